@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, from Debian's packages, when it is missing.
+# Safe to run any number of times.
+set -euo pipefail
+packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev googletest libbenchmark-dev
+          cargo rustc librust-proc-macro2-dev librust-quote-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+# cargo and rustc may come from a toolchain outside Debian's packages; either serves.
+if command -v cargo >/dev/null && command -v rustc >/dev/null; then
+  filtered=()
+  for p in "${missing[@]}"; do [[ $p == cargo || $p == rustc ]] || filtered+=("$p"); done
+  missing=("${filtered[@]}")
+fi
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  if [[ $(id -u) -eq 0 ]]; then sudo=""; else sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi

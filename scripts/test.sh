@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs every test: the engine's tests built with g++ and with clang++ (warnings as errors), the
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests through rustc.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+
+run_suite() {  # NAME CXX EXTRA-CMAKE-ARGS...
+  local name=$1 cxx=$2
+  shift 2
+  echo "== engine tests: $name"
+  CXX=$cxx cmake -S . -B "build/$name" -G Ninja -DMORVANE_WERROR=ON "$@" >/dev/null
+  ninja -C "build/$name" -j "$jobs" >/dev/null
+  ctest --test-dir "build/$name" -j "$jobs" --output-on-failure
+}
+
+run_suite gcc g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite clang clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite sanitize clang++ -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF
+
+if [[ -f host/Cargo.toml ]]; then
+  echo "== tests through rustc"
+  bash scripts/host-test.sh
+fi

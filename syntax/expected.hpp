@@ -1,0 +1,106 @@
+// A value or an error: the one result template of the engine.
+//
+// `Expected<T, E>` holds either a `T` or an `E`. It is the shape of every fallible operation:
+// the parser returns `Expected<T, syntax::Error>` (`syntax::ParseResult<T>`), everything above
+// it returns `Expected<T, diagnostics::Diagnostic>` (`diagnostics::Result<T>`). An error is
+// made with `unexpected(e)`, which converts to any `Expected<U, E>`, so a failure passes up
+// through functions of different value types. `MORVANE_TRY(expr)` unwraps a value or returns
+// the error from the enclosing function (a GNU statement expression, which g++ and clang++
+// both accept).
+#pragma once
+
+#include <cassert>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace morvane {
+
+template <class E>
+struct Unexpected {
+  E error;
+};
+
+template <class E>
+Unexpected<std::decay_t<E>> unexpected(E&& error) {
+  return {std::forward<E>(error)};
+}
+
+template <class T, class E>
+class [[nodiscard]] Expected {
+ public:
+  using value_type = T;
+  using error_type = E;
+
+  Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  template <class U>
+    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, Expected> &&
+             !std::is_same_v<std::decay_t<U>, T>)
+  Expected(U&& value) : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}
+  template <class G>
+  Expected(Unexpected<G> error) : state_(std::in_place_index<1>, E(std::move(error.error))) {}
+
+  bool has_value() const { return state_.index() == 0; }
+  explicit operator bool() const { return has_value(); }
+
+  T& value() & { return checked_value(); }
+  const T& value() const& { return const_cast<Expected*>(this)->checked_value(); }
+  T&& value() && { return std::move(checked_value()); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  E& error() & { return checked_error(); }
+  const E& error() const& { return const_cast<Expected*>(this)->checked_error(); }
+  E&& error() && { return std::move(checked_error()); }
+
+ private:
+  T& checked_value() {
+    assert(has_value());
+    return *std::get_if<0>(&state_);
+  }
+  E& checked_error() {
+    assert(!has_value());
+    return *std::get_if<1>(&state_);
+  }
+
+  std::variant<T, E> state_;
+};
+
+// Success without a value.
+template <class E>
+class [[nodiscard]] Expected<void, E> {
+ public:
+  using value_type = void;
+  using error_type = E;
+
+  Expected() = default;
+  template <class G>
+  Expected(Unexpected<G> error) : error_(std::in_place, E(std::move(error.error))) {}
+
+  bool has_value() const { return !error_.has_value(); }
+  explicit operator bool() const { return has_value(); }
+  void value() const { assert(has_value()); }
+
+  E& error() & { return *error_; }
+  const E& error() const& { return *error_; }
+  E&& error() && { return std::move(*error_); }
+
+ private:
+  std::optional<E> error_;
+};
+
+}  // namespace morvane
+
+// Evaluates `expr` (an Expected); on failure returns its error from the enclosing function,
+// otherwise yields the value. For `Expected<void, E>` it yields nothing.
+#define MORVANE_TRY(expr)                                                        \
+  ({                                                                             \
+    auto&& morvane_try_result_ = (expr);                                         \
+    if (!morvane_try_result_.has_value())                                        \
+      return ::morvane::unexpected(std::move(morvane_try_result_).error());      \
+    std::move(morvane_try_result_).value();                                      \
+  })

@@ -1,0 +1,90 @@
+// Storage of interned text: chunks of text that never move, an index table in fixed-size
+// blocks that never move, and a hash map from text to index for interning.
+#include "syntax/symbol.hpp"
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace morvane::syntax {
+namespace {
+
+constexpr std::size_t kBlockBits = 12;
+constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
+constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kBlockBits);
+
+class Interner {
+ public:
+  Interner() { insert(""); }
+
+  std::uint32_t intern(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (auto it = map_.find(text); it != map_.end()) return it->second;
+    return insert(text);
+  }
+
+  std::string_view text(std::uint32_t index) const {
+    return (*blocks_[index >> kBlockBits])[index & (kBlockSize - 1)];
+  }
+
+ private:
+  std::uint32_t insert(std::string_view text) {
+    std::string_view stored = store(text);
+    std::uint32_t index = count_++;
+    auto& block = blocks_[index >> kBlockBits];
+    if (!block) block = std::make_unique<std::array<std::string_view, kBlockSize>>();
+    (*block)[index & (kBlockSize - 1)] = stored;
+    map_.emplace(stored, index);
+    return index;
+  }
+
+  std::string_view store(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > kChunkSize / 4) {
+      big_.push_back(std::make_unique<char[]>(text.size()));
+      std::copy(text.begin(), text.end(), big_.back().get());
+      return {big_.back().get(), text.size()};
+    }
+    if (chunk_used_ + text.size() > kChunkSize || chunks_.empty()) {
+      chunks_.push_back(std::make_unique<char[]>(kChunkSize));
+      chunk_used_ = 0;
+    }
+    char* at = chunks_.back().get() + chunk_used_;
+    std::copy(text.begin(), text.end(), at);
+    chunk_used_ += text.size();
+    return {at, text.size()};
+  }
+
+  static constexpr std::size_t kChunkSize = 64 * 1024;
+
+  std::mutex mutex_;
+  std::unordered_map<std::string_view, std::uint32_t> map_;
+  std::unique_ptr<std::unique_ptr<std::array<std::string_view, kBlockSize>>[]> blocks_ =
+      std::make_unique<std::unique_ptr<std::array<std::string_view, kBlockSize>>[]>(kMaxBlocks);
+  std::uint32_t count_ = 0;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::vector<std::unique_ptr<char[]>> big_;
+  std::size_t chunk_used_ = 0;
+};
+
+Interner& interner() {
+  static Interner* instance = new Interner();  // never destroyed: symbols outlive statics
+  return *instance;
+}
+
+}  // namespace
+
+Symbol Symbol::intern(std::string_view text) {
+  if (text.empty()) return Symbol();
+  return Symbol(interner().intern(text));
+}
+
+std::string_view Symbol::text() const {
+  if (index_ == 0) return {};
+  return interner().text(index_);
+}
+
+}  // namespace morvane::syntax

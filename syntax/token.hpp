@@ -1,0 +1,205 @@
+// The token model: what the host compiler hands a derive and takes back.
+//
+// `Ident`, `Punct` and `Literal` are small trivially copyable values (text interned as a
+// `Symbol`, position as a `Span`). A `Group` holds a delimiter, its stream and three spans: the
+// whole group, its opening and its closing delimiter. A `TokenStream` is a shared, immutable
+// vector of trees: copying one is a reference-count increment, and changing one that is shared
+// first copies its top level (copy on write). Streams are destroyed without recursion, so
+// arbitrarily deep nesting cannot exhaust the stack.
+//
+// Literals hold their text exactly as written, suffix included. New literals are made only by
+// the named constructors, which write the text as the compiler's `proc_macro::Literal`
+// constructors do.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "syntax/span.hpp"
+#include "syntax/symbol.hpp"
+
+namespace morvane::syntax {
+
+enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
+enum class Spacing : std::uint8_t { Alone, Joint };
+
+class Ident {
+ public:
+  Ident(std::string_view text, Span span) : text_(Symbol::intern(text)), span_(span) {}
+  Ident(Symbol text, Span span, bool raw = false) : text_(text), span_(span), raw_(raw) {}
+  static Ident new_raw(std::string_view text, Span span) { return Ident(Symbol::intern(text), span, true); }
+
+  // The identifier without any `r#` prefix.
+  std::string_view text() const { return text_.text(); }
+  Symbol symbol() const { return text_; }
+  bool is_raw() const { return raw_; }
+  // The identifier as written: `r#type` for a raw one.
+  std::string to_string() const;
+
+  Span span() const { return span_; }
+  void set_span(Span span) { span_ = span; }
+
+  // Same text and rawness; spans are not compared.
+  friend bool operator==(const Ident& a, const Ident& b) { return a.text_ == b.text_ && a.raw_ == b.raw_; }
+
+ private:
+  Symbol text_;
+  Span span_;
+  bool raw_ = false;
+};
+
+class Punct {
+ public:
+  Punct(char ch, Spacing spacing, Span span) : ch_(ch), spacing_(spacing), span_(span) {}
+  Punct(char ch, Span span) : Punct(ch, Spacing::Alone, span) {}
+
+  char as_char() const { return ch_; }
+  Spacing spacing() const { return spacing_; }
+  bool is_joint() const { return spacing_ == Spacing::Joint; }
+  Span span() const { return span_; }
+  void set_span(Span span) { span_ = span; }
+
+ private:
+  char ch_;
+  Spacing spacing_;
+  Span span_;
+};
+
+class Literal {
+ public:
+  // A string literal of `value`, escaped as `str::escape_debug` does except that `'` is kept.
+  static Literal string(std::string_view value, Span span = Span::call_site());
+  // A character literal of one Unicode scalar value.
+  static Literal character(char32_t value, Span span = Span::call_site());
+  // Integers: `7`, and `7u8` with a suffix such as "u8", "i64", "usize".
+  static Literal unsuffixed(std::int64_t value, Span span = Span::call_site());
+  static Literal unsuffixed(std::uint64_t value, Span span = Span::call_site());
+  static Literal suffixed(std::int64_t value, std::string_view suffix, Span span = Span::call_site());
+  static Literal suffixed(std::uint64_t value, std::string_view suffix, Span span = Span::call_site());
+  // A literal whose text was read from source by the lexer (or crossed the host bridge): the
+  // text is taken as written and must be one valid literal token.
+  static Literal from_source(std::string_view text, Span span) { return Literal(Symbol::intern(text), span); }
+  static Literal from_source(Symbol text, Span span) { return Literal(text, span); }
+
+  std::string_view text() const { return text_.text(); }
+  Symbol symbol() const { return text_; }
+  Span span() const { return span_; }
+  void set_span(Span span) { span_ = span; }
+
+ private:
+  Literal(Symbol text, Span span) : text_(text), span_(span) {}
+  Symbol text_;
+  Span span_;
+};
+
+class TokenTree;
+
+// A shared, immutable sequence of token trees.
+class TokenStream {
+ public:
+  TokenStream() = default;
+  TokenStream(std::initializer_list<TokenTree> trees);
+  explicit TokenStream(std::vector<TokenTree> trees);
+  TokenStream(const TokenStream&) = default;
+  TokenStream(TokenStream&&) noexcept = default;
+  TokenStream& operator=(const TokenStream&) = default;
+  TokenStream& operator=(TokenStream&& other) noexcept;
+  ~TokenStream();
+
+  bool empty() const;
+  std::size_t size() const;
+  const TokenTree& operator[](std::size_t i) const;
+  const TokenTree* begin() const;
+  const TokenTree* end() const;
+  const TokenTree& front() const;
+  const TokenTree& back() const;
+
+  // Changing operations copy the top level first if the vector is shared.
+  void push_back(TokenTree tree);
+  void extend(const TokenStream& other);
+  void reserve(std::size_t n);
+  // Mutable access to the trees (copies first if shared).
+  std::vector<TokenTree>& make_mut();
+
+  // Whether two streams share the same vector (a cheap identity test, not equality).
+  bool shares_with(const TokenStream& other) const { return trees_ == other.trees_; }
+
+ private:
+  using Trees = std::vector<TokenTree>;
+  static void drop_iteratively(std::shared_ptr<Trees> root);
+  std::shared_ptr<Trees> trees_;
+};
+
+class Group {
+ public:
+  // A group whose three spans are all `span`, as the engine makes new groups.
+  Group(Delimiter delimiter, TokenStream stream, Span span = Span::call_site())
+      : stream_(std::move(stream)), span_(span), open_(span), close_(span), delimiter_(delimiter) {}
+  // A group as written in source: its open and close delimiters' positions.
+  Group(Delimiter delimiter, TokenStream stream, Span span, Span open, Span close)
+      : stream_(std::move(stream)), span_(span), open_(open), close_(close), delimiter_(delimiter) {}
+
+  Delimiter delimiter() const { return delimiter_; }
+  const TokenStream& stream() const { return stream_; }
+  TokenStream& stream_mut() { return stream_; }
+  Span span() const { return span_; }
+  Span span_open() const { return open_; }
+  Span span_close() const { return close_; }
+  // Sets all three spans, as `proc_macro::Group::set_span` does.
+  void set_span(Span span) { span_ = open_ = close_ = span; }
+
+ private:
+  TokenStream stream_;
+  Span span_, open_, close_;
+  Delimiter delimiter_;
+};
+
+class TokenTree {
+ public:
+  enum class Kind : std::uint8_t { Group, Ident, Punct, Literal };
+
+  TokenTree(Group group) : value_(std::move(group)) {}
+  TokenTree(Ident ident) : value_(ident) {}
+  TokenTree(Punct punct) : value_(punct) {}
+  TokenTree(Literal literal) : value_(literal) {}
+
+  Kind kind() const { return static_cast<Kind>(value_.index()); }
+  bool is_group() const { return kind() == Kind::Group; }
+  bool is_ident() const { return kind() == Kind::Ident; }
+  bool is_punct() const { return kind() == Kind::Punct; }
+  bool is_literal() const { return kind() == Kind::Literal; }
+
+  // Null when the tree is of another kind.
+  const Group* group() const { return std::get_if<Group>(&value_); }
+  const Ident* ident() const { return std::get_if<Ident>(&value_); }
+  const Punct* punct() const { return std::get_if<Punct>(&value_); }
+  const Literal* literal() const { return std::get_if<Literal>(&value_); }
+  Group* group() { return std::get_if<Group>(&value_); }
+  Ident* ident() { return std::get_if<Ident>(&value_); }
+
+  // Helpers for the commonest tests.
+  bool is_punct(char ch) const { return is_punct() && punct()->as_char() == ch; }
+  bool is_ident(std::string_view text) const { return is_ident() && !ident()->is_raw() && ident()->text() == text; }
+
+  // The span of the tree; for a group, the span of the whole group.
+  Span span() const;
+  void set_span(Span span);
+
+ private:
+  std::variant<Group, Ident, Punct, Literal> value_;
+};
+
+inline bool TokenStream::empty() const { return !trees_ || trees_->empty(); }
+inline std::size_t TokenStream::size() const { return trees_ ? trees_->size() : 0; }
+inline const TokenTree& TokenStream::operator[](std::size_t i) const { return (*trees_)[i]; }
+inline const TokenTree& TokenStream::front() const { return trees_->front(); }
+inline const TokenTree& TokenStream::back() const { return trees_->back(); }
+inline const TokenTree* TokenStream::begin() const { return trees_ ? trees_->data() : nullptr; }
+inline const TokenTree* TokenStream::end() const { return trees_ ? trees_->data() + trees_->size() : nullptr; }
+
+}  // namespace morvane::syntax

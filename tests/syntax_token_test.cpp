@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "syntax/error.hpp"
+#include "syntax/token.hpp"
+
+namespace morvane::syntax {
+namespace {
+
+TEST(TokenStream, CopyOnWriteLeavesCopiesAlone) {
+  TokenStream a{Ident("a", Span::call_site())};
+  TokenStream b = a;
+  EXPECT_TRUE(a.shares_with(b));
+  b.push_back(Punct(',', Span::call_site()));
+  EXPECT_EQ(a.size(), 1u);
+  EXPECT_EQ(b.size(), 2u);
+}
+
+TEST(TokenStream, DeepNestingIsDestroyedWithoutRecursion) {
+  TokenStream stream;
+  for (int i = 0; i < 1'000'000; ++i) stream = TokenStream{Group(Delimiter::Parenthesis, stream)};
+  SUCCEED();
+}
+
+TEST(SourceMap, LocatesLinesAndCharacterColumns) {
+  const SourceFile& file = SourceMap::global().add("a.rs", "ab\r\né x\n");
+  EXPECT_EQ(file.text(), "ab\né x\n");
+  auto loc = SourceMap::global().locate(file.span_at(6));  // the `x`
+  ASSERT_TRUE(loc);
+  EXPECT_EQ(loc->file, "a.rs");
+  EXPECT_EQ(loc->line, 2u);
+  EXPECT_EQ(loc->column, 3u);
+  EXPECT_FALSE(SourceMap::global().locate(Span::call_site()));
+}
+
+TEST(Literal, IntegerConstructors) {
+  EXPECT_EQ(Literal::unsuffixed(std::int64_t{-7}).text(), "-7");
+  EXPECT_EQ(Literal::suffixed(std::uint64_t{7}, "u8").text(), "7u8");
+}
+
+TEST(Literal, StringEscapesLikeEscapeDebug) {
+  EXPECT_EQ(Literal::string("a\x1b[1m\"q\"\n\t\xc3\xa9'\\").text(), R"("a\u{1b}[1m\"q\"\n\té'\\")");
+  EXPECT_EQ(Literal::character('\'').text(), R"('\'')");
+}
+
+TEST(SyntaxError, CompileErrorTokens) {
+  Error e(Span::from_index(5), "bad");
+  e.combine(Error(Span::from_index(9), "worse"));
+  EXPECT_EQ(e.messages().size(), 2u);
+  EXPECT_EQ(e.to_string(), "bad");
+  TokenStream out = e.to_compile_error();
+  ASSERT_EQ(out.size(), 16u);
+  EXPECT_TRUE(out[0].is_punct(':'));
+  EXPECT_TRUE(out[0].punct()->is_joint());
+  EXPECT_TRUE(out[5].is_ident("compile_error"));
+  ASSERT_TRUE(out[7].is_group());
+  EXPECT_EQ(out[7].group()->stream()[0].literal()->text(), "\"bad\"");
+  EXPECT_EQ(out[8].span(), Span::from_index(9));
+}
+
+}  // namespace
+}  // namespace morvane::syntax
