@@ -1,0 +1,31 @@
+// The lexer: Rust source text to tokens, as the compiler's own tokenizer hands them to a
+// procedural macro (`str::parse::<proc_macro::TokenStream>()` and the input of a derive).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "syntax/expected.hpp"
+#include "syntax/token.hpp"
+
+namespace morvane::syntax {
+
+struct LexError {
+  std::string message;
+  // Where the fault is: the span (a source-map position for `lex_file`, the given span for
+  // `lex_str`), and line and column from 1 within the lexed text, the column in characters.
+  Span span;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+};
+
+using LexResult = Expected<TokenStream, LexError>;
+
+// Lexes a file of the source map; every token's span is its position in the file.
+LexResult lex_file(const SourceFile& file);
+// Lexes text that is not in the source map; every token gets `span` (the host gives the
+// tokens of a parsed string the call-site span).
+LexResult lex_str(std::string_view text, Span span = Span::call_site());
+
+}  // namespace morvane::syntax
