@@ -40,10 +40,8 @@ fn main() {
 
     let cxx = env::var("CXX").unwrap_or_else(|_| "c++".into());
     let ar = env::var("AR").unwrap_or_else(|_| "ar".into());
-    let mut flags: Vec<String> = ["-std=c++20", "-O2", "-DNDEBUG", "-fPIC", "-g0", "-pipe"]
-        .iter()
-        .map(|s| s.to_string())
-        .collect();
+    let mut flags: Vec<String> =
+        ["-std=c++20", "-O2", "-DNDEBUG", "-fPIC", "-g0", "-pipe"].iter().map(|s| s.to_string()).collect();
     flags.push(format!("-I{}", root.display()));
     flags.push(format!("-I{}", bridge.display()));
     if let Ok(extra) = env::var("MORVANE_CXXFLAGS") {
@@ -96,7 +94,8 @@ fn compile_all(cxx: &str, flags: &[String], sources: &[PathBuf], obj_dir: &Path)
         .unwrap_or_else(|| thread::available_parallelism().map_or(1, |n| n.get()))
         .clamp(1, sources.len().max(1));
     let unity = env::var("MORVANE_UNITY").map_or(true, |v| v != "0");
-    let groups = if unity { balance(sources, workers) } else { sources.iter().map(|s| vec![s.clone()]).collect() };
+    let groups =
+        if unity { balance(sources, workers) } else { sources.iter().map(|s| vec![s.clone()]).collect() };
 
     // A group is one translation unit that includes its sources, so the standard headers that
     // every source includes are parsed once per core rather than once per file; that is most
@@ -114,7 +113,8 @@ fn compile_all(cxx: &str, flags: &[String], sources: &[PathBuf], obj_dir: &Path)
                     compile(cxx, flags, &group[0], &obj_dir.join(format!("{k:03}.o")))
                 } else {
                     let unit = obj_dir.join(format!("unity-{k:03}.cpp"));
-                    let text: String = group.iter().map(|s| format!("#include \"{}\"\n", s.display())).collect();
+                    let text: String =
+                        group.iter().map(|s| format!("#include \"{}\"\n", s.display())).collect();
                     fs::write(&unit, text).unwrap();
                     compile(cxx, flags, &unit, &obj_dir.join(format!("{k:03}.o"))).or_else(|_| {
                         let mut done = Vec::new();

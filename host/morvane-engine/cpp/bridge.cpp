@@ -52,8 +52,10 @@ void echo(Reader& in, Writer& out) {
 
 void run(std::uint32_t op, Reader& in, Writer& out) {
   switch (static_cast<Op>(op)) {
-    case Op::Derive: return derive(in, out);
-    case Op::Echo: return echo(in, out);
+    case Op::Derive:
+      return derive(in, out);
+    case Op::Echo:
+      return echo(in, out);
   }
   fatal("unknown bridge operation " + std::to_string(op));
 }
@@ -76,8 +78,9 @@ extern "C" {
 
 // Status: 0 success (output is the operation's answer), 1 fatal stop (output is the message),
 // 2 out of memory (no output).
-std::uint32_t morvane_bridge_call(std::uint32_t op, const std::uint8_t* input, std::size_t input_len,
-                                  std::uint8_t** output, std::size_t* output_len) noexcept {
+std::uint32_t morvane_bridge_call(std::uint32_t op, const std::uint8_t* input,
+                                  std::size_t input_len, std::uint8_t** output,
+                                  std::size_t* output_len) noexcept {
   using namespace morvane::host;
   *output = nullptr;
   *output_len = 0;

@@ -10,26 +10,43 @@
 namespace morvane::host {
 namespace {
 
-enum Tag : std::uint8_t { kGroup = 0, kIdent = 1, kRawIdent = 2, kPunct = 3, kJointPunct = 4, kLiteral = 5 };
+enum Tag : std::uint8_t {
+  kGroup = 0,
+  kIdent = 1,
+  kRawIdent = 2,
+  kPunct = 3,
+  kJointPunct = 4,
+  kLiteral = 5
+};
 
-[[noreturn]] void malformed(const char* what) { fatal(std::string("malformed bridge input: ") + what); }
+[[noreturn]] void malformed(const char* what) {
+  fatal(std::string("malformed bridge input: ") + what);
+}
 
 syntax::Delimiter delimiter_of(std::uint8_t code) {
   switch (code) {
-    case 0: return syntax::Delimiter::Parenthesis;
-    case 1: return syntax::Delimiter::Brace;
-    case 2: return syntax::Delimiter::Bracket;
-    case 3: return syntax::Delimiter::None;
+    case 0:
+      return syntax::Delimiter::Parenthesis;
+    case 1:
+      return syntax::Delimiter::Brace;
+    case 2:
+      return syntax::Delimiter::Bracket;
+    case 3:
+      return syntax::Delimiter::None;
   }
   malformed("delimiter");
 }
 
 std::uint8_t code_of(syntax::Delimiter delimiter) {
   switch (delimiter) {
-    case syntax::Delimiter::Parenthesis: return 0;
-    case syntax::Delimiter::Brace: return 1;
-    case syntax::Delimiter::Bracket: return 2;
-    case syntax::Delimiter::None: return 3;
+    case syntax::Delimiter::Parenthesis:
+      return 0;
+    case syntax::Delimiter::Brace:
+      return 1;
+    case syntax::Delimiter::Bracket:
+      return 2;
+    case syntax::Delimiter::None:
+      return 3;
   }
   return 3;
 }
@@ -147,8 +164,8 @@ syntax::TokenStream Reader::stream() {
     Frame& top = stack.back();
     if (top.remaining == 0) {
       if (stack.size() == 1) return syntax::TokenStream(std::move(top.trees));
-      syntax::Group group(top.delimiter, syntax::TokenStream(std::move(top.trees)), top.span, top.open,
-                          top.close);
+      syntax::Group group(top.delimiter, syntax::TokenStream(std::move(top.trees)), top.span,
+                          top.open, top.close);
       stack.pop_back();
       stack.back().trees.emplace_back(std::move(group));
       continue;
@@ -174,8 +191,8 @@ syntax::TokenStream Reader::stream() {
       case kJointPunct: {
         syntax::Span at = span();
         char ch = static_cast<char>(u8());
-        top.trees.emplace_back(
-            syntax::Punct(ch, tag == kJointPunct ? syntax::Spacing::Joint : syntax::Spacing::Alone, at));
+        top.trees.emplace_back(syntax::Punct(
+            ch, tag == kJointPunct ? syntax::Spacing::Joint : syntax::Spacing::Alone, at));
         break;
       }
       case kLiteral: {

@@ -40,7 +40,9 @@ pub fn call(op: Op, input: &[u8]) -> Result<Vec<u8>, String> {
     // SAFETY: the engine reads `input_len` bytes of `input`, never keeps the pointer, and
     // either leaves `output` null or points it at `output_len` bytes it allocated, which are
     // copied out and handed back to it exactly once.
-    let status = unsafe { ffi::morvane_bridge_call(op as u32, input.as_ptr(), input.len(), &mut output, &mut output_len) };
+    let status = unsafe {
+        ffi::morvane_bridge_call(op as u32, input.as_ptr(), input.len(), &mut output, &mut output_len)
+    };
     let bytes = if output.is_null() {
         Vec::new()
     } else {
@@ -101,6 +103,7 @@ mod tests {
     // Handles are chosen by hand here, so the exact bytes show whether the engine keeps every
     // field, the open and close spans of groups included (rustc's `Group` cannot show those).
     #[test]
+    #[rustfmt::skip]
     fn echo_keeps_every_byte() {
         let mut w = Writer::new();
         w.varint(6);
@@ -121,6 +124,7 @@ mod tests {
     }
 
     #[test]
+    #[rustfmt::skip]
     fn deep_nesting_crosses_without_recursion() {
         let depth = 200_000;
         let mut w = Writer::new();
@@ -145,17 +149,15 @@ mod tests {
         for (input, message) in cases {
             assert_eq!(call(Op::Echo, input).unwrap_err(), *message, "input {input:?}");
         }
-        let mut bytes = Vec::new();
-        bytes.push(0);
-        let err = unsafe {
-            let mut out = std::ptr::null_mut();
-            let mut len = 0;
-            let status = ffi::morvane_bridge_call(99, bytes.as_ptr(), 0, &mut out, &mut len);
-            let msg = std::slice::from_raw_parts(out, len).to_vec();
+        // An operation code the engine does not know: the raw entry point, as `Op` has none.
+        let (status, message) = unsafe {
+            let (mut out, mut len) = (std::ptr::null_mut(), 0);
+            let status = ffi::morvane_bridge_call(99, [0u8].as_ptr(), 1, &mut out, &mut len);
+            let message = std::slice::from_raw_parts(out, len).to_vec();
             ffi::morvane_bridge_free(out, len);
-            (status, String::from_utf8(msg).unwrap())
+            (status, String::from_utf8(message).unwrap())
         };
-        assert_eq!(err, (1, "unknown bridge operation 99".to_owned()));
+        assert_eq!((status, message.as_str()), (1, "unknown bridge operation 99"));
     }
 
     #[test]

@@ -184,7 +184,8 @@ impl<'a> Reader<'a> {
         let len = self.varint()? as usize;
         let end = self.pos.checked_add(len).filter(|&e| e <= self.buf.len());
         let end = end.ok_or_else(|| malformed("text runs past the end"))?;
-        let text = std::str::from_utf8(&self.buf[self.pos..end]).map_err(|_| malformed("text is not UTF-8"))?;
+        let text =
+            std::str::from_utf8(&self.buf[self.pos..end]).map_err(|_| malformed("text is not UTF-8"))?;
         self.pos = end;
         Ok(text)
     }
@@ -243,7 +244,8 @@ impl<'a> Reader<'a> {
                 IDENT | RAW_IDENT => {
                     let span = self.span(spans)?;
                     let text = self.text()?;
-                    let ident = if tag == RAW_IDENT { Ident::new_raw(text, span) } else { Ident::new(text, span) };
+                    let ident =
+                        if tag == RAW_IDENT { Ident::new_raw(text, span) } else { Ident::new(text, span) };
                     top.trees.push(TokenTree::Ident(ident));
                 }
                 PUNCT | JOINT_PUNCT => {

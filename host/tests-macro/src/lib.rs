@@ -37,7 +37,9 @@ fn describe(stream: TokenStream2) -> Vec<String> {
                 out.push("end".into());
             }
             TokenTree::Ident(i) => out.push(format!("ident {i} at {:?}", i.span())),
-            TokenTree::Punct(p) => out.push(format!("punct {} {:?} at {:?}", p.as_char(), p.spacing(), p.span())),
+            TokenTree::Punct(p) => {
+                out.push(format!("punct {} {:?} at {:?}", p.as_char(), p.spacing(), p.span()))
+            }
             TokenTree::Literal(l) => out.push(format!("literal {l} at {:?}", l.span())),
         }
     }

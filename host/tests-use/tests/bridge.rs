@@ -8,8 +8,14 @@ fn every_kind_of_token_comes_back_with_its_span() {
     assert_eq!(round_trip!(>>= .. ; @ :: # ! $ ~ ? - &&), "");
     assert_eq!(round_trip!(1 2u8 0x1f 1.5e3f64 'c' b'b' "s" r#"raw"# b"bytes" c"c" "suffix"xyz), "");
     assert_eq!(round_trip!(( a [ b { c } ] ) {} [] ()), "");
-    assert_eq!(round_trip!(/// doc
-                           #[attr(x = 1)] struct S;), "");
+    assert_eq!(
+        round_trip!(
+            /// doc
+            #[attr(x = 1)]
+            struct S;
+        ),
+        ""
+    );
     assert_eq!(round_trip!(), "");
 }
 

@@ -41,7 +41,8 @@ fn main() {
         let message = json::parse(line).unwrap_or_else(|e| panic!("bad JSON from cargo ({e}): {line}"));
         let target = message.get("target").and_then(|t| t.get("name")).and_then(|n| n.as_str());
         let kinds = message.get("target").and_then(|t| t.get("kind"));
-        let is_example = kinds.and_then(|k| k.as_array()).is_some_and(|k| k.iter().any(|v| v.as_str() == Some("example")));
+        let is_example =
+            kinds.and_then(|k| k.as_array()).is_some_and(|k| k.iter().any(|v| v.as_str() == Some("example")));
         let (Some(target), true) = (target, is_example) else { continue };
         match message.get("reason").and_then(|r| r.as_str()) {
             Some("compiler-message") => {
@@ -265,7 +266,9 @@ mod json {
                 Some(b'n') => self.word("null", Value::Null),
                 _ => {
                     let start = self.i;
-                    while self.i < self.s.len() && matches!(self.s[self.i], b'-' | b'+' | b'.' | b'e' | b'E' | b'0'..=b'9') {
+                    while self.i < self.s.len()
+                        && matches!(self.s[self.i], b'-' | b'+' | b'.' | b'e' | b'E' | b'0'..=b'9')
+                    {
                         self.i += 1;
                     }
                     let text = std::str::from_utf8(&self.s[start..self.i]).unwrap();
