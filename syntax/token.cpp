@@ -138,14 +138,29 @@ char32_t decode_utf8(std::string_view s, std::size_t& i) {
 // character; this handles ASCII control characters until the Unicode tables land.
 void append_escaped(std::string& out, char32_t c, bool in_string) {
   switch (c) {
-    case '\0': out += "\\0"; return;
-    case '\t': out += "\\t"; return;
-    case '\r': out += "\\r"; return;
-    case '\n': out += "\\n"; return;
-    case '\\': out += "\\\\"; return;
-    case '"': out += in_string ? "\\\"" : "\""; return;
-    case '\'': out += in_string ? "'" : "\\'"; return;
-    default: break;
+    case '\0':
+      out += "\\0";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '"':
+      out += in_string ? "\\\"" : "\"";
+      return;
+    case '\'':
+      out += in_string ? "'" : "\\'";
+      return;
+    default:
+      break;
   }
   if (c < 0x20 || c == 0x7F) {
     append_hex_escape(out, c);
