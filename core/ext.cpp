@@ -20,14 +20,16 @@ const syntax::Ident& GenericParamExt::ident(const syntax::GenericParam& param) {
 }
 
 void GenericsExt::add_where_predicates(syntax::Generics& generics,
-                                       std::vector<syntax::WherePredicate> predicates) {
+                                       syntax::Punctuated<syntax::WherePredicate> predicates) {
   if (predicates.empty()) return;
   const syntax::Span site = syntax::Span::call_site();
   if (!generics.where_clause) {
     generics.where_clause = syntax::WhereClause{syntax::Ident("where", site), {}};
   }
-  for (syntax::WherePredicate& predicate : predicates) {
-    generics.where_clause->predicates.push(std::move(predicate), syntax::Punct(',', site));
+  auto& list = generics.where_clause->predicates;
+  for (std::size_t i = 0; i < predicates.size(); ++i) {
+    list.push(std::move(predicates[i]), syntax::Punct(',', site));
+    if (const syntax::Punct* separator = predicates.punct_after(i)) list.push_punct(*separator);
   }
 }
 

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "syntax/ast.hpp"
 #include "syntax/token.hpp"
@@ -26,11 +25,12 @@ struct GenericParamExt {
 };
 
 struct GenericsExt {
-  // Appends each predicate to the where clause, in order. The first one creates the where
-  // clause (`where` at the call site) when there is none; a `,` at the call site is put after
-  // the previous predicate when it has none. No predicates: nothing changes.
+  // Appends each predicate to the where clause, in order, with the separator written after it
+  // (so a trailing `,` stays). The first one creates the where clause (`where` at the call
+  // site) when there is none; a `,` at the call site is put after the previous predicate when
+  // it has none. No predicates: nothing changes, no where clause is made.
   static void add_where_predicates(syntax::Generics& generics,
-                                   std::vector<syntax::WherePredicate> predicates);
+                                   syntax::Punctuated<syntax::WherePredicate> predicates);
   // Replaces every identifier of `generics` (names, bounds, defaults, attributes, the where
   // clause) whose text is `ident`'s, `r#` included, by a copy of `with`, text and span.
   static void replace(syntax::Generics& generics, const syntax::Ident& ident,

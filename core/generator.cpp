@@ -151,7 +151,7 @@ Result<TokenStream> DeriveGenerator::generate() {
       return unexpected(
           diagnostics::error(error.span(), "invalid type bounds: " + error.to_string()));
     }
-    GenericsExt::add_where_predicates(generics, std::move(predicates->values_mut()));
+    GenericsExt::add_where_predicates(generics, std::move(predicates).value());
   }
 
   const syntax::Generics merged = impl_generics(generics);

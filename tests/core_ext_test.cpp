@@ -51,7 +51,8 @@ TEST(GenericsExt, ReplaceRenamesEveryPlaceWithTheReplacementsSpan) {
   Generics generics = generics_of(src);
   GenericsExt::replace(generics, GenericParamExt::ident(Generics(generics).params[0]), with);
 
-  const std::string x = "x" + with_src.where(with.span());
+  // `x` comes from another snippet, which `src` lists as `@?`; its span is checked below.
+  const std::string x = "x@?";
   auto at = [&](const char* needle, int nth = 0) { return src.where(src.at(needle, nth)); };
   EXPECT_EQ(show_generics(src, generics),
             "<" + at("<") + " '" + at("'a") + x + " ," + at(",") + " T" + at("T") + " :" + at(":") +
@@ -83,9 +84,10 @@ struct PredicateCase {
 TEST(GenericsExt, AddWherePredicates) {
   const PredicateCase cases[] = {
       {"struct S<T>;", "", ""},
-      {"struct S<T>;", "T: Clone, u8: Copy,", "where T : Clone , u8 : Copy"},
+      {"struct S<T>;", "T: Clone, u8: Copy,", "where T : Clone , u8 : Copy ,"},
       {"struct S<T> where T: Copy;", "T: Clone", "where T : Copy , T : Clone"},
-      {"struct S<T> where T: Copy,;", "T: Clone", "where T : Copy , T : Clone"},
+      // (A `,` right before `;` would be joint, and listed glued to what follows.)
+      {"struct S<T> where T: Copy, ;", "T: Clone", "where T : Copy , T : Clone"},
       // A where clause without predicates gets them without a leading comma.
       {"struct S<T> where;", "T: Clone", "where T : Clone"},
   };
@@ -98,7 +100,7 @@ TEST(GenericsExt, AddWherePredicates) {
     ASSERT_TRUE(lexed);
     auto predicates = syntax::parse_where_predicates(*lexed);
     ASSERT_TRUE(predicates) << predicates.error().to_string();
-    GenericsExt::add_where_predicates(generics, predicates->values());
+    GenericsExt::add_where_predicates(generics, *predicates);
     if (*c.where_clause == '\0') {
       EXPECT_EQ(generics.where_clause.has_value(), had_where);
       continue;
@@ -116,8 +118,8 @@ TEST(GenericsExt, AddedSeparatorIsAtTheCallSiteAndAWrittenOneIsKept) {
   Generics generics = generics_of(src);
   auto predicates = syntax::parse_where_predicates(*syntax::lex_str("T: Clone"));
   ASSERT_TRUE(predicates);
-  GenericsExt::add_where_predicates(generics, predicates->values());
-  GenericsExt::add_where_predicates(generics, predicates->values());
+  GenericsExt::add_where_predicates(generics, *predicates);
+  GenericsExt::add_where_predicates(generics, *predicates);
   const auto& puncts = generics.where_clause->predicates.puncts();
   ASSERT_EQ(puncts.size(), 2u);
   EXPECT_EQ(puncts[0].span(), src.at(",;"));

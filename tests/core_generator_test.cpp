@@ -240,45 +240,46 @@ TEST(DeriveGenerator, ImplGenericsMergeTheTemplatesAndTheInputsAfterReplacement)
       {"impl<'x> Scan<'x>",
        "struct S<'a> { r: &'a str }",
        {{0, 0}},
-       "impl < 'x > Scan < 'x > for S < 'x > { }"},
+       "impl < 'x > Scan < 'x > for S < 'x > {}"},
       {"impl<'x> Scan<'x>",
        "struct S<'a> { r: &'a str }",
        {},
-       "impl < 'x , 'a > Scan < 'x > for S < 'a > { }"},
+       "impl < 'x , 'a > Scan < 'x > for S < 'a > {}"},
       // Out of range on either side: nothing changes, no error.
       {"impl<'x> Scan<'x>",
        "struct S<'a> { r: &'a str }",
        {{1, 0}, {0, 1}},
-       "impl < 'x , 'a > Scan < 'x > for S < 'a > { }"},
-      // The input index counts the parameters of the template parameter's kind only.
+       "impl < 'x , 'a > Scan < 'x > for S < 'a > {}"},
+      // The input index counts the parameters of the template parameter's kind only. Lifetimes
+      // lead the header, wherever they were declared.
       {"impl<T> Scan<T>",
        "struct S<'a> { r: &'a str }",
        {{0, 0}},
-       "impl < T , 'a > Scan < T > for S < 'a > { }"},
+       "impl < 'a , T > Scan < T > for S < 'a > {}"},
       {"impl<X> Scan<X>",
        "struct S<'a, A, B: Copy> { r: &'a B }",
        {{0, 1}},
-       "impl < X , 'a , A > Scan < X > for S < 'a , A , X > { }"},
+       "impl < 'a , X , A > Scan < X > for S < 'a , A , X > {}"},
       // Later pairs see the earlier renames.
       {"impl<'x, 'y> Two<'x, 'y>",
        "struct S<'a, 'b> { a: &'a u8, b: &'b u8 }",
        {{0, 0}, {1, 0}},
-       "impl < 'x , 'y , 'b > Two < 'x , 'y > for S < 'y , 'b > { }"},
+       "impl < 'x , 'y , 'b > Two < 'x , 'y > for S < 'y , 'b > {}"},
       // Renames reach bounds and the where clause.
       {"impl<'x> Scan<'x>",
        "struct S<'a, T: 'a> where T: 'a { r: &'a T }",
        {{0, 0}},
-       "impl < 'x , T : 'x > Scan < 'x > for S < 'x , T > where T : 'x { }"},
+       "impl < 'x , T : 'x > Scan < 'x > for S < 'x , T > where T : 'x {}"},
       // Defaults are dropped; only the header carries bounds; lifetimes come first.
-      {"impl Tr", "struct S<T: Copy = u8> { x: T }", {}, "impl < T : Copy > Tr for S < T > { }"},
-      {"impl Tr", "struct S<T, 'a> { x: &'a T }", {}, "impl < 'a , T > Tr for S < 'a , T > { }"},
+      {"impl Tr", "struct S<T: Copy = u8> { x: T }", {}, "impl < T : Copy > Tr for S < T > {}"},
+      {"impl Tr", "struct S<T, 'a> { x: &'a T }", {}, "impl < 'a , T > Tr for S < 'a , T > {}"},
       {"impl Tr",
        "struct S<#[a] const N: usize = 3> {}",
        {},
-       "impl < # [ a ] const N : usize > Tr for S < N > { }"},
+       "impl < # [ a ] const N : usize > Tr for S < N > {}"},
       // A name the template already declares is not declared twice, whatever its kind.
-      {"impl<T> Tr<T>", "struct S<T> { x: T }", {}, "impl < T > Tr < T > for S < T > { }"},
-      {"impl<'t> Tr<'t>", "struct S<t> { x: t }", {}, "impl < 't > Tr < 't > for S < t > { }"},
+      {"impl<T> Tr<T>", "struct S<T> { x: T }", {}, "impl < T > Tr < T > for S < T > {}"},
+      {"impl<'t> Tr<'t>", "struct S<t> { x: t }", {}, "impl < 't > Tr < 't > for S < t > {}"},
   };
   for (const GenericsCase& c : cases) {
     SCOPED_TRACE(std::string(c.trait_template) + " + " + c.item);
@@ -307,10 +308,12 @@ TEST(DeriveGenerator, AReplacedNameTakesTheTemplatesSpan) {
   auto result = gen.try_to_tokens();
   ASSERT_TRUE(result);
   const TokenStream impl_part = (*result)[7].group()->stream();
-  // impl < ' x > Scan < ' x > for S < ' x >
-  ASSERT_GE(impl_part.size(), 15u);
-  EXPECT_EQ(impl_part[13].ident()->text(), "x");
-  EXPECT_EQ(impl_part[13].span(), tmpl.at("x"));
+  // impl < ' x > Scan < ' x > for S < ' x > {}
+  ASSERT_EQ(impl_part.size(), 17u);
+  const syntax::Ident* renamed = impl_part[14].ident();
+  ASSERT_NE(renamed, nullptr);
+  EXPECT_EQ(renamed->text(), "x");
+  EXPECT_EQ(renamed->span(), tmpl.tokens()[3].span());  // the `x` of `<'x>`
 }
 
 struct BoundsCase {
@@ -321,11 +324,11 @@ struct BoundsCase {
 
 TEST(DeriveGenerator, TypeBoundPredicatesJoinTheWhereClause) {
   const BoundsCase cases[] = {
-      {"struct S<T> { x: T }", "", "impl < T > Tr for S < T > { }"},
-      {"struct S<T> { x: T }", "T: Clone,", "impl < T > Tr for S < T > where T : Clone , { }"},
+      {"struct S<T> { x: T }", "", "impl < T > Tr for S < T > {}"},
+      {"struct S<T> { x: T }", "T: Clone,", "impl < T > Tr for S < T > where T : Clone , {}"},
       {"struct S<T> where T: Copy { x: T }", "T: Clone, T: Default",
-       "impl < T > Tr for S < T > where T : Copy , T : Clone , T : Default { }"},
-      {"struct S<T> where T: Copy, { x: T }", "", "impl < T > Tr for S < T > where T : Copy , { }"},
+       "impl < T > Tr for S < T > where T : Copy , T : Clone , T : Default {}"},
+      {"struct S<T> where T: Copy, { x: T }", "", "impl < T > Tr for S < T > where T : Copy , {}"},
   };
   for (const BoundsCase& c : cases) {
     SCOPED_TRACE(std::string(c.item) + " + " + c.bounds);
