@@ -45,8 +45,36 @@ struct Template::Compiled {
     std::uint32_t holes_begin = 0, holes_end = 0;          // Repeat: into `repeat_holes`
   };
 
+  // A template identifier, punct or literal, kept apart so that writing it at a span builds the
+  // token directly.
+  struct Leaf {
+    TokenTree::Kind kind;
+    char ch = 0;
+    Spacing spacing = Spacing::Alone;
+    bool raw = false;
+    Symbol text;
+
+    static Leaf of(const TokenTree& tree) {
+      if (const Ident* i = tree.ident())
+        return {.kind = tree.kind(), .raw = i->is_raw(), .text = i->symbol()};
+      if (const Punct* p = tree.punct())
+        return {.kind = tree.kind(), .ch = p->as_char(), .spacing = p->spacing()};
+      return {.kind = tree.kind(), .text = tree.literal()->symbol()};
+    }
+    TokenTree at(Span span) const {
+      switch (kind) {
+        case TokenTree::Kind::Ident:
+          return Ident(text, span, raw);
+        case TokenTree::Kind::Punct:
+          return Punct(ch, spacing, span);
+        default:
+          return Literal::from_source(text, span);
+      }
+    }
+  };
+
   std::vector<Step> steps;
-  std::vector<TokenTree> leaves;
+  std::vector<Leaf> leaves;
   std::vector<std::string> holes;
   std::vector<std::uint32_t> repeat_holes;  // per repetition, the holes its body names
   std::uint32_t top_reserve = 0;            // template trees at the top level
@@ -171,11 +199,8 @@ class Compiler {
     std::uint32_t repeat = step({.kind = Kind::Repeat});
     out_.steps[repeat].separator_begin = static_cast<std::uint32_t>(out_.leaves.size());
     for (std::size_t k = at + 1; k < star; ++k) {
-      TokenTree sep = stream[k];
-      if (k + 1 == star && sep.is_punct()) {
-        sep = Punct(sep.punct()->as_char(), Spacing::Alone, sep.span());
-      }
-      out_.leaves.push_back(std::move(sep));
+      out_.leaves.push_back(Compiled::Leaf::of(stream[k]));
+      if (k + 1 == star) out_.leaves.back().spacing = Spacing::Alone;
     }
     out_.steps[repeat].separator_end = static_cast<std::uint32_t>(out_.leaves.size());
 
@@ -200,15 +225,14 @@ class Compiler {
   // Appends a leaf step; returns its index in `leaves`.
   std::uint32_t leaf(const TokenTree& tree) {
     auto index = static_cast<std::uint32_t>(out_.leaves.size());
-    out_.leaves.push_back(tree);
+    out_.leaves.push_back(Compiled::Leaf::of(tree));
     step({.kind = Kind::Leaf, .index = index});
     return index;
   }
 
   void make_alone(std::optional<std::uint32_t> leaf_index) {
     if (!leaf_index) return;
-    TokenTree& tree = out_.leaves[*leaf_index];
-    tree = Punct(tree.punct()->as_char(), Spacing::Alone, tree.span());
+    out_.leaves[*leaf_index].spacing = Spacing::Alone;
   }
 
   std::uint32_t hole(std::string_view name) {
@@ -280,8 +304,7 @@ class Filler {
 
  private:
   void write_leaf(std::uint32_t index, std::vector<TokenTree>& out) const {
-    out.push_back(t_.leaves[index]);
-    out.back().set_span(at_);
+    out.push_back(t_.leaves[index].at(at_));
   }
 
   // The common length of the sequences a repetition names.
