@@ -52,7 +52,7 @@ struct Template::Compiled {
     char ch = 0;
     Spacing spacing = Spacing::Alone;
     bool raw = false;
-    Symbol text;
+    Symbol text{};
 
     static Leaf of(const TokenTree& tree) {
       if (const Ident* i = tree.ident())
