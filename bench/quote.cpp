@@ -2,7 +2,8 @@
 //
 // `TemplateFill` is the steady state (the template was lexed on its first fill, long ago);
 // `TemplateLexText` is what one fill would cost on top if templates were lexed on every use;
-// `TemplateFirstUse` builds a fresh template and fills it once (lex, lowering and fill).
+// `TemplateFirstUse` builds a fresh template and fills it once (lex, lowering and fill). The
+// `lexes` counter of `TemplateFill` counts the templates lexed during its loop: 0.
 #include "syntax/quote.hpp"
 
 #include <benchmark/benchmark.h>
@@ -47,8 +48,11 @@ TokenStream fill(const Template& t) {
 void TemplateFill(benchmark::State& state) {
   static const Template t{kText};
   std::size_t tokens = count_tokens(fill(t));
+  const std::uint64_t lexed = Template::lex_count();
   for (auto _ : state) benchmark::DoNotOptimize(fill(t));
   state.counters["tokens"] = static_cast<double>(tokens);
+  // Templates lexed while filling: zero, however many fills ran.
+  state.counters["lexes"] = static_cast<double>(Template::lex_count() - lexed);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tokens));
 }
 BENCHMARK(TemplateFill);

@@ -9,6 +9,7 @@
 #include "syntax/quote.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "syntax/fatal.hpp"
@@ -345,6 +346,12 @@ class Filler {
 
 // --- Template --------------------------------------------------------------------------------
 
+namespace {
+std::atomic<std::uint64_t> templates_lexed{0};
+}  // namespace
+
+std::uint64_t Template::lex_count() { return templates_lexed.load(std::memory_order_relaxed); }
+
 Template::Template(std::string_view text) : text_(text) {}
 Template::~Template() = default;
 
@@ -354,6 +361,7 @@ const Template::Compiled& Template::compiled() const {
     out->excerpt = excerpt_of(text_);
     Compiler compiler(*out);
     LexResult tokens = lex_str(text_);
+    templates_lexed.fetch_add(1, std::memory_order_relaxed);
     if (!tokens) {
       compiler.fail("does not lex: " + tokens.error().message + " at line " +
                     std::to_string(tokens.error().line) + ", column " +

@@ -148,6 +148,10 @@ class Template {
   // The hole names, in order of first appearance (lexes the template if that has not happened).
   std::vector<std::string_view> holes() const;
 
+  // How many templates this process has lexed so far: each template counts once, on its first
+  // fill. Tests and benchmarks read it to show that filling never lexes.
+  static std::uint64_t lex_count();
+
   struct Compiled;
 
  private:

@@ -103,6 +103,13 @@ TEST(Template, OwnTokensTakeTheFillSpanWithLexedSpacing) {
   EXPECT_EQ(again[19].group()->span_close(), user(0));
 }
 
+TEST(Template, IsLexedOnItsFirstFillOnly) {
+  const Template t("a(#X)");
+  const std::uint64_t before = Template::lex_count();
+  for (int i = 0; i < 3; ++i) (void)t.fill(AT, {{"X", Ident("x", user(0))}});
+  EXPECT_EQ(Template::lex_count(), before + 1);
+}
+
 TEST(Template, InterpolatedValuesKeepTheirTokensAndSpans) {
   static const Template t = "f(#IDENT, #LIT, #STREAM, #GROUP, #NODE, #NONE, #SOME);"_template;
   TokenStream stream{Ident("a", user(1)), Punct('+', user(2)), Ident("b", user(3))};
