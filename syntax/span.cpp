@@ -58,8 +58,9 @@ const SourceFile& SourceMap::add(std::string name, std::string_view text) {
 
 const SourceFile* SourceMap::file_of(Span span) const {
   if (span.is_call_site()) return nullptr;
-  auto it = std::upper_bound(files_.begin(), files_.end(), span.index(),
-                             [](std::uint32_t index, const auto& file) { return index < file->base(); });
+  auto it =
+      std::upper_bound(files_.begin(), files_.end(), span.index(),
+                       [](std::uint32_t index, const auto& file) { return index < file->base(); });
   if (it == files_.begin()) return nullptr;
   const SourceFile* file = std::prev(it)->get();
   return file->contains(span) ? file : nullptr;

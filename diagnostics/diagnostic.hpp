@@ -1,0 +1,162 @@
+// Diagnostics: every failure reported to the user of a derive, as a value.
+//
+// A `Diagnostic` is a level, a message, the spans it points at and its children (notes, help,
+// further errors). It owns its whole tree and is moved, never shared: the builders are
+// rvalue-qualified and return the diagnostic, so a chain reads
+//   Diagnostic d = error(span, "bad field").span_note(Span::call_site(), "while deriving");
+// and a named diagnostic is passed on with `std::move(d).span_note(...)`. `Result<T>` is a
+// value or a `Diagnostic`; a failure is passed up with `MORVANE_TRY`.
+//
+// At the end of a derive call the diagnostic that reached the top becomes compile-error
+// invocations (`emit_as_item_tokens`), by way of the syntax error: each message with a span
+// opens an invocation of its own, and each child without a span is folded into the text of
+// the invocation opened last as a painted line (diagnostics/line.hpp). A syntax error converts
+// back into a diagnostic by reading those lines (`Diagnostic(syntax::Error)`).
+//
+// Debug form: `debug(d)` and `debug(d, true)` write what Rust's `{:?}` and `{:#?}` print for
+// the record. A span's debug form is `#` and its index (`#0` is the call site).
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "syntax/error.hpp"
+#include "syntax/expected.hpp"
+#include "syntax/span.hpp"
+#include "syntax/token.hpp"
+
+namespace morvane::diagnostics {
+
+using syntax::Span;
+using syntax::TokenStream;
+
+class Level {
+ public:
+  enum Value : std::uint8_t { Error, Warning, Note, Help };
+
+  constexpr Level(Value value) : value_(value) {}
+  constexpr Value value() const { return value_; }
+
+  // "error", "warning", "note", "help".
+  std::string_view as_str() const;
+  // "Error", "Warning", "Note", "Help".
+  std::string_view debug_name() const;
+
+  // The first of "error", "warning", "note", "help" (in that order) that `text` contains,
+  // anywhere and case-sensitively; none when it contains no level word. Containment is what
+  // lets a level word wrapped in escape sequences be read back.
+  static std::optional<Level> from_str(std::string_view text);
+
+  friend constexpr bool operator==(Level, Level) = default;
+  // The word as ordinary text: the stream's width and alignment apply.
+  friend std::ostream& operator<<(std::ostream& os, Level level) { return os << level.as_str(); }
+
+ private:
+  Value value_;
+};
+
+static_assert(sizeof(Level) == 1);
+
+// Anything that yields spans: a `MultiSpan<T>` with a static `into_spans(T)`. The
+// engine has one, for a single span.
+template <class T>
+struct MultiSpan;
+
+template <>
+struct MultiSpan<Span> {
+  static std::vector<Span> into_spans(Span span) { return {span}; }
+};
+
+template <class T>
+concept SpanSource = requires(T spans) {
+  { MultiSpan<T>::into_spans(std::move(spans)) } -> std::same_as<std::vector<Span>>;
+};
+
+// A message: anything an owned string can be made from (borrowed text is copied, an owned
+// string is moved in).
+template <class M>
+concept Message = std::constructible_from<std::string, M&&>;
+
+class Diagnostic {
+ public:
+  template <Message M>
+  Diagnostic(Level level, M&& message) : level_(level), message_(std::forward<M>(message)) {}
+
+  template <SpanSource S, Message M>
+  static Diagnostic spanned(S spans, Level level, M&& message) {
+    Diagnostic d(level, std::forward<M>(message));
+    d.spans_ = MultiSpan<S>::into_spans(std::move(spans));
+    return d;
+  }
+
+  // Conversion from a syntax error: each line of each message is read back as a line of the
+  // message format, or else taken as an error at the message's span.
+  explicit Diagnostic(syntax::Error error);
+
+  // Children are appended at the end; the diagnostic's own level, message and spans stay.
+  template <Message M>
+  Diagnostic child(Level level, M&& message) && {
+    children_.emplace_back(level, std::forward<M>(message));
+    return std::move(*this);
+  }
+  template <SpanSource S, Message M>
+  Diagnostic spanned_child(S spans, Level level, M&& message) && {
+    children_.push_back(spanned(std::move(spans), level, std::forward<M>(message)));
+    return std::move(*this);
+  }
+  template <SpanSource S, Message M>
+  Diagnostic span_note(S spans, M&& message) && {
+    return std::move(*this).spanned_child(std::move(spans), Level::Note, std::forward<M>(message));
+  }
+  template <SpanSource S, Message M>
+  Diagnostic span_error(S spans, M&& message) && {
+    return std::move(*this).spanned_child(std::move(spans), Level::Error, std::forward<M>(message));
+  }
+
+  Level level() const { return level_; }
+  const std::string& message() const { return message_; }
+  const std::vector<Span>& spans() const { return spans_; }
+  const std::vector<Diagnostic>& children() const { return children_; }
+  // For trees assembled by hand; the builders above are the usual way.
+  std::vector<Diagnostic>& children_mut() { return children_; }
+
+  // The compile-error invocations in item position: `::core::compile_error!{"..."}` per
+  // message, one after the other.
+  TokenStream emit_as_item_tokens() &&;
+  // In item position as above; in expression position one brace group at the call site with
+  // each invocation followed by `;`. `default_tokens` is never used: every level is emitted
+  // as an error, so there is no case that falls back to it.
+  TokenStream emit_as_tokens(bool item, TokenStream default_tokens) &&;
+  TokenStream stable_emit_as_tokens(bool item) &&;
+
+  // One syntax error message per diagnostic or child with a span, in order; children without
+  // a span become lines of the message opened last. Grandchildren are dropped.
+  syntax::Error into_syntax_error() &&;
+
+ private:
+  Level level_;
+  std::string message_;
+  std::vector<Span> spans_;
+  std::vector<Diagnostic> children_;
+};
+
+// `SpanDiagnosticExt::error`: an error diagnostic at `span`. Every error at a source position
+// starts here.
+template <Message M>
+Diagnostic error(Span span, M&& message) {
+  return Diagnostic::spanned(span, Level::Error, std::forward<M>(message));
+}
+
+template <class T>
+using Result = Expected<T, Diagnostic>;
+
+// Rust's `{:?}` (and, with `pretty`, `{:#?}`) of the record.
+std::string debug(const Diagnostic& diagnostic, bool pretty = false);
+
+}  // namespace morvane::diagnostics

@@ -1,0 +1,112 @@
+// The engine's C ABI: the one entry point the Rust crates call, and the buffer it hands back.
+//
+// `morvane_bridge_call(op, input, output)` runs one operation on a wire-format buffer (wire.hpp)
+// and answers with another. Nothing thrown inside an operation leaves this file: a fatal stop
+// comes back as status 1 with its message as the output, and so does any other exception (the
+// compiler process that loaded the engine must never see one unwind into Rust frames). The
+// engine never calls back into Rust, so no Rust panic can cross the other way.
+//
+// Output buffers are allocated here with `malloc` and released with `morvane_bridge_free`, so
+// each side frees only what its own allocator made.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "codegen/lib.hpp"
+#include "syntax/fatal.hpp"
+#include "wire.hpp"
+
+namespace morvane::host {
+namespace {
+
+// Operation codes; the Rust side (src/bridge.rs) lists the same numbers.
+enum class Op : std::uint32_t {
+  // name, stream -> stream: runs the exported derive of that trait name.
+  Derive = 1,
+  // stream -> stream: reads the stream and writes it back, for tests of the wire and spans.
+  Echo = 2,
+};
+
+void derive(Reader& in, Writer& out) {
+  std::string_view name = in.text();
+  syntax::TokenStream input = in.stream();
+  in.finish();
+  for (const codegen::MacroEntry& entry : codegen::exported_macros()) {
+    if (entry.kind == codegen::MacroKind::CustomDerive && entry.trait_name == name) {
+      out.stream(entry.function(std::move(input)));
+      return;
+    }
+  }
+  fatal("no exported derive named `" + std::string(name) + "`");
+}
+
+void echo(Reader& in, Writer& out) {
+  syntax::TokenStream input = in.stream();
+  in.finish();
+  out.stream(input);
+}
+
+void run(std::uint32_t op, Reader& in, Writer& out) {
+  switch (static_cast<Op>(op)) {
+    case Op::Derive:
+      return derive(in, out);
+    case Op::Echo:
+      return echo(in, out);
+  }
+  fatal("unknown bridge operation " + std::to_string(op));
+}
+
+// Hands `bytes` to the caller in a `malloc`ed buffer; false when even that fails.
+bool hand_over(std::string_view bytes, std::uint8_t** output, std::size_t* output_len) {
+  // A zero-size `malloc` may return null; one spare byte keeps a valid pointer for empty output.
+  auto* buffer = static_cast<std::uint8_t*>(std::malloc(bytes.size() + 1));
+  if (!buffer) return false;
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  *output = buffer;
+  *output_len = bytes.size();
+  return true;
+}
+
+}  // namespace
+}  // namespace morvane::host
+
+extern "C" {
+
+// Status: 0 success (output is the operation's answer), 1 fatal stop (output is the message),
+// 2 out of memory (no output).
+std::uint32_t morvane_bridge_call(std::uint32_t op, const std::uint8_t* input,
+                                  std::size_t input_len, std::uint8_t** output,
+                                  std::size_t* output_len) noexcept {
+  using namespace morvane::host;
+  *output = nullptr;
+  *output_len = 0;
+  try {
+    std::string message;
+    try {
+      Reader in(std::string_view(reinterpret_cast<const char*>(input), input_len));
+      Writer out;
+      run(op, in, out);
+      return hand_over(out.buffer(), output, output_len) ? 0 : 2;
+    } catch (const morvane::Fatal& fatal) {
+      message = fatal.what();
+    } catch (const std::bad_alloc&) {
+      return 2;
+    } catch (const std::exception& error) {
+      message = std::string("internal error: ") + error.what();
+    } catch (...) {
+      message = "internal error: unknown exception";
+    }
+    return hand_over(message, output, output_len) ? 1 : 2;
+  } catch (...) {
+    // Building the message itself failed: memory is exhausted.
+    return 2;
+  }
+}
+
+void morvane_bridge_free(std::uint8_t* buffer, std::size_t) noexcept { std::free(buffer); }
+
+}  // extern "C"

@@ -1,0 +1,1 @@
+//! Uses the test macros of `tests-macro`; the tests are under `tests/`.

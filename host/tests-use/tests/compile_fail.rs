@@ -1,0 +1,336 @@
+//! Compile-fail tests: builds every example of `tests-fail` with rustc and compares the errors
+//! it reports, message and `FILE:LINE:COL`, with `examples/NAME.stderr`.
+//!
+//! The errors are read from cargo's JSON messages, which keep the messages' raw bytes; they are
+//! written one per block as `FILE:LINE:COL: error: MESSAGE`, continuation lines of a message
+//! indented, child messages as `= LEVEL: MESSAGE`, and the byte ESC as `␛` (as rustc's own
+//! human output shows it). The expected files were taken from the rustc named in
+//! `tests-fail/rustc-version`; another compiler may word its own messages differently.
+//!
+//! `MORVANE_BLESS=1` rewrites the expected files from what rustc reports now.
+
+use std::collections::BTreeMap;
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::Command;
+
+fn main() {
+    let host = Path::new(env!("CARGO_MANIFEST_DIR")).parent().unwrap().to_path_buf();
+    let fixtures = host.join("tests-fail");
+    let bless = std::env::var_os("MORVANE_BLESS").is_some();
+
+    let pinned = fs::read_to_string(fixtures.join("rustc-version")).unwrap();
+    let actual_version = rustc_version();
+    if !actual_version.starts_with(pinned.trim()) {
+        eprintln!("note: expected errors were taken from {}, this is {actual_version}", pinned.trim());
+    }
+
+    let cargo = std::env::var("CARGO").unwrap_or_else(|_| "cargo".into());
+    let output = Command::new(cargo)
+        .current_dir(&fixtures)
+        .args(["build", "--examples", "--keep-going", "--message-format=json", "--quiet"])
+        .arg("--target-dir")
+        .arg(host.join("target").join("tests-fail"))
+        .output()
+        .expect("cannot run cargo");
+    let stdout = String::from_utf8(output.stdout).expect("cargo's output is not UTF-8");
+
+    let mut reported: BTreeMap<String, String> = BTreeMap::new();
+    let mut compiled = Vec::new();
+    for line in stdout.lines().filter(|l| l.starts_with('{')) {
+        let message = json::parse(line).unwrap_or_else(|e| panic!("bad JSON from cargo ({e}): {line}"));
+        let target = message.get("target").and_then(|t| t.get("name")).and_then(|n| n.as_str());
+        let kinds = message.get("target").and_then(|t| t.get("kind"));
+        let is_example =
+            kinds.and_then(|k| k.as_array()).is_some_and(|k| k.iter().any(|v| v.as_str() == Some("example")));
+        let (Some(target), true) = (target, is_example) else { continue };
+        match message.get("reason").and_then(|r| r.as_str()) {
+            Some("compiler-message") => {
+                let diagnostic = message.get("message").unwrap();
+                if let Some(text) = render(diagnostic, &fixtures) {
+                    reported.entry(target.to_owned()).or_default().push_str(&text);
+                }
+            }
+            Some("compiler-artifact") => compiled.push(target.to_owned()),
+            _ => {}
+        }
+    }
+
+    let mut cases: Vec<PathBuf> = fs::read_dir(fixtures.join("examples"))
+        .unwrap()
+        .map(|e| e.unwrap().path())
+        .filter(|p| p.extension().is_some_and(|e| e == "rs"))
+        .collect();
+    cases.sort();
+    let (mut passed, mut failed) = (0, 0);
+    for case in cases {
+        let name = case.file_stem().unwrap().to_string_lossy().into_owned();
+        let expected_path = case.with_extension("stderr");
+        let got = reported.get(&name).cloned().unwrap_or_default();
+        if bless {
+            fs::write(&expected_path, &got).unwrap();
+        }
+        let expected = fs::read_to_string(&expected_path).unwrap_or_default();
+        let verdict = if compiled.contains(&name) {
+            Err("it compiled".to_owned())
+        } else if got.is_empty() {
+            Err(format!("rustc reported no error; cargo said:\n{}", String::from_utf8_lossy(&output.stderr)))
+        } else if got != expected {
+            Err(format!("expected:\n{expected}\nrustc reported:\n{got}"))
+        } else {
+            Ok(())
+        };
+        match verdict {
+            Ok(()) => {
+                println!("compile-fail {name} ... ok");
+                passed += 1;
+            }
+            Err(why) => {
+                println!("compile-fail {name} ... FAILED: {why}");
+                failed += 1;
+            }
+        }
+    }
+    println!("compile-fail: {passed} passed, {failed} failed");
+    if failed > 0 {
+        std::process::exit(1);
+    }
+}
+
+fn rustc_version() -> String {
+    let rustc = std::env::var("RUSTC").unwrap_or_else(|_| "rustc".into());
+    let out = Command::new(rustc).arg("--version").output().expect("cannot run rustc");
+    String::from_utf8_lossy(&out.stdout).trim().to_owned()
+}
+
+/// One error with its children as a block of text; `None` for what the comparison ignores:
+/// warnings and the closing "aborting due to" summary.
+fn render(diagnostic: &json::Value, root: &Path) -> Option<String> {
+    let level = diagnostic.get("level")?.as_str()?;
+    let message = diagnostic.get("message")?.as_str()?;
+    if level != "error" || message.starts_with("aborting due to") {
+        return None;
+    }
+    let mut text = format!("{}: {level}: {}\n", location(diagnostic, root), shown(message));
+    for child in diagnostic.get("children").and_then(|c| c.as_array()).unwrap_or(&[]) {
+        let level = child.get("level").and_then(|l| l.as_str()).unwrap_or("?");
+        let message = child.get("message").and_then(|m| m.as_str()).unwrap_or("");
+        text += &format!("    = {level}: {}\n", shown(message));
+    }
+    Some(text)
+}
+
+/// `FILE:LINE:COL` of the primary span, the file relative to the fixtures crate.
+fn location(diagnostic: &json::Value, root: &Path) -> String {
+    let spans = diagnostic.get("spans").and_then(|s| s.as_array()).unwrap_or(&[]);
+    let primary = spans.iter().find(|s| s.get("is_primary").and_then(|p| p.as_bool()) == Some(true));
+    let Some(span) = primary else { return "<no span>".into() };
+    let file = span.get("file_name").and_then(|f| f.as_str()).unwrap_or("?");
+    let file = Path::new(file).strip_prefix(root).map_or(file.to_owned(), |p| p.display().to_string());
+    let line = span.get("line_start").and_then(|l| l.as_f64()).unwrap_or(0.0);
+    let column = span.get("column_start").and_then(|c| c.as_f64()).unwrap_or(0.0);
+    format!("{file}:{line}:{column}")
+}
+
+fn shown(message: &str) -> String {
+    message.replace('\x1b', "␛").replace('\n', "\n    ")
+}
+
+/// Just enough JSON for cargo's messages.
+mod json {
+    use std::collections::BTreeMap;
+
+    pub enum Value {
+        Null,
+        Bool(bool),
+        Number(f64),
+        String(String),
+        Array(Vec<Value>),
+        Object(BTreeMap<String, Value>),
+    }
+
+    impl Value {
+        pub fn get(&self, key: &str) -> Option<&Value> {
+            match self {
+                Value::Object(map) => map.get(key),
+                _ => None,
+            }
+        }
+        pub fn as_str(&self) -> Option<&str> {
+            match self {
+                Value::String(s) => Some(s),
+                _ => None,
+            }
+        }
+        pub fn as_f64(&self) -> Option<f64> {
+            match self {
+                Value::Number(n) => Some(*n),
+                _ => None,
+            }
+        }
+        pub fn as_bool(&self) -> Option<bool> {
+            match self {
+                Value::Bool(b) => Some(*b),
+                _ => None,
+            }
+        }
+        pub fn as_array(&self) -> Option<&[Value]> {
+            match self {
+                Value::Array(a) => Some(a),
+                _ => None,
+            }
+        }
+    }
+
+    pub fn parse(text: &str) -> Result<Value, String> {
+        let mut p = Parser { s: text.as_bytes(), i: 0 };
+        let v = p.value()?;
+        p.ws();
+        if p.i != p.s.len() {
+            return Err(format!("trailing text at {}", p.i));
+        }
+        Ok(v)
+    }
+
+    struct Parser<'a> {
+        s: &'a [u8],
+        i: usize,
+    }
+
+    impl Parser<'_> {
+        fn ws(&mut self) {
+            while self.i < self.s.len() && self.s[self.i].is_ascii_whitespace() {
+                self.i += 1;
+            }
+        }
+        fn eat(&mut self, b: u8) -> Result<(), String> {
+            self.ws();
+            if self.s.get(self.i) == Some(&b) {
+                self.i += 1;
+                Ok(())
+            } else {
+                Err(format!("expected `{}` at {}", b as char, self.i))
+            }
+        }
+        fn value(&mut self) -> Result<Value, String> {
+            self.ws();
+            match self.s.get(self.i).copied() {
+                Some(b'{') => {
+                    self.i += 1;
+                    let mut map = BTreeMap::new();
+                    self.ws();
+                    if self.s.get(self.i) == Some(&b'}') {
+                        self.i += 1;
+                        return Ok(Value::Object(map));
+                    }
+                    loop {
+                        self.ws();
+                        let key = self.string()?;
+                        self.eat(b':')?;
+                        map.insert(key, self.value()?);
+                        self.ws();
+                        match self.s.get(self.i) {
+                            Some(b',') => self.i += 1,
+                            Some(b'}') => {
+                                self.i += 1;
+                                return Ok(Value::Object(map));
+                            }
+                            _ => return Err(format!("bad object at {}", self.i)),
+                        }
+                    }
+                }
+                Some(b'[') => {
+                    self.i += 1;
+                    let mut items = Vec::new();
+                    self.ws();
+                    if self.s.get(self.i) == Some(&b']') {
+                        self.i += 1;
+                        return Ok(Value::Array(items));
+                    }
+                    loop {
+                        items.push(self.value()?);
+                        self.ws();
+                        match self.s.get(self.i) {
+                            Some(b',') => self.i += 1,
+                            Some(b']') => {
+                                self.i += 1;
+                                return Ok(Value::Array(items));
+                            }
+                            _ => return Err(format!("bad array at {}", self.i)),
+                        }
+                    }
+                }
+                Some(b'"') => Ok(Value::String(self.string()?)),
+                Some(b't') => self.word("true", Value::Bool(true)),
+                Some(b'f') => self.word("false", Value::Bool(false)),
+                Some(b'n') => self.word("null", Value::Null),
+                _ => {
+                    let start = self.i;
+                    while self.i < self.s.len()
+                        && matches!(self.s[self.i], b'-' | b'+' | b'.' | b'e' | b'E' | b'0'..=b'9')
+                    {
+                        self.i += 1;
+                    }
+                    let text = std::str::from_utf8(&self.s[start..self.i]).unwrap();
+                    text.parse().map(Value::Number).map_err(|_| format!("bad value at {start}"))
+                }
+            }
+        }
+        fn word(&mut self, word: &str, value: Value) -> Result<Value, String> {
+            if self.s[self.i..].starts_with(word.as_bytes()) {
+                self.i += word.len();
+                Ok(value)
+            } else {
+                Err(format!("bad word at {}", self.i))
+            }
+        }
+        fn string(&mut self) -> Result<String, String> {
+            if self.s.get(self.i) != Some(&b'"') {
+                return Err(format!("expected a string at {}", self.i));
+            }
+            self.i += 1;
+            let mut out = String::new();
+            loop {
+                let start = self.i;
+                while self.i < self.s.len() && self.s[self.i] != b'"' && self.s[self.i] != b'\\' {
+                    self.i += 1;
+                }
+                out.push_str(std::str::from_utf8(&self.s[start..self.i]).map_err(|e| e.to_string())?);
+                match self.s.get(self.i) {
+                    Some(b'"') => {
+                        self.i += 1;
+                        return Ok(out);
+                    }
+                    Some(b'\\') => {
+                        self.i += 1;
+                        let c = *self.s.get(self.i).ok_or("unterminated escape")?;
+                        self.i += 1;
+                        match c {
+                            b'n' => out.push('\n'),
+                            b't' => out.push('\t'),
+                            b'r' => out.push('\r'),
+                            b'b' => out.push('\u{8}'),
+                            b'f' => out.push('\u{c}'),
+                            b'u' => {
+                                let mut code = self.hex4()?;
+                                if (0xd800..0xdc00).contains(&code) && self.s[self.i..].starts_with(b"\\u") {
+                                    self.i += 2;
+                                    let low = self.hex4()?;
+                                    code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+                                }
+                                out.push(char::from_u32(code).unwrap_or('\u{fffd}'));
+                            }
+                            other => out.push(other as char),
+                        }
+                    }
+                    _ => return Err("unterminated string".into()),
+                }
+            }
+        }
+        fn hex4(&mut self) -> Result<u32, String> {
+            let digits = self.s.get(self.i..self.i + 4).ok_or("short \\u escape")?;
+            self.i += 4;
+            u32::from_str_radix(std::str::from_utf8(digits).unwrap(), 16).map_err(|e| e.to_string())
+        }
+    }
+}

@@ -1,0 +1,16 @@
+// The one global painting switch.
+//
+// `ENABLED` holds `Condition::os_support` from load time on (it is constant-initialised, so no
+// display can see it unset) and nothing in the engine replaces it. `is_enabled()` reads it
+// afresh on every call.
+#pragma once
+
+#include "paint/condition.hpp"
+
+namespace morvane::paint {
+
+extern AtomicCondition ENABLED;
+
+bool is_enabled();
+
+}  // namespace morvane::paint

@@ -1,0 +1,764 @@
+// Printing syntax nodes back to tokens, their spans, and the identifier walk over generics.
+//
+// Printing follows the grammar in source order and writes the stored tokens, so a parsed node
+// prints exactly the tokens it was read from (groups rebuilt from their stored spans). The few
+// tokens a printer writes itself (the `<`, `,`, `>` of impl generics and type arguments, the
+// `where` of a where clause made by a caller) carry the call-site span.
+#include "syntax/ast.hpp"
+
+namespace morvane::syntax {
+
+void append(TokenStream& out, const Punct& p) { out.push_back(p); }
+void append(TokenStream& out, const Ident& i) { out.push_back(i); }
+void append(TokenStream& out, const Punct2& p) { p.to_tokens(out); }
+
+void Punct2::to_tokens(TokenStream& out) const {
+  out.push_back(first);
+  out.push_back(second);
+}
+
+namespace {
+
+template <class T>
+void opt(TokenStream& out, const std::optional<T>& v) {
+  if (v) append(out, *v);
+}
+
+// A group with the stored spans around what `fill` prints.
+template <class F>
+void group(TokenStream& out, Delimiter d, const DelimSpan& span, F&& fill) {
+  TokenStream inner;
+  fill(inner);
+  out.push_back(span.make(d, std::move(inner)));
+}
+
+}  // namespace
+
+Lifetime Lifetime::make(std::string_view name, Span span) {
+  return {Punct('\'', Spacing::Joint, span), Ident(name, span)};
+}
+
+void Lifetime::to_tokens(TokenStream& out) const {
+  out.push_back(apostrophe);
+  out.push_back(ident);
+}
+
+// ---- paths ----
+
+void ReturnType::to_tokens(TokenStream& out) const {
+  if (!arrow) return;
+  arrow->to_tokens(out);
+  if (ty) ty->to_tokens(out);
+}
+
+void AngleBracketedGenericArguments::to_tokens(TokenStream& out) const {
+  if (colon2) colon2->to_tokens(out);
+  out.push_back(lt);
+  args.to_tokens(out);
+  out.push_back(gt);
+}
+
+void ParenthesizedGenericArguments::to_tokens(TokenStream& out) const {
+  group(out, Delimiter::Parenthesis, paren, [&](TokenStream& in) { inputs.to_tokens(in); });
+  output.to_tokens(out);
+}
+
+void PathArguments::to_tokens(TokenStream& out) const {
+  switch (kind) {
+    case Kind::None:
+      break;
+    case Kind::AngleBracketed:
+      angle_bracketed.to_tokens(out);
+      break;
+    case Kind::Parenthesized:
+      parenthesized.to_tokens(out);
+      break;
+  }
+}
+
+void PathSegment::to_tokens(TokenStream& out) const {
+  out.push_back(ident);
+  arguments.to_tokens(out);
+}
+
+Path Path::make(std::initializer_list<std::string_view> segments, bool leading_colon, Span span) {
+  Path p;
+  if (leading_colon) p.leading_colon = Punct2::make(':', ':', span);
+  for (std::string_view s : segments)
+    p.segments.push(PathSegment{Ident(s, span), {}}, Punct2::make(':', ':', span));
+  return p;
+}
+
+Path Path::from_ident(Ident ident) {
+  Path p;
+  p.segments.push_value(PathSegment{ident, {}});
+  return p;
+}
+
+Span Path::span() const {
+  if (leading_colon) return leading_colon->span();
+  if (!segments.empty()) return segments.front().span();
+  return Span::call_site();
+}
+
+void Path::to_tokens(TokenStream& out) const {
+  if (leading_colon) leading_colon->to_tokens(out);
+  segments.to_tokens(out);
+}
+
+TokenStream Path::to_token_stream() const { return syntax::to_token_stream(*this); }
+
+const Ident* Path::get_ident() const {
+  if (leading_colon || segments.size() != 1 || !segments.front().arguments.is_none())
+    return nullptr;
+  return &segments.front().ident;
+}
+
+bool Path::is_ident(std::string_view text) const {
+  const Ident* i = get_ident();
+  return i && !i->is_raw() && i->text() == text;
+}
+
+bool operator==(const Path& a, const Path& b) {
+  if (a.leading_colon.has_value() != b.leading_colon.has_value()) return false;
+  if (a.segments.size() != b.segments.size()) return false;
+  for (std::size_t i = 0; i < a.segments.size(); ++i)
+    if (!(a.segments[i].ident == b.segments[i].ident)) return false;
+  return true;
+}
+
+// ---- attributes ----
+
+void MetaList::to_tokens(TokenStream& out) const {
+  path.to_tokens(out);
+  out.push_back(delim_span.make(delimiter, tokens));
+}
+
+void MetaNameValue::to_tokens(TokenStream& out) const {
+  path.to_tokens(out);
+  out.push_back(eq);
+  if (value) value->to_tokens(out);
+}
+
+const Path& Meta::path() const {
+  return std::visit(
+      [](const auto& m) -> const Path& {
+        if constexpr (std::is_same_v<std::decay_t<decltype(m)>, Path>) {
+          return m;
+        } else {
+          return m.path;
+        }
+      },
+      value);
+}
+
+Path& Meta::path_mut() { return const_cast<Path&>(static_cast<const Meta*>(this)->path()); }
+
+void Meta::to_tokens(TokenStream& out) const {
+  std::visit([&](const auto& m) { m.to_tokens(out); }, value);
+}
+
+void Attribute::to_tokens(TokenStream& out) const {
+  out.push_back(pound);
+  opt(out, bang);
+  group(out, Delimiter::Bracket, bracket, [&](TokenStream& in) { meta.to_tokens(in); });
+}
+
+void attrs_to_tokens(const std::vector<Attribute>& attrs, TokenStream& out) {
+  for (const Attribute& a : attrs) a.to_tokens(out);
+}
+
+// ---- bounds ----
+
+void BoundLifetimes::to_tokens(TokenStream& out) const {
+  out.push_back(for_token);
+  out.push_back(lt);
+  lifetimes.to_tokens(out);
+  out.push_back(gt);
+}
+
+Span TraitBound::span() const {
+  if (paren) return paren->open;
+  if (tilde) return tilde->span();
+  if (const_token) return const_token->span();
+  if (question) return question->span();
+  if (lifetimes) return lifetimes->span();
+  return path.span();
+}
+
+void TraitBound::to_tokens(TokenStream& out) const {
+  auto body = [&](TokenStream& o) {
+    opt(o, tilde);
+    opt(o, const_token);
+    opt(o, question);
+    if (lifetimes) lifetimes->to_tokens(o);
+    path.to_tokens(o);
+  };
+  if (paren) {
+    group(out, Delimiter::Parenthesis, *paren, body);
+  } else {
+    body(out);
+  }
+}
+
+Span TypeParamBound::span() const {
+  switch (kind) {
+    case Kind::Trait:
+      return trait.span();
+    case Kind::Lifetime:
+      return lifetime.span();
+    case Kind::Verbatim:
+      return verbatim.empty() ? Span::call_site() : verbatim.front().span();
+  }
+  return Span::call_site();
+}
+
+void TypeParamBound::to_tokens(TokenStream& out) const {
+  switch (kind) {
+    case Kind::Trait:
+      trait.to_tokens(out);
+      break;
+    case Kind::Lifetime:
+      lifetime.to_tokens(out);
+      break;
+    case Kind::Verbatim:
+      out.extend(verbatim);
+      break;
+  }
+}
+
+// ---- types ----
+
+void QSelf::to_tokens(TokenStream& out) const {
+  out.push_back(lt);
+  if (ty) ty->to_tokens(out);
+  if (as_token) {
+    out.push_back(*as_token);
+    if (trait_path) trait_path->to_tokens(out);
+  }
+  out.push_back(gt);
+}
+
+void Abi::to_tokens(TokenStream& out) const {
+  out.push_back(extern_token);
+  if (name) out.push_back(*name);
+}
+
+Span BareFnArg::span() const {
+  if (!attrs.empty()) return attrs.front().span();
+  if (name) return name->first.span();
+  return ty ? ty->span() : Span::call_site();
+}
+
+void BareFnArg::to_tokens(TokenStream& out) const {
+  attrs_to_tokens(attrs, out);
+  if (name) {
+    out.push_back(name->first);
+    out.push_back(name->second);
+  }
+  if (ty) ty->to_tokens(out);
+}
+
+void BareVariadic::to_tokens(TokenStream& out) const {
+  attrs_to_tokens(attrs, out);
+  if (name) {
+    out.push_back(name->first);
+    out.push_back(name->second);
+  }
+  for (const Punct& p : dots) out.push_back(p);
+  opt(out, comma);
+}
+
+void Macro::to_tokens(TokenStream& out) const {
+  path.to_tokens(out);
+  out.push_back(bang);
+  out.push_back(delim_span.make(delimiter, tokens));
+}
+
+Span Type::span() const {
+  switch (kind) {
+    case Kind::Path:
+      return qself ? qself->span() : path.span();
+    case Kind::Reference:
+      return and_token ? and_token->span() : Span::call_site();
+    case Kind::Ptr:
+      return star ? star->span() : Span::call_site();
+    case Kind::Slice:
+    case Kind::Array:
+    case Kind::Tuple:
+    case Kind::Paren:
+    case Kind::Group:
+      return delim.open;
+    case Kind::BareFn:
+      if (for_lifetimes) return for_lifetimes->span();
+      if (unsafe_token) return unsafe_token->span();
+      if (abi) return abi->extern_token.span();
+      return fn_token ? fn_token->span() : Span::call_site();
+    case Kind::ImplTrait:
+    case Kind::Infer:
+      return keyword ? keyword->span() : Span::call_site();
+    case Kind::TraitObject:
+      if (keyword) return keyword->span();
+      return bounds.empty() ? Span::call_site() : bounds.front().span();
+    case Kind::Never:
+      return bang ? bang->span() : Span::call_site();
+    case Kind::Macro:
+      return mac ? mac->span() : Span::call_site();
+    case Kind::Verbatim:
+      return verbatim.empty() ? Span::call_site() : verbatim.front().span();
+  }
+  return Span::call_site();
+}
+
+void Type::to_tokens(TokenStream& out) const {
+  auto elem_tokens = [&](TokenStream& o) {
+    if (elem) elem->to_tokens(o);
+  };
+  switch (kind) {
+    case Kind::Path:
+      if (qself) qself->to_tokens(out);
+      path.to_tokens(out);
+      break;
+    case Kind::Reference:
+      opt(out, and_token);
+      if (lifetime) lifetime->to_tokens(out);
+      opt(out, mut_token);
+      elem_tokens(out);
+      break;
+    case Kind::Ptr:
+      opt(out, star);
+      opt(out, const_or_mut);
+      elem_tokens(out);
+      break;
+    case Kind::Slice:
+      group(out, Delimiter::Bracket, delim, elem_tokens);
+      break;
+    case Kind::Array:
+      group(out, Delimiter::Bracket, delim, [&](TokenStream& o) {
+        elem_tokens(o);
+        opt(o, semi);
+        if (len) len->to_tokens(o);
+      });
+      break;
+    case Kind::Tuple:
+      group(out, Delimiter::Parenthesis, delim, [&](TokenStream& o) { elems.to_tokens(o); });
+      break;
+    case Kind::BareFn:
+      if (for_lifetimes) for_lifetimes->to_tokens(out);
+      opt(out, unsafe_token);
+      if (abi) abi->to_tokens(out);
+      opt(out, fn_token);
+      group(out, Delimiter::Parenthesis, delim, [&](TokenStream& o) {
+        inputs.to_tokens(o);
+        if (variadic) variadic->to_tokens(o);
+      });
+      output.to_tokens(out);
+      break;
+    case Kind::ImplTrait:
+    case Kind::TraitObject:
+      opt(out, keyword);
+      bounds.to_tokens(out);
+      break;
+    case Kind::Never:
+      opt(out, bang);
+      break;
+    case Kind::Infer:
+      opt(out, keyword);
+      break;
+    case Kind::Macro:
+      if (mac) mac->to_tokens(out);
+      break;
+    case Kind::Paren:
+      group(out, Delimiter::Parenthesis, delim, elem_tokens);
+      break;
+    case Kind::Group:
+      group(out, Delimiter::None, delim, elem_tokens);
+      break;
+    case Kind::Verbatim:
+      out.extend(verbatim);
+      break;
+  }
+}
+
+TokenStream Type::to_token_stream() const { return syntax::to_token_stream(*this); }
+
+Span GenericArgument::span() const {
+  switch (kind) {
+    case Kind::Lifetime:
+      return lifetime.span();
+    case Kind::Type:
+      return ty.span();
+    case Kind::Const:
+      return expr ? expr->span() : Span::call_site();
+    case Kind::AssocType:
+    case Kind::AssocConst:
+    case Kind::Constraint:
+      return ident.span();
+  }
+  return Span::call_site();
+}
+
+void GenericArgument::to_tokens(TokenStream& out) const {
+  switch (kind) {
+    case Kind::Lifetime:
+      lifetime.to_tokens(out);
+      break;
+    case Kind::Type:
+      ty.to_tokens(out);
+      break;
+    case Kind::Const:
+      if (expr) expr->to_tokens(out);
+      break;
+    case Kind::AssocType:
+    case Kind::AssocConst:
+    case Kind::Constraint:
+      out.push_back(ident);
+      if (generics) generics->to_tokens(out);
+      if (kind == Kind::Constraint) {
+        opt(out, colon);
+        bounds.to_tokens(out);
+      } else {
+        opt(out, eq);
+        if (kind == Kind::AssocType) {
+          ty.to_tokens(out);
+        } else if (expr) {
+          expr->to_tokens(out);
+        }
+      }
+      break;
+  }
+}
+
+// ---- expressions ----
+
+Span Expr::span() const { return tokens.empty() ? Span::call_site() : tokens.front().span(); }
+
+void Expr::to_tokens(TokenStream& out) const { out.extend(tokens); }
+
+// ---- generics ----
+
+Span LifetimeParam::span() const { return attrs.empty() ? lifetime.span() : attrs.front().span(); }
+
+void LifetimeParam::to_tokens(TokenStream& out) const {
+  attrs_to_tokens(attrs, out);
+  lifetime.to_tokens(out);
+  if (colon) {
+    out.push_back(*colon);
+    bounds.to_tokens(out);
+  }
+}
+
+Span TypeParam::span() const { return attrs.empty() ? ident.span() : attrs.front().span(); }
+
+void TypeParam::to_tokens(TokenStream& out) const {
+  attrs_to_tokens(attrs, out);
+  out.push_back(ident);
+  if (colon) {
+    out.push_back(*colon);
+    bounds.to_tokens(out);
+  }
+  if (eq && default_type) {
+    out.push_back(*eq);
+    default_type->to_tokens(out);
+  }
+}
+
+Span ConstParam::span() const { return attrs.empty() ? const_token.span() : attrs.front().span(); }
+
+void ConstParam::to_tokens(TokenStream& out) const {
+  attrs_to_tokens(attrs, out);
+  out.push_back(const_token);
+  out.push_back(ident);
+  out.push_back(colon);
+  ty.to_tokens(out);
+  if (eq && default_value) {
+    out.push_back(*eq);
+    default_value->to_tokens(out);
+  }
+}
+
+const Ident& GenericParam::ident() const {
+  switch (kind()) {
+    case Kind::Lifetime:
+      return as_lifetime()->lifetime.ident;
+    case Kind::Type:
+      return as_type()->ident;
+    case Kind::Const:
+      return as_const()->ident;
+  }
+  return as_type()->ident;
+}
+
+Ident& GenericParam::ident_mut() {
+  return const_cast<Ident&>(static_cast<const GenericParam*>(this)->ident());
+}
+
+const std::vector<Attribute>& GenericParam::attrs() const {
+  return std::visit([](const auto& p) -> const std::vector<Attribute>& { return p.attrs; }, value);
+}
+
+Span GenericParam::span() const {
+  return std::visit([](const auto& p) { return p.span(); }, value);
+}
+
+void GenericParam::to_tokens(TokenStream& out) const {
+  std::visit([&](const auto& p) { p.to_tokens(out); }, value);
+}
+
+void GenericParam::to_impl_tokens(TokenStream& out) const {
+  switch (kind()) {
+    case Kind::Lifetime:
+      as_lifetime()->to_tokens(out);
+      break;
+    case Kind::Type: {
+      const TypeParam& t = *as_type();
+      attrs_to_tokens(t.attrs, out);
+      out.push_back(t.ident);
+      if (t.colon) {
+        out.push_back(*t.colon);
+        t.bounds.to_tokens(out);
+      }
+      break;
+    }
+    case Kind::Const: {
+      const ConstParam& c = *as_const();
+      attrs_to_tokens(c.attrs, out);
+      out.push_back(c.const_token);
+      out.push_back(c.ident);
+      out.push_back(c.colon);
+      c.ty.to_tokens(out);
+      break;
+    }
+  }
+}
+
+Span PredicateType::span() const { return lifetimes ? lifetimes->span() : bounded_ty.span(); }
+
+void PredicateType::to_tokens(TokenStream& out) const {
+  if (lifetimes) lifetimes->to_tokens(out);
+  bounded_ty.to_tokens(out);
+  out.push_back(colon);
+  bounds.to_tokens(out);
+}
+
+void PredicateLifetime::to_tokens(TokenStream& out) const {
+  lifetime.to_tokens(out);
+  out.push_back(colon);
+  bounds.to_tokens(out);
+}
+
+Span WherePredicate::span() const {
+  return std::visit([](const auto& p) { return p.span(); }, value);
+}
+
+void WherePredicate::to_tokens(TokenStream& out) const {
+  std::visit([&](const auto& p) { p.to_tokens(out); }, value);
+}
+
+void WhereClause::to_tokens(TokenStream& out) const {
+  out.push_back(where_token);
+  predicates.to_tokens(out);
+}
+
+Span Generics::span() const {
+  if (lt) return lt->span();
+  if (where_clause) return where_clause->span();
+  return Span::call_site();
+}
+
+void Generics::to_tokens(TokenStream& out) const {
+  if (!lt) return;
+  out.push_back(*lt);
+  params.to_tokens(out);
+  if (gt) out.push_back(*gt);
+}
+
+namespace {
+
+// The parameters in impl order: lifetimes first, then types and consts, each in order.
+std::vector<const GenericParam*> impl_order(const Generics& g) {
+  std::vector<const GenericParam*> out;
+  for (const GenericParam& p : g.params)
+    if (p.kind() == GenericParam::Kind::Lifetime) out.push_back(&p);
+  for (const GenericParam& p : g.params)
+    if (p.kind() != GenericParam::Kind::Lifetime) out.push_back(&p);
+  return out;
+}
+
+}  // namespace
+
+void Generics::impl_generics_to_tokens(TokenStream& out) const {
+  if (params.empty()) return;
+  out.push_back(Punct('<', Span::call_site()));
+  bool first = true;
+  for (const GenericParam* p : impl_order(*this)) {
+    if (!first) out.push_back(Punct(',', Span::call_site()));
+    first = false;
+    p->to_impl_tokens(out);
+  }
+  out.push_back(Punct('>', Span::call_site()));
+}
+
+void Generics::type_generics_to_tokens(TokenStream& out) const {
+  if (params.empty()) return;
+  out.push_back(Punct('<', Span::call_site()));
+  bool first = true;
+  for (const GenericParam* p : impl_order(*this)) {
+    if (!first) out.push_back(Punct(',', Span::call_site()));
+    first = false;
+    if (const LifetimeParam* l = p->as_lifetime()) {
+      l->lifetime.to_tokens(out);
+    } else {
+      out.push_back(p->ident());
+    }
+  }
+  out.push_back(Punct('>', Span::call_site()));
+}
+
+void Generics::where_clause_to_tokens(TokenStream& out) const {
+  if (!where_clause || where_clause->predicates.empty()) return;
+  where_clause->to_tokens(out);
+}
+
+// ---- items ----
+
+Span Visibility::span() const { return pub_token ? pub_token->span() : Span::call_site(); }
+
+void Visibility::to_tokens(TokenStream& out) const {
+  if (kind == Kind::Inherited) return;
+  opt(out, pub_token);
+  if (paren) {
+    group(out, Delimiter::Parenthesis, *paren, [&](TokenStream& in) {
+      opt(in, in_token);
+      path.to_tokens(in);
+    });
+  }
+}
+
+Span Field::span() const {
+  if (!attrs.empty()) return attrs.front().span();
+  if (vis.kind != Visibility::Kind::Inherited) return vis.span();
+  if (ident) return ident->span();
+  return ty.span();
+}
+
+void Field::to_tokens(TokenStream& out) const {
+  attrs_to_tokens(attrs, out);
+  vis.to_tokens(out);
+  opt(out, ident);
+  opt(out, colon);
+  ty.to_tokens(out);
+}
+
+void FieldsNamed::to_tokens(TokenStream& out) const {
+  group(out, Delimiter::Brace, brace, [&](TokenStream& in) { named.to_tokens(in); });
+}
+
+void FieldsUnnamed::to_tokens(TokenStream& out) const {
+  group(out, Delimiter::Parenthesis, paren, [&](TokenStream& in) { unnamed.to_tokens(in); });
+}
+
+const Punctuated<Field>* Fields::list() const {
+  if (const FieldsNamed* n = named()) return &n->named;
+  if (const FieldsUnnamed* u = unnamed()) return &u->unnamed;
+  return nullptr;
+}
+
+void Fields::to_tokens(TokenStream& out) const {
+  if (const FieldsNamed* n = named()) n->to_tokens(out);
+  if (const FieldsUnnamed* u = unnamed()) u->to_tokens(out);
+}
+
+Span Variant::span() const { return attrs.empty() ? ident.span() : attrs.front().span(); }
+
+void Variant::to_tokens(TokenStream& out) const {
+  attrs_to_tokens(attrs, out);
+  out.push_back(ident);
+  fields.to_tokens(out);
+  if (eq && discriminant) {
+    out.push_back(*eq);
+    discriminant->to_tokens(out);
+  }
+}
+
+Span DeriveInput::span() const {
+  if (!attrs.empty()) return attrs.front().span();
+  if (vis.kind != Visibility::Kind::Inherited) return vis.span();
+  switch (kind()) {
+    case Kind::Struct:
+      return as_struct()->struct_token.span();
+    case Kind::Enum:
+      return as_enum()->enum_token.span();
+    case Kind::Union:
+      return as_union()->union_token.span();
+  }
+  return ident.span();
+}
+
+void DeriveInput::to_tokens(TokenStream& out) const {
+  attrs_to_tokens(attrs, out);
+  vis.to_tokens(out);
+  auto where = [&] {
+    if (generics.where_clause) generics.where_clause->to_tokens(out);
+  };
+  switch (kind()) {
+    case Kind::Struct: {
+      const DataStruct& s = *as_struct();
+      out.push_back(s.struct_token);
+      out.push_back(ident);
+      generics.to_tokens(out);
+      if (s.fields.kind() == Fields::Kind::Named) {
+        where();
+        s.fields.to_tokens(out);
+      } else {
+        s.fields.to_tokens(out);
+        where();
+      }
+      opt(out, s.semi);
+      break;
+    }
+    case Kind::Enum: {
+      const DataEnum& e = *as_enum();
+      out.push_back(e.enum_token);
+      out.push_back(ident);
+      generics.to_tokens(out);
+      where();
+      group(out, Delimiter::Brace, e.brace, [&](TokenStream& in) { e.variants.to_tokens(in); });
+      break;
+    }
+    case Kind::Union: {
+      const DataUnion& u = *as_union();
+      out.push_back(u.union_token);
+      out.push_back(ident);
+      generics.to_tokens(out);
+      where();
+      u.fields.to_tokens(out);
+      break;
+    }
+  }
+}
+
+Span ItemImpl::span() const {
+  if (!attrs.empty()) return attrs.front().span();
+  if (default_token) return default_token->span();
+  if (unsafe_token) return unsafe_token->span();
+  return impl_token.span();
+}
+
+void ItemImpl::to_tokens(TokenStream& out) const {
+  attrs_to_tokens(attrs, out);
+  opt(out, default_token);
+  opt(out, unsafe_token);
+  out.push_back(impl_token);
+  generics.to_tokens(out);
+  if (trait_path) {
+    opt(out, bang);
+    trait_path->to_tokens(out);
+    opt(out, for_token);
+  }
+  self_ty.to_tokens(out);
+  if (generics.where_clause) generics.where_clause->to_tokens(out);
+  out.push_back(brace.make(Delimiter::Brace, body));
+}
+
+}  // namespace morvane::syntax

@@ -1,0 +1,794 @@
+// The syntax tree of the Rust items a derive works on: derive inputs, impl items, generics,
+// where clauses, types, paths, attributes, visibility and (declared here, parsed in
+// `syntax/expr.cpp`) expressions.
+//
+// Every node keeps the tokens it was parsed from (keywords as `Ident`s, punctuation as `Punct`s
+// with their spacing, groups as their three spans), so `to_tokens` prints it back token for
+// token with the original spans, and a node built by hand prints with whatever spans it was
+// given. `span()` is the span of the first printed token: the host cannot join spans, so that
+// is the span of a node. Nodes are plain values with public members; a node that the parser
+// never produced is still printable, but only the parser upholds the invariants of
+// `Punctuated` (separators between values).
+//
+// Recursive members are held by `Box` (a nullable owning pointer that copies deeply). Trees are
+// only as deep as the parser's nesting limit allows, so the recursive copy, print and destroy
+// of a node cannot exhaust the stack.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "syntax/cursor.hpp"
+#include "syntax/token.hpp"
+
+namespace morvane::syntax {
+
+// ---- building blocks -------------------------------------------------------------------
+
+// An owning, deep-copying, nullable pointer: how a node holds a node of its own kind.
+template <class T>
+class Box {
+ public:
+  Box() = default;
+  Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
+  Box(const Box& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  Box(Box&&) noexcept = default;
+  Box& operator=(const Box& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  Box& operator=(Box&&) noexcept = default;
+  ~Box() = default;
+
+  explicit operator bool() const { return p_ != nullptr; }
+  bool has_value() const { return p_ != nullptr; }
+  T& operator*() { return *p_; }
+  const T& operator*() const { return *p_; }
+  T* operator->() { return p_.get(); }
+  const T* operator->() const { return p_.get(); }
+  T* get() { return p_.get(); }
+  const T* get() const { return p_.get(); }
+  void reset() { p_.reset(); }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
+// Two punctuation characters read as one operator, such as `::` or `->` (the first joint).
+struct Punct2 {
+  Punct first{':', Spacing::Joint, Span()};
+  Punct second{':', Spacing::Alone, Span()};
+
+  // A new operator, both characters at `span`.
+  static Punct2 make(char a, char b, Span span = Span::call_site()) {
+    return {Punct(a, Spacing::Joint, span), Punct(b, Spacing::Alone, span)};
+  }
+  Span span() const { return first.span(); }
+  void to_tokens(TokenStream& out) const;
+};
+
+void append(TokenStream& out, const Punct& p);
+void append(TokenStream& out, const Ident& i);
+void append(TokenStream& out, const Punct2& p);
+
+// Values separated by punctuation: `a, b, c` or `a + b +`. The separators are kept with their
+// spans. Invariant: `puncts().size()` is `size()` or `size() - 1`; equal means a trailing
+// separator.
+template <class T, class P = Punct>
+class Punctuated {
+ public:
+  std::size_t size() const { return values_.size(); }
+  bool empty() const { return values_.empty(); }
+  T& operator[](std::size_t i) { return values_[i]; }
+  const T& operator[](std::size_t i) const { return values_[i]; }
+  auto begin() { return values_.begin(); }
+  auto end() { return values_.end(); }
+  auto begin() const { return values_.begin(); }
+  auto end() const { return values_.end(); }
+  T& front() { return values_.front(); }
+  const T& front() const { return values_.front(); }
+  T& back() { return values_.back(); }
+  const T& back() const { return values_.back(); }
+
+  const std::vector<T>& values() const { return values_; }
+  std::vector<T>& values_mut() { return values_; }
+  const std::vector<P>& puncts() const { return puncts_; }
+  std::vector<P>& puncts_mut() { return puncts_; }
+  // The separator after value `i`, if there is one.
+  const P* punct_after(std::size_t i) const { return i < puncts_.size() ? &puncts_[i] : nullptr; }
+
+  bool trailing_punct() const { return !values_.empty() && puncts_.size() == values_.size(); }
+  bool empty_or_trailing() const { return values_.empty() || trailing_punct(); }
+
+  // Appends a value; the previous value must already be followed by a separator.
+  void push_value(T value) { values_.push_back(std::move(value)); }
+  // Appends a separator after the last value.
+  void push_punct(P punct) { puncts_.push_back(std::move(punct)); }
+  // Appends a value, first adding `separator` after the previous value when it has none.
+  void push(T value, P separator) {
+    if (!values_.empty() && puncts_.size() < values_.size())
+      puncts_.push_back(std::move(separator));
+    values_.push_back(std::move(value));
+  }
+  void clear() {
+    values_.clear();
+    puncts_.clear();
+  }
+
+  // Values and separators in order. `T` must have `to_tokens(TokenStream&) const`.
+  void to_tokens(TokenStream& out) const {
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      values_[i].to_tokens(out);
+      if (i < puncts_.size()) append(out, puncts_[i]);
+    }
+  }
+
+ private:
+  std::vector<T> values_;
+  std::vector<P> puncts_;
+};
+
+// `'a`: the joint `'` and the identifier, as the host's tokens spell a lifetime.
+struct Lifetime {
+  Punct apostrophe{'\'', Spacing::Joint, Span()};
+  Ident ident{Symbol(), Span()};
+
+  // A new lifetime `'name` at `span`.
+  static Lifetime make(std::string_view name, Span span = Span::call_site());
+  Span span() const { return apostrophe.span(); }
+  void to_tokens(TokenStream& out) const;
+  // Same name (spans not compared).
+  friend bool operator==(const Lifetime& a, const Lifetime& b) { return a.ident == b.ident; }
+};
+
+struct Type;
+struct Expr;
+struct Path;
+struct GenericArgument;
+struct GenericParam;
+struct LifetimeParam;
+struct TypeParamBound;
+
+// ---- paths -----------------------------------------------------------------------------
+
+// `-> Type`, or nothing (`Default`).
+struct ReturnType {
+  std::optional<Punct2> arrow;  // absent: default return type
+  Box<Type> ty;                 // set exactly when `arrow` is
+
+  bool is_default() const { return !arrow.has_value(); }
+  void to_tokens(TokenStream& out) const;
+};
+
+// `<'a, T, N, Item = u8, Item: Bound>`, optionally with the `::` of a turbofish before it.
+struct AngleBracketedGenericArguments {
+  std::optional<Punct2> colon2;
+  Punct lt{'<', Span()};
+  Punctuated<GenericArgument> args;
+  Punct gt{'>', Span()};
+
+  Span span() const { return colon2 ? colon2->span() : lt.span(); }
+  void to_tokens(TokenStream& out) const;
+};
+
+// `(A, B) -> C` of the `Fn` traits.
+struct ParenthesizedGenericArguments {
+  DelimSpan paren;
+  Punctuated<Type> inputs;
+  ReturnType output;
+
+  Span span() const { return paren.open; }
+  void to_tokens(TokenStream& out) const;
+};
+
+struct PathArguments {
+  enum class Kind : std::uint8_t { None, AngleBracketed, Parenthesized };
+  Kind kind = Kind::None;
+  AngleBracketedGenericArguments angle_bracketed;  // when `AngleBracketed`
+  ParenthesizedGenericArguments parenthesized;     // when `Parenthesized`
+
+  bool is_none() const { return kind == Kind::None; }
+  void to_tokens(TokenStream& out) const;
+};
+
+struct PathSegment {
+  Ident ident{Symbol(), Span()};
+  PathArguments arguments;
+
+  Span span() const { return ident.span(); }
+  void to_tokens(TokenStream& out) const;
+};
+
+// `a::b<T>::c`, `::a::b`, `Self`, `crate::x`, with every `::` kept.
+struct Path {
+  std::optional<Punct2> leading_colon;
+  Punctuated<PathSegment, Punct2> segments;
+
+  // A path of identifier segments, all at `span`, such as `make({"core", "fmt"}, true)`
+  // for `::core::fmt`.
+  static Path make(std::initializer_list<std::string_view> segments, bool leading_colon = false,
+                   Span span = Span::call_site());
+  static Path from_ident(Ident ident);
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+  TokenStream to_token_stream() const;
+
+  // A path of one segment without arguments and without leading `::`: that segment's ident.
+  const Ident* get_ident() const;
+  bool is_ident(std::string_view text) const;
+
+  // Same leading `::` and the same segment identifiers in order (arguments and spans are not
+  // compared): how attribute paths are matched.
+  friend bool operator==(const Path& a, const Path& b);
+};
+
+// ---- attributes ------------------------------------------------------------------------
+
+// `path(tokens)`, `path[tokens]` or `path{tokens}` inside an attribute.
+struct MetaList {
+  Path path;
+  Delimiter delimiter = Delimiter::Parenthesis;
+  DelimSpan delim_span;
+  TokenStream tokens;  // the group's content as written
+
+  void to_tokens(TokenStream& out) const;
+};
+
+// `path = expr` inside an attribute.
+struct MetaNameValue {
+  Path path;
+  Punct eq{'=', Span()};
+  Box<Expr> value;
+
+  void to_tokens(TokenStream& out) const;
+};
+
+// What an attribute holds between its brackets.
+struct Meta {
+  enum class Kind : std::uint8_t { Path, List, NameValue };
+  std::variant<Path, MetaList, MetaNameValue> value;
+
+  Kind kind() const { return static_cast<Kind>(value.index()); }
+  const Path& path() const;
+  Path& path_mut();
+  // Null when the meta is of another kind.
+  const MetaList* list() const { return std::get_if<MetaList>(&value); }
+  const MetaNameValue* name_value() const { return std::get_if<MetaNameValue>(&value); }
+
+  Span span() const { return path().span(); }
+  void to_tokens(TokenStream& out) const;
+};
+
+// `#[meta]` (outer) or `#![meta]` (inner). A doc comment reaches us as `#[doc = "..."]`.
+struct Attribute {
+  enum class Style : std::uint8_t { Outer, Inner };
+  Punct pound{'#', Span()};
+  std::optional<Punct> bang;  // present for an inner attribute
+  DelimSpan bracket;
+  Meta meta;
+
+  Style style() const { return bang ? Style::Inner : Style::Outer; }
+  const Path& path() const { return meta.path(); }
+  Span span() const { return pound.span(); }
+  void to_tokens(TokenStream& out) const;
+};
+
+void attrs_to_tokens(const std::vector<Attribute>& attrs, TokenStream& out);
+
+// ---- bounds ----------------------------------------------------------------------------
+
+// `for<'a, 'b>` before a bound, a where predicate or a `fn` pointer.
+struct BoundLifetimes {
+  Ident for_token{Symbol(), Span()};
+  Punct lt{'<', Span()};
+  Punctuated<GenericParam> lifetimes;  // lifetime parameters only
+  Punct gt{'>', Span()};
+
+  Span span() const { return for_token.span(); }
+  void to_tokens(TokenStream& out) const;
+};
+
+// `Trait`, `?Sized`, `for<'a> Fn(&'a T)`, `(Trait)`, `~const Trait`.
+struct TraitBound {
+  std::optional<DelimSpan> paren;    // a parenthesized bound `(...)`
+  std::optional<Punct> tilde;        // `~` of `~const`
+  std::optional<Ident> const_token;  // `const` of `~const` or `const`
+  std::optional<Punct> question;     // `?` of `?Sized`
+  std::optional<BoundLifetimes> lifetimes;
+  Path path;
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+struct TypeParamBound {
+  enum class Kind : std::uint8_t { Trait, Lifetime, Verbatim };
+  Kind kind = Kind::Trait;
+  TraitBound trait;      // when `Trait`
+  Lifetime lifetime;     // when `Lifetime`
+  TokenStream verbatim;  // when `Verbatim`: a bound kept as written, such as `use<'a, T>`
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+using Bounds = Punctuated<TypeParamBound>;  // separated by `+`
+
+// ---- types -----------------------------------------------------------------------------
+
+// The `<T as Trait>` of a qualified path.
+struct QSelf {
+  Punct lt{'<', Span()};
+  Box<Type> ty;
+  std::optional<Ident> as_token;
+  std::optional<Path> trait_path;  // set exactly when `as_token` is
+  Punct gt{'>', Span()};
+
+  Span span() const { return lt.span(); }
+  void to_tokens(TokenStream& out) const;
+};
+
+// `extern` or `extern "C"`.
+struct Abi {
+  Ident extern_token{Symbol(), Span()};
+  std::optional<Literal> name;
+
+  void to_tokens(TokenStream& out) const;
+};
+
+// One parameter of a `fn` pointer type: `u8`, `x: u8`, `_: u8`.
+struct BareFnArg {
+  std::vector<Attribute> attrs;
+  std::optional<std::pair<Ident, Punct>> name;  // identifier or `_`, and `:`
+  Box<Type> ty;
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+// The `...` of a variadic `fn` pointer, optionally named, with the `,` after it.
+struct BareVariadic {
+  std::vector<Attribute> attrs;
+  std::optional<std::pair<Ident, Punct>> name;
+  Punct dots[3] = {Punct('.', Spacing::Joint, Span()), Punct('.', Spacing::Joint, Span()),
+                   Punct('.', Spacing::Alone, Span())};
+  std::optional<Punct> comma;
+
+  void to_tokens(TokenStream& out) const;
+};
+
+// `path! (...)`, `path! [...]` or `path! {...}`.
+struct Macro {
+  Path path;
+  Punct bang{'!', Span()};
+  Delimiter delimiter = Delimiter::Parenthesis;
+  DelimSpan delim_span;
+  TokenStream tokens;
+
+  Span span() const { return path.span(); }
+  void to_tokens(TokenStream& out) const;
+};
+
+// A type. `kind` says which members are meaningful; the others stay empty.
+struct Type {
+  enum class Kind : std::uint8_t {
+    Path,       // `qself` (optional) and `path`
+    Reference,  // `and_token`, `lifetime`, `mut_token`, `elem`
+    Ptr,        // `star`, `const_or_mut`, `elem`
+    Slice,      // `delim`, `elem`
+    Array,      // `delim`, `elem`, `semi`, `len`
+    Tuple,      // `delim`, `elems`
+    BareFn,  // `for_lifetimes`, `unsafe_token`, `abi`, `fn_token`, `delim`, `inputs`, `variadic`,
+             // `output`
+    ImplTrait,    // `keyword` (`impl`), `bounds`
+    TraitObject,  // `keyword` (`dyn`, optional), `bounds`
+    Never,        // `bang`
+    Infer,        // `keyword` (`_`)
+    Macro,        // `mac`
+    Paren,        // `delim`, `elem`
+    Group,        // `delim` (a none-delimited group), `elem`
+    Verbatim,     // `verbatim`
+  };
+  Kind kind = Kind::Verbatim;
+
+  std::optional<QSelf> qself;
+  Path path;
+  std::optional<Punct> and_token;
+  std::optional<Lifetime> lifetime;
+  std::optional<Ident> mut_token;
+  std::optional<Punct> star;
+  std::optional<Ident> const_or_mut;
+  DelimSpan delim;  // the group of `[..]`, `(..)`, the `fn` parameters or a none group
+  Box<Type> elem;
+  std::optional<Punct> semi;
+  Box<Expr> len;
+  Punctuated<Type> elems;
+  std::optional<BoundLifetimes> for_lifetimes;
+  std::optional<Ident> unsafe_token;
+  std::optional<Abi> abi;
+  std::optional<Ident> fn_token;
+  Punctuated<BareFnArg> inputs;
+  std::optional<BareVariadic> variadic;
+  ReturnType output;
+  std::optional<Ident> keyword;
+  Bounds bounds;
+  std::optional<Punct> bang;
+  Box<Macro> mac;
+  TokenStream verbatim;
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+  TokenStream to_token_stream() const;
+};
+
+// One argument of `<...>` in a path.
+struct GenericArgument {
+  enum class Kind : std::uint8_t {
+    Lifetime,    // `lifetime`
+    Type,        // `ty`
+    Const,       // `expr`: a literal, `-literal` or block
+    AssocType,   // `ident` `generics`? `eq` `ty`
+    AssocConst,  // `ident` `generics`? `eq` `expr`
+    Constraint,  // `ident` `generics`? `colon` `bounds`
+  };
+  Kind kind = Kind::Type;
+  Lifetime lifetime;
+  Type ty;
+  Box<Expr> expr;
+  Ident ident{Symbol(), Span()};
+  std::optional<AngleBracketedGenericArguments> generics;
+  std::optional<Punct> eq;
+  std::optional<Punct> colon;
+  Bounds bounds;
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+// ---- expressions -----------------------------------------------------------------------
+
+// The kind of a literal expression.
+enum class LitKind : std::uint8_t { Str, ByteStr, CStr, Byte, Char, Int, Float, Bool, Verbatim };
+
+// An expression. The parser keeps the tokens it read in `tokens`, and `to_tokens` prints
+// exactly those, so an expression always prints back as written; the structure members say
+// what it is for the few places that look inside (discriminants, literal kinds).
+struct Expr {
+  enum class Kind : std::uint8_t {
+    Lit,
+    Path,
+    Unary,
+    Binary,
+    Cast,
+    Call,
+    MethodCall,
+    Field,
+    Index,
+    Tuple,
+    Array,
+    Repeat,
+    Block,
+    Closure,
+    Range,
+    Reference,
+    Macro,
+    Struct,
+    Paren,
+    Group,
+    Try,
+    Assign,
+    If,
+    Match,
+    Loop,
+    While,
+    ForLoop,
+    Let,
+    Return,
+    Break,
+    Continue,
+    Await,
+    Unsafe,
+    Async,
+    Const,
+    Infer,
+    Verbatim,
+  };
+  Kind kind = Kind::Verbatim;
+  LitKind lit_kind = LitKind::Verbatim;  // when `Lit`
+  std::optional<Literal> lit;            // when `Lit` and not `Bool`
+  TokenStream tokens;                    // the expression as written
+
+  // Structure, filled as far as the kind has it: operands in source order (callee and
+  // arguments, receiver and arguments, base and index, elements, range ends, ...).
+  std::vector<Expr> operands;
+  std::string op;               // `Unary`, `Binary`, `Range`, `Reference` (`&`, `&mut`), `Assign`
+  std::optional<Path> path;     // `Path`, `Struct`, `Macro`
+  Box<Type> ty;                 // `Cast`
+  std::optional<Ident> member;  // `Field` (named), `MethodCall`
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+// ---- generics --------------------------------------------------------------------------
+
+struct LifetimeParam {
+  std::vector<Attribute> attrs;
+  Lifetime lifetime;
+  std::optional<Punct> colon;
+  Punctuated<Lifetime> bounds;  // separated by `+`
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+struct TypeParam {
+  std::vector<Attribute> attrs;
+  Ident ident{Symbol(), Span()};
+  std::optional<Punct> colon;
+  Bounds bounds;
+  std::optional<Punct> eq;
+  std::optional<Type> default_type;  // set exactly when `eq` is
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+struct ConstParam {
+  std::vector<Attribute> attrs;
+  Ident const_token{Symbol(), Span()};
+  Ident ident{Symbol(), Span()};
+  Punct colon{':', Span()};
+  Type ty;
+  std::optional<Punct> eq;
+  std::optional<Expr> default_value;  // set exactly when `eq` is
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+struct GenericParam {
+  enum class Kind : std::uint8_t { Lifetime, Type, Const };
+  std::variant<LifetimeParam, TypeParam, ConstParam> value;
+
+  Kind kind() const { return static_cast<Kind>(value.index()); }
+  // Null when the parameter is of another kind.
+  const LifetimeParam* as_lifetime() const { return std::get_if<LifetimeParam>(&value); }
+  const TypeParam* as_type() const { return std::get_if<TypeParam>(&value); }
+  const ConstParam* as_const() const { return std::get_if<ConstParam>(&value); }
+  LifetimeParam* as_lifetime() { return std::get_if<LifetimeParam>(&value); }
+  TypeParam* as_type() { return std::get_if<TypeParam>(&value); }
+  ConstParam* as_const() { return std::get_if<ConstParam>(&value); }
+
+  // The parameter's name: a lifetime's identifier (without `'`), or the type or const
+  // parameter's identifier.
+  const Ident& ident() const;
+  Ident& ident_mut();
+  const std::vector<Attribute>& attrs() const;
+
+  Span span() const;
+  // As written: attributes, name, bounds and default.
+  void to_tokens(TokenStream& out) const;
+  // As an impl header needs it: the default dropped (`T: Copy`, `const N: usize`).
+  void to_impl_tokens(TokenStream& out) const;
+};
+
+// `T: Clone + 'a`, `for<'a> F: Fn(&'a u8)`, `[u8; N]: Sized`.
+struct PredicateType {
+  std::optional<BoundLifetimes> lifetimes;
+  Type bounded_ty;
+  Punct colon{':', Span()};
+  Bounds bounds;
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+// `'a: 'b + 'c`.
+struct PredicateLifetime {
+  Lifetime lifetime;
+  Punct colon{':', Span()};
+  Punctuated<Lifetime> bounds;
+
+  Span span() const { return lifetime.span(); }
+  void to_tokens(TokenStream& out) const;
+};
+
+struct WherePredicate {
+  enum class Kind : std::uint8_t { Type, Lifetime };
+  std::variant<PredicateType, PredicateLifetime> value;
+
+  Kind kind() const { return static_cast<Kind>(value.index()); }
+  const PredicateType* as_type() const { return std::get_if<PredicateType>(&value); }
+  const PredicateLifetime* as_lifetime() const { return std::get_if<PredicateLifetime>(&value); }
+  PredicateType* as_type() { return std::get_if<PredicateType>(&value); }
+  PredicateLifetime* as_lifetime() { return std::get_if<PredicateLifetime>(&value); }
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+struct WhereClause {
+  Ident where_token{Symbol(), Span()};
+  Punctuated<WherePredicate> predicates;
+
+  Span span() const { return where_token.span(); }
+  // `where` and the predicates as written (a where clause is printed even when empty).
+  void to_tokens(TokenStream& out) const;
+};
+
+// The `<...>` after an item's name, and the item's where clause.
+struct Generics {
+  std::optional<Punct> lt;
+  Punctuated<GenericParam> params;
+  std::optional<Punct> gt;
+  std::optional<WhereClause> where_clause;
+
+  bool empty() const { return params.empty(); }
+  Span span() const;
+  // `<params>` as written, or nothing without `<`; the where clause is not printed (it has
+  // its own place after the item's fields or before its body).
+  void to_tokens(TokenStream& out) const;
+
+  // The parameters for an impl header: nothing without parameters; otherwise `<`, the
+  // lifetime parameters, then the type and const parameters, each in its order, without
+  // defaults, `,` between, `>`. Written `<`, `>` and `,` have the call-site span.
+  void impl_generics_to_tokens(TokenStream& out) const;
+  // The parameters as arguments of the item's type: `<'a, T, N>`, lifetimes first.
+  void type_generics_to_tokens(TokenStream& out) const;
+  // `where` and the predicates, or nothing when there is no predicate.
+  void where_clause_to_tokens(TokenStream& out) const;
+};
+
+// Calls `f` on every identifier inside `generics`: parameter names, lifetimes' identifiers,
+// attributes (paths and tokens), bounds, defaults, types, expressions and the where clause,
+// including the identifiers inside token streams kept as written (macro and attribute
+// arguments, expressions). Keywords of the syntax (`where`, `const`, `for`, `dyn`, `as`,
+// `mut`, ...) are not visited.
+void for_each_ident_mut(Generics& generics, const std::function<void(Ident&)>& f);
+void for_each_ident_mut(Type& ty, const std::function<void(Ident&)>& f);
+void for_each_ident_mut(TokenStream& tokens, const std::function<void(Ident&)>& f);
+
+// ---- items -----------------------------------------------------------------------------
+
+struct Visibility {
+  enum class Kind : std::uint8_t { Inherited, Public, Restricted };
+  Kind kind = Kind::Inherited;
+  std::optional<Ident> pub_token;
+  std::optional<DelimSpan> paren;  // `pub(...)`
+  std::optional<Ident> in_token;   // `pub(in path)`
+  Path path;                       // `crate`, `self`, `super`, or the path after `in`
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+struct Field {
+  std::vector<Attribute> attrs;
+  Visibility vis;
+  std::optional<Ident> ident;  // absent in a tuple struct or variant
+  std::optional<Punct> colon;  // set exactly when `ident` is
+  Type ty;
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+struct FieldsNamed {
+  DelimSpan brace;
+  Punctuated<Field> named;
+
+  void to_tokens(TokenStream& out) const;
+};
+
+struct FieldsUnnamed {
+  DelimSpan paren;
+  Punctuated<Field> unnamed;
+
+  void to_tokens(TokenStream& out) const;
+};
+
+struct Fields {
+  enum class Kind : std::uint8_t { Named, Unnamed, Unit };
+  std::variant<FieldsNamed, FieldsUnnamed, std::monostate> value{std::monostate{}};
+
+  Kind kind() const { return static_cast<Kind>(value.index()); }
+  const FieldsNamed* named() const { return std::get_if<FieldsNamed>(&value); }
+  const FieldsUnnamed* unnamed() const { return std::get_if<FieldsUnnamed>(&value); }
+  FieldsNamed* named() { return std::get_if<FieldsNamed>(&value); }
+  FieldsUnnamed* unnamed() { return std::get_if<FieldsUnnamed>(&value); }
+  // The fields of either list; null for unit fields.
+  const Punctuated<Field>* list() const;
+
+  std::size_t size() const { return list() ? list()->size() : 0; }
+  // The group of the fields as written; nothing for unit fields.
+  void to_tokens(TokenStream& out) const;
+};
+
+struct Variant {
+  std::vector<Attribute> attrs;
+  Ident ident{Symbol(), Span()};
+  Fields fields;
+  std::optional<Punct> eq;
+  std::optional<Expr> discriminant;  // set exactly when `eq` is
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+struct DataStruct {
+  Ident struct_token{Symbol(), Span()};
+  Fields fields;
+  std::optional<Punct> semi;
+};
+
+struct DataEnum {
+  Ident enum_token{Symbol(), Span()};
+  DelimSpan brace;
+  Punctuated<Variant> variants;
+};
+
+struct DataUnion {
+  Ident union_token{Symbol(), Span()};
+  FieldsNamed fields;
+};
+
+// A struct, enum or union as a derive receives it.
+struct DeriveInput {
+  enum class Kind : std::uint8_t { Struct, Enum, Union };
+  std::vector<Attribute> attrs;
+  Visibility vis;
+  Ident ident{Symbol(), Span()};
+  Generics generics;
+  std::variant<DataStruct, DataEnum, DataUnion> data;
+
+  Kind kind() const { return static_cast<Kind>(data.index()); }
+  const DataStruct* as_struct() const { return std::get_if<DataStruct>(&data); }
+  const DataEnum* as_enum() const { return std::get_if<DataEnum>(&data); }
+  const DataUnion* as_union() const { return std::get_if<DataUnion>(&data); }
+  DataStruct* as_struct() { return std::get_if<DataStruct>(&data); }
+  DataEnum* as_enum() { return std::get_if<DataEnum>(&data); }
+  DataUnion* as_union() { return std::get_if<DataUnion>(&data); }
+
+  Span span() const;
+  // The whole item as written, the where clause at its place (before the fields of a
+  // struct with named fields, an enum or a union; after the fields of a tuple struct).
+  void to_tokens(TokenStream& out) const;
+};
+
+// `impl<...> Trait<...> for Type where ... { ... }`, with `unsafe` and `!`. The body's
+// items are kept as tokens.
+struct ItemImpl {
+  std::vector<Attribute> attrs;
+  std::optional<Ident> default_token;
+  std::optional<Ident> unsafe_token;
+  Ident impl_token{Symbol(), Span()};
+  Generics generics;          // with the where clause, printed after the self type
+  std::optional<Punct> bang;  // `impl !Trait for T`
+  std::optional<Path> trait_path;
+  std::optional<Ident> for_token;  // set exactly when `trait_path` is
+  Type self_ty;
+  DelimSpan brace;
+  TokenStream body;
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+// Any node as a new stream.
+template <class T>
+TokenStream to_token_stream(const T& node) {
+  TokenStream out;
+  node.to_tokens(out);
+  return out;
+}
+
+}  // namespace morvane::syntax

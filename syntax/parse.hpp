@@ -1,0 +1,263 @@
+// The parser of Rust items: the parser state every grammar function reads through, the
+// lookahead that words "expected X or Y" errors, and the entry points.
+//
+// A `ParseStream` is a cursor (see `syntax/cursor.hpp`) plus a shared nesting counter. Grammar
+// functions take a `ParseStream&`, read from it and leave it after what they read; on failure
+// they return a `syntax::Error` and where they leave the stream is unspecified, so a caller
+// that wants to try a parse and fall back works on a `fork()` and `advance_to`s it only on
+// success. The content of a delimited group is read through a stream of its own (`group`),
+// which shares the nesting counter; when a grammar function is done with a group it calls
+// `expect_end()`, which reports leftover tokens as "unexpected token".
+//
+// Messages follow one wording: "expected `,`", "expected identifier", and at the end of the
+// input "unexpected end of input, expected `,`", at the span of the close delimiter of the
+// group being read. `Lookahead` collects the names of what was peeked at and words one error
+// for all of them.
+//
+// Recursion (types in types, bounds in parentheses, expressions in expressions) goes through
+// `enter_nested()`; past `kMaxNesting` levels the parse fails with "nesting is too deep", well
+// before the stack could run out.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/ast.hpp"
+#include "syntax/cursor.hpp"
+#include "syntax/error.hpp"
+#include "syntax/expected.hpp"
+#include "syntax/lexer.hpp"
+
+namespace morvane::syntax {
+
+// Reserved words of the language (strict and reserved, 2018 edition and later): never an
+// identifier unless written raw.
+bool is_keyword(std::string_view text);
+// An identifier that is not a keyword, or a raw one.
+bool is_plain_ident(const Ident& ident);
+// The keywords that can be a path segment: `self`, `super`, `crate`, `Self`.
+bool is_path_keyword(std::string_view text);
+
+class ParseStream;
+
+// A guard for one level of nesting; the level is left when the guard is destroyed.
+class NestingGuard {
+ public:
+  NestingGuard(NestingGuard&& o) noexcept : depth_(o.depth_) { o.depth_ = nullptr; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+  NestingGuard& operator=(NestingGuard&&) = delete;
+  ~NestingGuard() {
+    if (depth_) --*depth_;
+  }
+
+ private:
+  friend class ParseStream;
+  explicit NestingGuard(int* depth) : depth_(depth) {}
+  int* depth_;
+};
+
+class Lookahead;
+struct ParsedGroup;
+
+class ParseStream {
+ public:
+  // Levels of nesting a parse may enter.
+  static constexpr int kMaxNesting = 128;
+
+  // A stream over a buffer; the buffer must outlive the stream.
+  explicit ParseStream(const TokenBuffer& buffer);
+  ParseStream(Cursor cursor, std::shared_ptr<int> depth);
+
+  Cursor cursor() const { return cursor_; }
+  void set_cursor(Cursor c) { cursor_ = c; }
+  bool is_empty() const { return cursor_.eof(); }
+  // The span of the next token, or of the end of the input (see the file comment).
+  Span span() const { return cursor_.span(); }
+
+  // A copy to try a parse on; `advance_to` moves this stream to where the copy got.
+  ParseStream fork() const { return *this; }
+  void advance_to(const ParseStream& fork) { cursor_ = fork.cursor_; }
+
+  // ---- peeking (never consumes) ----
+  // The next token is the punctuation `ch` (its spacing is not looked at).
+  bool peek_punct(char ch) const;
+  // The next tokens spell `op` (one to three characters), joint up to the last.
+  bool peek_punct(std::string_view op) const;
+  // The next token is the identifier `kw`, not raw.
+  bool peek_keyword(std::string_view kw) const;
+  // The next token is an identifier that is not a keyword (or a raw one).
+  bool peek_ident() const;
+  // The next token is any identifier, keywords included.
+  bool peek_any_ident() const;
+  // The next tokens are a lifetime `'a`.
+  bool peek_lifetime() const;
+  bool peek_literal() const;
+  // The next tree is a group of `delimiter` (with `None`: a none-delimited group).
+  bool peek_group(Delimiter delimiter) const;
+  // The same tests `n` token trees ahead (0 is the next).
+  Cursor peek_cursor(std::size_t n) const;
+
+  // ---- consuming ----
+  ParseResult<Punct> parse_punct(char ch);
+  ParseResult<Punct2> parse_punct2(std::string_view op);  // `::`, `->`, ...
+  std::optional<Punct> try_punct(char ch);
+  std::optional<Punct2> try_punct2(std::string_view op);
+  // A non-keyword identifier ("expected identifier").
+  ParseResult<Ident> parse_ident();
+  // Any identifier, keywords included.
+  ParseResult<Ident> parse_any_ident();
+  // The identifier `kw` ("expected `kw`").
+  ParseResult<Ident> parse_keyword(std::string_view kw);
+  std::optional<Ident> try_keyword(std::string_view kw);
+  ParseResult<Lifetime> parse_lifetime();
+  ParseResult<Literal> parse_literal();
+  // One token tree ("unexpected end of input" at the end).
+  ParseResult<TokenTree> parse_token_tree();
+  // The content of a group of `delimiter`, as a stream of its own.
+  ParseResult<ParsedGroup> parse_group(Delimiter delimiter);
+  // Token trees up to (not including) the first tree for which `stop` is true, or the end.
+  TokenStream take_until(const std::function<bool(const ParseStream&)>& stop);
+
+  // "unexpected token" at the next token when the stream is not empty.
+  ParseResult<void> expect_end() const;
+
+  // ---- errors ----
+  // An error at the next token (or the end of the input) with `message`.
+  Error error(std::string message) const;
+  // "expected WHAT" at the next token, or "unexpected end of input, expected WHAT".
+  Error expected(std::string_view what) const;
+  Lookahead lookahead() const;
+
+  // ---- nesting ----
+  ParseResult<NestingGuard> enter_nested();
+
+ private:
+  Cursor cursor_;
+  std::shared_ptr<int> depth_;
+};
+
+// The content of a parsed group: its spans, its delimiter and a stream over its content.
+struct ParsedGroup {
+  DelimSpan span;
+  Delimiter delimiter;
+  const Group* group;  // the group as written (lives as long as the buffer)
+  ParseStream content;
+};
+
+// Records what a grammar function peeked at, to word the error when none matched: one name
+// gives "expected X", two "expected X or Y", more "expected one of: X, Y, Z"; at the end of the
+// input the message starts with "unexpected end of input, ".
+class Lookahead {
+ public:
+  explicit Lookahead(const ParseStream& input) : input_(&input) {}
+
+  bool punct(char ch);
+  bool punct(std::string_view op);
+  bool keyword(std::string_view kw);
+  bool ident();                     // "identifier"
+  bool lifetime();                  // "lifetime"
+  bool literal();                   // "literal"
+  bool group(Delimiter delimiter);  // "parentheses", "curly braces", "square brackets"
+  // A test of the caller's own, recorded under `name`.
+  bool peek(bool matches, std::string_view name);
+
+  Error error() const;
+
+ private:
+  const ParseStream* input_;
+  std::vector<std::string> names_;
+};
+
+// The word for a token in messages: "`,`", "`struct`".
+std::string quoted(std::string_view token);
+
+// ---- grammar at the stream --------------------------------------------------------------
+
+ParseResult<std::vector<Attribute>> parse_outer_attributes(ParseStream& input);
+ParseResult<std::vector<Attribute>> parse_inner_attributes(ParseStream& input);
+// The meta of an attribute, from the content of its brackets (the whole content).
+ParseResult<Meta> parse_meta(ParseStream& input);
+ParseResult<Visibility> parse_visibility(ParseStream& input);
+
+enum class PathStyle : std::uint8_t {
+  Type,  // `Vec<T>`, `Fn(A) -> B`, `Iterator<Item = u8>`
+  Expr,  // generic arguments only after `::` (`Vec::<T>::new`)
+  Mod,   // identifier segments only, as attributes and meta items name things
+};
+// A path; reserved words do not start one except `self`, `super`, `crate` and `Self` (so
+// `true` and `false` never do).
+ParseResult<Path> parse_path(ParseStream& input, PathStyle style);
+// The next tokens could start a path (of any style).
+bool peek_path_start(const ParseStream& input);
+ParseResult<AngleBracketedGenericArguments> parse_angle_bracketed_args(ParseStream& input,
+                                                                       bool turbofish);
+ParseResult<GenericArgument> parse_generic_argument(ParseStream& input);
+
+// A type, `+` bounds allowed (`dyn A + B` as a field type).
+ParseResult<Type> parse_type(ParseStream& input);
+// A type where a `+` would belong to an enclosing bound list (`&dyn A`, `-> T`).
+ParseResult<Type> parse_type_no_plus(ParseStream& input);
+ParseResult<ReturnType> parse_return_type(ParseStream& input);
+
+ParseResult<TypeParamBound> parse_type_param_bound(ParseStream& input);
+// Zero or more bounds separated by `+`, a trailing `+` allowed; stops at anything that does
+// not start a bound.
+ParseResult<Bounds> parse_bounds(ParseStream& input);
+ParseResult<BoundLifetimes> parse_bound_lifetimes(ParseStream& input);
+
+// `<...>` when present (nothing otherwise); the where clause is parsed separately.
+ParseResult<Generics> parse_generics(ParseStream& input);
+ParseResult<GenericParam> parse_generic_param(ParseStream& input);
+// `where` and its predicates, when the next token is `where`.
+ParseResult<std::optional<WhereClause>> parse_where_clause(ParseStream& input);
+ParseResult<WherePredicate> parse_where_predicate(ParseStream& input);
+
+ParseResult<Field> parse_named_field(ParseStream& input);
+ParseResult<Field> parse_unnamed_field(ParseStream& input);
+ParseResult<FieldsNamed> parse_fields_named(ParseStream& input);
+ParseResult<FieldsUnnamed> parse_fields_unnamed(ParseStream& input);
+ParseResult<Variant> parse_variant(ParseStream& input);
+
+// A struct, enum or union with its outer attributes; reads one item and stops after it.
+ParseResult<DeriveInput> parse_derive_input(ParseStream& input);
+// An impl item with its outer attributes; reads one item and stops after it.
+ParseResult<ItemImpl> parse_item_impl(ParseStream& input);
+
+// ---- entry points: a whole token stream ------------------------------------------------
+// Each parses all of `tokens` and fails with "unexpected token" at anything left over.
+
+ParseResult<DeriveInput> parse_derive_input(const TokenStream& tokens);
+ParseResult<ItemImpl> parse_item_impl(const TokenStream& tokens);
+ParseResult<Type> parse_type(const TokenStream& tokens);
+ParseResult<Path> parse_path(const TokenStream& tokens, PathStyle style = PathStyle::Type);
+ParseResult<Generics> parse_generics(const TokenStream& tokens);  // `<...>` then a where clause
+ParseResult<std::vector<Attribute>> parse_outer_attributes(const TokenStream& tokens);
+// Where-clause predicates separated by `,`: zero or more, a trailing `,` allowed.
+ParseResult<Punctuated<WherePredicate>> parse_where_predicates(const TokenStream& tokens);
+
+// Runs `f` over all of `tokens`; leftover tokens are "unexpected token".
+template <class F>
+auto parse_all(const TokenStream& tokens, F&& f) -> decltype(f(std::declval<ParseStream&>())) {
+  TokenBuffer buffer(tokens);
+  ParseStream input(buffer);
+  auto result = f(input);
+  if (!result) return result;
+  auto end = input.expect_end();
+  if (!end) return unexpected(std::move(end).error());
+  return result;
+}
+
+// A short name such as "meta" or "a::b" read as a path: lexed, then parsed (all of it, as a
+// `PathStyle::Mod` path). The two failures are told apart: the lexer's error or the syntax
+// error, each with its message.
+struct PathStrError {
+  enum class Kind : std::uint8_t { Lex, Syntax };
+  Kind kind;
+  std::string message;
+};
+Expected<Path, PathStrError> parse_path_str(std::string_view text);
+
+}  // namespace morvane::syntax

@@ -1,0 +1,281 @@
+// The parser state: token tests, token steps, the lookahead and error wording, nesting.
+#include <algorithm>
+#include <array>
+
+#include "syntax/parse.hpp"
+
+namespace morvane::syntax {
+
+namespace {
+
+constexpr std::array<std::string_view, 51> kKeywords = {
+    "as",    "break",  "const",    "continue", "crate",  "else", "enum",  "extern", "false",
+    "fn",    "for",    "if",       "impl",     "in",     "let",  "loop",  "match",  "mod",
+    "move",  "mut",    "pub",      "ref",      "return", "self", "Self",  "static", "struct",
+    "super", "trait",  "true",     "type",     "unsafe", "use",  "where", "while",  "async",
+    "await", "dyn",    "abstract", "become",   "box",    "do",   "final", "macro",  "override",
+    "priv",  "typeof", "unsized",  "virtual",  "yield",  "try",
+};
+
+std::string describe_group(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis:
+      return "parentheses";
+    case Delimiter::Brace:
+      return "curly braces";
+    case Delimiter::Bracket:
+      return "square brackets";
+    case Delimiter::None:
+      return "invisible group";
+  }
+  return "group";
+}
+
+// The message for "expected WHAT" at `input`'s position.
+std::string expected_message(const ParseStream& input, std::string_view what) {
+  std::string msg = input.is_empty() ? "unexpected end of input, expected " : "expected ";
+  msg += what;
+  return msg;
+}
+
+}  // namespace
+
+bool is_keyword(std::string_view text) {
+  return std::find(kKeywords.begin(), kKeywords.end(), text) != kKeywords.end();
+}
+
+bool is_plain_ident(const Ident& ident) {
+  return ident.is_raw() || (!is_keyword(ident.text()) && ident.text() != "_");
+}
+
+bool is_path_keyword(std::string_view text) {
+  return text == "self" || text == "super" || text == "crate" || text == "Self";
+}
+
+std::string quoted(std::string_view token) {
+  std::string s = "`";
+  s += token;
+  s += '`';
+  return s;
+}
+
+ParseStream::ParseStream(const TokenBuffer& buffer)
+    : cursor_(buffer.begin()), depth_(std::make_shared<int>(0)) {}
+
+ParseStream::ParseStream(Cursor cursor, std::shared_ptr<int> depth)
+    : cursor_(cursor), depth_(std::move(depth)) {}
+
+// ---- peeking ----
+
+namespace {
+
+// The cursor after `op` when the next tokens spell it, joint up to the last.
+std::optional<Cursor> match_op(Cursor c, std::string_view op) {
+  for (std::size_t i = 0; i < op.size(); ++i) {
+    auto p = c.punct();
+    if (!p || p->first.as_char() != op[i]) return std::nullopt;
+    if (i + 1 < op.size() && !p->first.is_joint()) return std::nullopt;
+    c = p->second;
+  }
+  return c;
+}
+
+}  // namespace
+
+bool ParseStream::peek_punct(char ch) const {
+  auto p = cursor_.punct();
+  return p && p->first.as_char() == ch;
+}
+
+bool ParseStream::peek_punct(std::string_view op) const {
+  return match_op(cursor_, op).has_value();
+}
+
+bool ParseStream::peek_keyword(std::string_view kw) const {
+  auto i = cursor_.ident();
+  return i && !i->first.is_raw() && i->first.text() == kw;
+}
+
+bool ParseStream::peek_ident() const {
+  auto i = cursor_.ident();
+  return i && is_plain_ident(i->first);
+}
+
+bool ParseStream::peek_any_ident() const { return cursor_.ident().has_value(); }
+
+bool ParseStream::peek_lifetime() const {
+  auto p = cursor_.punct();
+  if (!p || p->first.as_char() != '\'' || !p->first.is_joint()) return false;
+  return p->second.ident().has_value();
+}
+
+bool ParseStream::peek_literal() const { return cursor_.literal().has_value(); }
+
+bool ParseStream::peek_group(Delimiter delimiter) const {
+  return cursor_.group(delimiter).has_value();
+}
+
+Cursor ParseStream::peek_cursor(std::size_t n) const {
+  Cursor c = cursor_;
+  for (std::size_t i = 0; i < n; ++i) c = c.skip();
+  return c;
+}
+
+// ---- consuming ----
+
+ParseResult<Punct> ParseStream::parse_punct(char ch) {
+  auto p = cursor_.punct();
+  if (!p || p->first.as_char() != ch) return unexpected(expected(quoted(std::string(1, ch))));
+  cursor_ = p->second;
+  return p->first;
+}
+
+ParseResult<Punct2> ParseStream::parse_punct2(std::string_view op) {
+  auto a = cursor_.punct();
+  if (!a || a->first.as_char() != op[0] || !a->first.is_joint())
+    return unexpected(expected(quoted(op)));
+  auto b = a->second.punct();
+  if (!b || b->first.as_char() != op[1]) return unexpected(expected(quoted(op)));
+  cursor_ = b->second;
+  return Punct2{a->first, b->first};
+}
+
+std::optional<Punct> ParseStream::try_punct(char ch) {
+  if (!peek_punct(ch)) return std::nullopt;
+  return *parse_punct(ch);
+}
+
+std::optional<Punct2> ParseStream::try_punct2(std::string_view op) {
+  if (!peek_punct(op)) return std::nullopt;
+  return *parse_punct2(op);
+}
+
+ParseResult<Ident> ParseStream::parse_ident() {
+  auto i = cursor_.ident();
+  if (!i) return unexpected(expected("identifier"));
+  if (!is_plain_ident(i->first)) {
+    return unexpected(
+        Error(i->first.span(), "expected identifier, found keyword " + quoted(i->first.text())));
+  }
+  cursor_ = i->second;
+  return i->first;
+}
+
+ParseResult<Ident> ParseStream::parse_any_ident() {
+  auto i = cursor_.ident();
+  if (!i) return unexpected(expected("identifier"));
+  cursor_ = i->second;
+  return i->first;
+}
+
+ParseResult<Ident> ParseStream::parse_keyword(std::string_view kw) {
+  if (!peek_keyword(kw)) return unexpected(expected(quoted(kw)));
+  auto i = cursor_.ident();
+  cursor_ = i->second;
+  return i->first;
+}
+
+std::optional<Ident> ParseStream::try_keyword(std::string_view kw) {
+  if (!peek_keyword(kw)) return std::nullopt;
+  return *parse_keyword(kw);
+}
+
+ParseResult<Lifetime> ParseStream::parse_lifetime() {
+  if (!peek_lifetime()) return unexpected(expected("lifetime"));
+  auto p = cursor_.punct();
+  auto i = p->second.ident();
+  cursor_ = i->second;
+  return Lifetime{p->first, i->first};
+}
+
+ParseResult<Literal> ParseStream::parse_literal() {
+  auto l = cursor_.literal();
+  if (!l) return unexpected(expected("literal"));
+  cursor_ = l->second;
+  return l->first;
+}
+
+ParseResult<TokenTree> ParseStream::parse_token_tree() {
+  auto t = cursor_.token_tree();
+  if (!t) return unexpected(error("unexpected end of input"));
+  cursor_ = t->second;
+  return *t->first;
+}
+
+ParseResult<ParsedGroup> ParseStream::parse_group(Delimiter delimiter) {
+  auto g = cursor_.group(delimiter);
+  if (!g) return unexpected(expected(describe_group(delimiter)));
+  cursor_ = g->next;
+  return ParsedGroup{DelimSpan::of(*g->group), delimiter, g->group, ParseStream(g->inside, depth_)};
+}
+
+TokenStream ParseStream::take_until(const std::function<bool(const ParseStream&)>& stop) {
+  std::vector<TokenTree> trees;
+  while (!is_empty() && !stop(*this)) {
+    auto t = cursor_.token_tree();
+    if (!t) break;
+    trees.push_back(*t->first);
+    cursor_ = t->second;
+  }
+  return TokenStream(std::move(trees));
+}
+
+ParseResult<void> ParseStream::expect_end() const {
+  if (is_empty()) return {};
+  return unexpected(error("unexpected token"));
+}
+
+// ---- errors ----
+
+Error ParseStream::error(std::string message) const { return Error(span(), std::move(message)); }
+
+Error ParseStream::expected(std::string_view what) const {
+  return Error(span(), expected_message(*this, what));
+}
+
+Lookahead ParseStream::lookahead() const { return Lookahead(*this); }
+
+ParseResult<NestingGuard> ParseStream::enter_nested() {
+  if (*depth_ >= kMaxNesting) return unexpected(error("nesting is too deep"));
+  ++*depth_;
+  return NestingGuard(depth_.get());
+}
+
+// ---- lookahead ----
+
+bool Lookahead::peek(bool matches, std::string_view name) {
+  if (matches) return true;
+  std::string n(name);
+  if (std::find(names_.begin(), names_.end(), n) == names_.end()) names_.push_back(std::move(n));
+  return false;
+}
+
+bool Lookahead::punct(char ch) { return peek(input_->peek_punct(ch), quoted(std::string(1, ch))); }
+bool Lookahead::punct(std::string_view op) { return peek(input_->peek_punct(op), quoted(op)); }
+bool Lookahead::keyword(std::string_view kw) { return peek(input_->peek_keyword(kw), quoted(kw)); }
+bool Lookahead::ident() { return peek(input_->peek_ident(), "identifier"); }
+bool Lookahead::lifetime() { return peek(input_->peek_lifetime(), "lifetime"); }
+bool Lookahead::literal() { return peek(input_->peek_literal(), "literal"); }
+bool Lookahead::group(Delimiter delimiter) {
+  return peek(input_->peek_group(delimiter), describe_group(delimiter));
+}
+
+Error Lookahead::error() const {
+  if (names_.empty())
+    return input_->error(input_->is_empty() ? "unexpected end of input" : "unexpected token");
+  std::string what;
+  if (names_.size() == 1) {
+    what = names_[0];
+  } else if (names_.size() == 2) {
+    what = names_[0] + " or " + names_[1];
+  } else {
+    what = "one of: ";
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (i) what += ", ";
+      what += names_[i];
+    }
+  }
+  return input_->expected(what);
+}
+
+}  // namespace morvane::syntax
