@@ -88,6 +88,7 @@ TEST(FromAttr, HandsTheWholeArgumentWithItsPath) {
 
 TEST(FromAttr, ASyntaxErrorBecomesAnErrorDiagnostic) {
   Source src("#[meta(a b)]");
+  ASSERT_EQ(src.attrs.size(), 1u);
   Result<Flag> flag = from_attr<Flag>(src.attrs[0]);
   ASSERT_FALSE(flag.has_value());
   EXPECT_EQ(flag.error().level(), diagnostics::Level::Error);

@@ -311,6 +311,7 @@ TEST(MetaItemAccessors, ByKind) {
   };
   for (const Case& c : cases) {
     MetaItem outer = item_of(c.attr);
+    ASSERT_NE(outer.as_list(), nullptr) << c.attr;
     // `#[x()]` stands for the list itself, whose path is `x`.
     bool whole = outer.as_list()->items.empty();
     const MetaItem& item = whole ? outer : outer.as_list()->items.front().item;
@@ -400,6 +401,7 @@ TEST(MetaItemDescription, FollowsTheValueThenTheKind) {
   for (const Case& c : cases) {
     std::string attr = "#[attr(" + std::string(c.item) + ",)]";
     MetaItem item = item_of(attr);
+    ASSERT_NE(item.as_list(), nullptr) << attr;
     ASSERT_EQ(item.as_list()->items.size(), 1u) << attr;
     EXPECT_EQ(item.as_list()->items.front().item.description(), c.description) << attr;
   }
@@ -466,6 +468,9 @@ TEST(MetaItemList, NamesTheListThatWasExpected) {
   };
   for (const Case& c : cases) {
     MetaItem outer = item_of(c.attr);
+    if (c.first) {
+      ASSERT_NE(outer.as_list(), nullptr) << c.attr;
+    }
     const MetaItem& item = c.first ? outer.as_list()->items.front().item : outer;
     auto list = item.list();
     ASSERT_FALSE(list.has_value()) << c.attr;
@@ -514,6 +519,8 @@ TEST(MetaItemPath, OfEachKind) {
 
 TEST(MetaItemParseValue, NamesTheExpectation) {
   MetaItem outer = item_of("#[attr(k = 1, j)]");
+  ASSERT_NE(outer.as_list(), nullptr);
+  ASSERT_EQ(outer.as_list()->items.size(), 2u);
   const MetaItem& k = outer.as_list()->items[0].item;
   auto value = k.parse_value("type path");
   ASSERT_FALSE(value.has_value());
