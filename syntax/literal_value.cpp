@@ -45,13 +45,27 @@ std::optional<std::string> unescape(std::string_view body) {
     if (i >= body.size()) return std::nullopt;
     char e = body[i++];
     switch (e) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case '\\': out += '\\'; break;
-      case '0': out += '\0'; break;
-      case '\'': out += '\''; break;
-      case '"': out += '"'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '0':
+        out += '\0';
+        break;
+      case '\'':
+        out += '\'';
+        break;
+      case '"':
+        out += '"';
+        break;
       case 'x': {
         if (i + 2 > body.size()) return std::nullopt;
         int hi = hex_digit(body[i]), lo = hex_digit(body[i + 1]);
@@ -78,7 +92,8 @@ std::optional<std::string> unescape(std::string_view body) {
         // A line continuation: the newline and the white space after it are dropped.
         while (i < body.size() && is_whitespace(body[i])) ++i;
         break;
-      default: return std::nullopt;
+      default:
+        return std::nullopt;
     }
   }
   return out;

@@ -7,7 +7,6 @@
 //   MORVANE_UPDATE_GOLDEN=1 build/gcc/morvane_tests --gtest_filter='Expand*'
 // and read the diff before committing it.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -32,8 +31,8 @@ std::string read_file(const fs::path& path) {
 // Runs the tool on a fixture and returns what the golden file holds.
 std::string expand(const fs::path& fixture) {
   fs::path out = fs::temp_directory_path() / ("morvane-expand-" + fixture.stem().string());
-  std::string command = std::string(MORVANE_TOOL) + " expand --tokens " + fixture.string() +
-                        " > " + out.string() + ".out 2> " + out.string() + ".err";
+  std::string command = std::string(MORVANE_TOOL) + " expand --tokens " + fixture.string() + " > " +
+                        out.string() + ".out 2> " + out.string() + ".err";
   int status = std::system(command.c_str());
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return read_file(out.string() + ".out") + "--- stderr\n" + read_file(out.string() + ".err") +
@@ -58,7 +57,8 @@ TEST_P(Expand, MatchesGolden) {
 
 std::vector<std::string> fixtures() {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fs::path(MORVANE_SOURCE_DIR) / "tests/fixtures/expand"))
+  for (const auto& entry :
+       fs::directory_iterator(fs::path(MORVANE_SOURCE_DIR) / "tests/fixtures/expand"))
     if (entry.path().extension() == ".rs") names.push_back(entry.path().stem().string());
   std::sort(names.begin(), names.end());
   return names;

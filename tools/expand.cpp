@@ -17,7 +17,7 @@
 #include "syntax/fatal.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/literal_value.hpp"
-#include "syntax/printer.hpp"
+#include "syntax/print.hpp"
 #include "tools/command.hpp"
 
 namespace morvane::tools {
@@ -68,7 +68,8 @@ std::size_t end_of_data_item(const TokenStream& s, std::size_t k) {
     const TokenTree& t = s[i];
     if (t.is_punct('<')) {
       ++angles;
-    } else if (t.is_punct('>') && !(i > 0 && s[i - 1].is_punct('-') && s[i - 1].punct()->is_joint())) {
+    } else if (t.is_punct('>') &&
+               !(i > 0 && s[i - 1].is_punct('-') && s[i - 1].punct()->is_joint())) {
       --angles;
     } else if (angles <= 0 && t.is_punct(';')) {
       return i + 1;
@@ -120,7 +121,8 @@ void collect_targets(const TokenStream& s, std::vector<Target>& out) {
       std::size_t end = end_of_data_item(s, k);
       if (site) {
         Target target;
-        target.name = k + 1 < s.size() && s[k + 1].ident() ? std::string(s[k + 1].ident()->text()) : "";
+        target.name =
+            k + 1 < s.size() && s[k + 1].ident() ? std::string(s[k + 1].ident()->text()) : "";
         target.call_site = *site;
         for (std::size_t j = start; j < end; ++j) {
           if (j == *derive_attr) {
@@ -168,7 +170,9 @@ std::vector<Reported> compile_errors(const TokenStream& s) {
 
 // Where a span is shown: its source position, or the `FromMeta` path's for the call site.
 std::string position_of(Span span, Span call_site) {
-  return syntax::default_position(span.is_call_site() ? call_site : span);
+  auto at = syntax::SourceMap::global().locate(span.is_call_site() ? call_site : span);
+  if (!at) return "?";
+  return std::string(at->file) + ":" + std::to_string(at->line) + ":" + std::to_string(at->column);
 }
 
 int expand(std::span<const std::string_view> args) {
@@ -206,10 +210,10 @@ int expand(std::span<const std::string_view> args) {
       return 2;
     }
     if (tokens) {
-      std::cout << "item " << target.name << '\n'
-                << syntax::dump(expansion, [](Span span) { return syntax::default_position(span); });
+      std::cout << "item " << target.name << '\n' << syntax::dump(expansion);
     } else {
-      std::cout << syntax::print_pretty(target.item) << '\n' << syntax::print_pretty(expansion) << '\n';
+      std::cout << syntax::to_rust_text(target.item) << '\n'
+                << syntax::to_rust_text(expansion) << '\n';
     }
     for (const Reported& r : compile_errors(expansion)) {
       status = 1;
