@@ -72,11 +72,22 @@ enum class Mode { Char, Byte, Str, ByteStr, CStr };
 
 bool is_byte_mode(Mode m) { return m == Mode::Byte || m == Mode::ByteStr; }
 
-// A character shown inside an error message: itself if printable, its escape otherwise.
+// A character shown inside an error message, as the compiler shows it: printable ASCII as
+// itself, anything else as its `escape_default` form (`\t`, `\u{20ac}`).
 std::string show_char(char32_t c) {
+  if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
+  switch (c) {
+    case '\t':
+      return "\\t";
+    case '\r':
+      return "\\r";
+    case '\n':
+      return "\\n";
+    default:
+      break;
+  }
   std::string out;
-  uc::append_escape_debug(
-      out, c, {.grapheme_extended = true, .single_quote = false, .double_quote = false});
+  uc::append_unicode_escape(out, c);
   return out;
 }
 
