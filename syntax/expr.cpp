@@ -252,32 +252,42 @@ struct BinOp {
 // The binary operator at the stream, if any. Longer operators are tried first, so `<<=` is
 // not read as `<` and `&&` is not read as `&`; `=>`, `->`, `...` and `::` end the expression.
 std::optional<BinOp> peek_binop(const ParseStream& in) {
-  if (in.peek_keyword("as")) return BinOp{"as", kCast};
-  static constexpr std::array<BinOp, 33> kOps = {{
+  Cursor c = in.cursor();
+  if (auto id = c.ident()) {
+    if (!id->first.is_raw() && id->first.text() == "as") return BinOp{"as", kCast};
+    return std::nullopt;
+  }
+  // The next punctuation characters, as far as they are joint (at most three).
+  char chars[3];
+  std::size_t n = 0;
+  for (auto p = c.punct(); p && n < 3; p = p->second.punct()) {
+    chars[n++] = p->first.as_char();
+    if (!p->first.is_joint()) break;
+  }
+  std::string_view next(chars, n);
+  static constexpr std::array<BinOp, 35> kOps = {{
       {"<<=", kAssign}, {">>=", kAssign}, {"...", -1},     {"..=", kRange},  {"&&", kAnd},
       {"||", kOr},      {"<<", kShift},   {">>", kShift},  {"<=", kCompare}, {">=", kCompare},
       {"==", kCompare}, {"!=", kCompare}, {"+=", kAssign}, {"-=", kAssign},  {"*=", kAssign},
       {"/=", kAssign},  {"%=", kAssign},  {"^=", kAssign}, {"&=", kAssign},  {"|=", kAssign},
       {"..", kRange},   {"=>", -1},       {"->", -1},      {"::", -1},       {"+", kSum},
       {"-", kSum},      {"*", kProduct},  {"/", kProduct}, {"%", kProduct},  {"<", kCompare},
-      {">", kCompare},  {"&", kBitAnd},   {"^", kBitXor},
+      {">", kCompare},  {"&", kBitAnd},   {"^", kBitXor},  {"|", kBitOr},    {"=", kAssign},
   }};
   for (const BinOp& op : kOps) {
-    if (in.peek_punct(op.text)) {
+    if (next.starts_with(op.text)) {
       if (op.prec < 0) return std::nullopt;
       return op;
     }
   }
-  if (in.peek_punct(std::string_view("|"))) return BinOp{"|", kBitOr};
-  if (in.peek_punct(std::string_view("="))) return BinOp{"=", kAssign};
   return std::nullopt;
 }
 
 bool is_expr_keyword(std::string_view text) {
-  static constexpr std::array<std::string_view, 22> kWords = {
-      "true",     "false", "self",  "Self",   "super", "crate", "if",     "match",
-      "loop",     "while", "for",   "unsafe", "async", "move",  "return", "break",
-      "continue", "let",   "const", "static", "_",     "yield"};
+  static constexpr std::array<std::string_view, 21> kWords = {
+      "true",   "false", "self",     "Self", "super",  "crate",  "if",
+      "match",  "loop",  "while",    "for",  "unsafe", "async",  "move",
+      "return", "break", "continue", "let",  "const",  "static", "_"};
   return std::find(kWords.begin(), kWords.end(), text) != kWords.end();
 }
 
