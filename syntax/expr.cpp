@@ -313,9 +313,9 @@ bool can_begin_expr(const ParseStream& in, bool allow_struct) {
       case '\'':
         return true;
       case '.':
-        return in.peek_punct(std::string_view(".."));
+        return in.peek_punct("..");
       case ':':
-        return in.peek_punct(std::string_view("::"));
+        return in.peek_punct("::");
       default:
         return false;
     }
@@ -342,7 +342,7 @@ template <class Stop>
 void skip_until(ParseStream& in, Stop stop) {
   while (!in.is_empty() && !stop()) {
     // `::` inside a pattern's path is never a stop.
-    skip_tokens(in, in.peek_punct(std::string_view("::")) ? 2 : 1);
+    skip_tokens(in, in.peek_punct("::") ? 2 : 1);
   }
 }
 
@@ -435,7 +435,7 @@ ParseResult<Node> parse_struct_body(ParseStream& in, Cursor start, Path path) {
   Build b(Expr::Kind::Struct);
   b.expr.path = std::move(path);
   while (!c.is_empty()) {
-    if (c.peek_punct(std::string_view(".."))) {
+    if (c.peek_punct("..")) {
       skip_tokens(c, 2);
       if (!c.is_empty()) b.add(MORVANE_TRY(parse_assoc(c, kLowest, true)));
       MORVANE_TRY(c.expect_end());
@@ -453,7 +453,7 @@ ParseResult<Node> parse_struct_body(ParseStream& in, Cursor start, Path path) {
       Lookahead la = c.lookahead();
       if (!la.ident() && !la.punct("..")) return unexpected(la.error());
       Ident member = MORVANE_TRY(c.parse_ident());
-      if (c.peek_punct(':') && !c.peek_punct(std::string_view("::"))) {
+      if (c.peek_punct(':') && !c.peek_punct("::")) {
         MORVANE_TRY(c.parse_punct(':'));
         b.add(MORVANE_TRY(parse_assoc(c, kLowest, true)));
       } else {
@@ -481,10 +481,10 @@ ParseResult<Node> parse_path_expr(ParseStream& in, bool allow_struct) {
     MORVANE_TRY(parse_type(in));
     if (in.try_keyword("as")) MORVANE_TRY(parse_path(in, PathStyle::Type));
     MORVANE_TRY(in.parse_punct('>'));
-    if (!in.peek_punct(std::string_view("::"))) return unexpected(in.expected("`::`"));
+    if (!in.peek_punct("::")) return unexpected(in.expected("`::`"));
   }
   Path path = MORVANE_TRY(parse_path(in, PathStyle::Expr));
-  if (!qualified && in.peek_punct('!') && !in.peek_punct(std::string_view("!="))) {
+  if (!qualified && in.peek_punct('!') && !in.peek_punct("!=")) {
     Cursor after_bang = in.cursor().skip();
     if (auto g = after_bang.any_group()) {
       Build b(Expr::Kind::Macro);
@@ -507,14 +507,14 @@ ParseResult<Node> parse_closure(ParseStream& in, bool allow_struct) {
   in.try_keyword("static");
   in.try_keyword("async");
   in.try_keyword("move");
-  if (in.peek_punct(std::string_view("||"))) {
+  if (in.peek_punct("||")) {
     skip_tokens(in, 2);
   } else {
     MORVANE_TRY(in.parse_punct('|'));
     while (!in.peek_punct('|')) {
       auto stop = [&] {
         return in.peek_punct(',') || in.peek_punct('|') ||
-               (in.peek_punct(':') && !in.peek_punct(std::string_view("::")));
+               (in.peek_punct(':') && !in.peek_punct("::"));
       };
       if (in.is_empty()) return unexpected(in.expected("`|`"));
       MORVANE_TRY(parse_pattern_tokens(in, stop));
@@ -526,7 +526,7 @@ ParseResult<Node> parse_closure(ParseStream& in, bool allow_struct) {
     MORVANE_TRY(in.parse_punct('|'));
   }
   Build b(Expr::Kind::Closure);
-  if (in.peek_punct(std::string_view("->"))) {
+  if (in.peek_punct("->")) {
     skip_tokens(in, 2);
     MORVANE_TRY(parse_type_no_plus(in));
     Cursor body_start = in.cursor();
@@ -583,12 +583,11 @@ ParseResult<Node> parse_let(ParseStream& in, Cursor start) {
   MORVANE_TRY(in.parse_keyword("let"));
   Cursor pattern_start = in.cursor();
   auto stop = [&] {
-    if (in.peek_punct(std::string_view("..="))) return false;
-    return in.peek_punct('=') && !in.peek_punct(std::string_view("==")) &&
-           !in.peek_punct(std::string_view("=>"));
+    if (in.peek_punct("..=")) return false;
+    return in.peek_punct('=') && !in.peek_punct("==") && !in.peek_punct("=>");
   };
   while (!in.is_empty() && !stop()) {
-    skip_tokens(in, in.peek_punct(std::string_view("..=")) ? 3 : 1);
+    skip_tokens(in, in.peek_punct("..=") ? 3 : 1);
   }
   if (in.cursor() == pattern_start) return unexpected(in.expected("pattern"));
   MORVANE_TRY(in.parse_punct('='));
@@ -645,7 +644,7 @@ ParseResult<Node> parse_atom(ParseStream& in, bool allow_struct) {
     MORVANE_TRY(in.parse_punct(':'));
     return parse_loop_or_block(in, start);
   }
-  if (in.peek_punct(std::string_view("::")) || in.peek_punct('<')) {
+  if (in.peek_punct("::") || in.peek_punct('<')) {
     return parse_path_expr(in, allow_struct);
   }
   if (auto id = in.cursor().ident()) {
@@ -738,7 +737,7 @@ ParseResult<Node> parse_postfix(ParseStream& in, Cursor start, Node e) {
       Build b(Expr::Kind::Try);
       b.add(std::move(e));
       e = MORVANE_TRY(finish(in, start, std::move(b)));
-    } else if (in.peek_punct('.') && !in.peek_punct(std::string_view(".."))) {
+    } else if (in.peek_punct('.') && !in.peek_punct("..")) {
       MORVANE_TRY(in.parse_punct('.'));
       if (in.try_keyword("await")) {
         Build b(Expr::Kind::Await);
@@ -753,7 +752,7 @@ ParseResult<Node> parse_postfix(ParseStream& in, Cursor start, Node e) {
       if (!in.peek_any_ident()) return unexpected(in.expected("identifier or integer"));
       Ident member = MORVANE_TRY(in.parse_any_ident());
       std::optional<AngleBracketedGenericArguments> turbofish;
-      if (in.peek_punct(std::string_view("::"))) {
+      if (in.peek_punct("::")) {
         turbofish = MORVANE_TRY(parse_angle_bracketed_args(in, true));
       }
       if (turbofish || in.peek_group(Delimiter::Parenthesis)) {
@@ -800,8 +799,8 @@ ParseResult<Node> parse_postfix(ParseStream& in, Cursor start, Node e) {
 // `..`, `..b`, `..=b` where an operand begins.
 ParseResult<Node> parse_prefix_range(ParseStream& in, bool allow_struct) {
   Cursor start = in.cursor();
-  if (in.peek_punct(std::string_view("..."))) return unexpected(in.expected("expression"));
-  bool inclusive = in.peek_punct(std::string_view("..="));
+  if (in.peek_punct("...")) return unexpected(in.expected("expression"));
+  bool inclusive = in.peek_punct("..=");
   skip_tokens(in, inclusive ? 3 : 2);
   Build b(Expr::Kind::Range, inclusive ? "..=" : "..");
   b.add(absent());
@@ -828,7 +827,7 @@ ParseResult<Node> parse_prefix(ParseStream& in, bool allow_struct) {
     Cursor at = in.cursor();
     if (in.peek_punct('&')) {
       // `&&x` is two references.
-      bool twice = in.peek_punct(std::string_view("&&"));
+      bool twice = in.peek_punct("&&");
       skip_tokens(in, 1);
       if (twice) {
         ops.push_back({at, Expr::Kind::Reference, "&"});
@@ -858,7 +857,7 @@ ParseResult<Node> parse_prefix(ParseStream& in, bool allow_struct) {
     }
   }
   Node operand;
-  if (in.peek_punct(std::string_view(".."))) {
+  if (in.peek_punct("..")) {
     operand = MORVANE_TRY(parse_prefix_range(in, allow_struct));
   } else {
     Cursor start = in.cursor();
@@ -934,5 +933,11 @@ ParseResult<Expr> parse_expr(const TokenStream& tokens) {
 }
 
 bool is_one_expr(const TokenStream& tokens) { return parse_expr(tokens).has_value(); }
+
+const Expr& strip_groups(const Expr& e) {
+  const Expr* p = &e;
+  while (p->kind == Expr::Kind::Group && !p->operands.empty()) p = &p->operands.front();
+  return *p;
+}
 
 }  // namespace morvane::syntax

@@ -375,6 +375,13 @@ TEST(Expr, NoneDelimitedGroupIsOneOperandAndPrintsAsWritten) {
   EXPECT_EQ(shape(e), "(* (group (+ 1 2)) 3)");
   EXPECT_EQ(text(e.tokens), "«1 + 2» * 3");
   EXPECT_EQ(text(e.operands[0].tokens), "«1 + 2»");
+
+  // A substituted literal is still that literal to whoever looks through the group.
+  TokenStream lit = lex("\"x\"");
+  Expr g = *parse_expr(TokenStream{Group(Delimiter::None, lit, lit[0].span())});
+  EXPECT_EQ(g.kind, Expr::Kind::Group);
+  EXPECT_EQ(strip_groups(g).kind, Expr::Kind::Lit);
+  EXPECT_EQ(strip_groups(g).lit_kind, LitKind::Str);
 }
 
 struct ErrorCase {
