@@ -218,6 +218,7 @@ bool peek_path_start(const ParseStream& input) {
 
 ParseResult<AngleBracketedGenericArguments> parse_angle_bracketed_args(ParseStream& input,
                                                                        bool turbofish) {
+  NestingGuard guard = MORVANE_TRY(input.enter_nested());
   AngleBracketedGenericArguments args;
   if (turbofish) args.colon2 = MORVANE_TRY(input.parse_punct2("::"));
   args.lt = MORVANE_TRY(input.parse_punct('<'));
@@ -250,28 +251,34 @@ ParseResult<ParenthesizedGenericArguments> parse_parenthesized_args(ParseStream&
   return args;
 }
 
-// The segments of a path after its optional leading `::` (which is already in `path`).
-ParseResult<Path> parse_path_segments(ParseStream& input, PathStyle style, Path path) {
-  while (true) {
-    PathSegment segment;
-    segment.ident = MORVANE_TRY(parse_segment_ident(input));
-    if (style != PathStyle::Mod) {
-      bool turbofish = input.peek_punct("::") && cursor_punct(input.peek_cursor(2), '<');
-      if (turbofish ||
-          (style == PathStyle::Type && input.peek_punct('<') && !input.peek_punct("<="))) {
-        segment.arguments.kind = PathArguments::Kind::AngleBracketed;
-        segment.arguments.angle_bracketed =
-            MORVANE_TRY(parse_angle_bracketed_args(input, turbofish));
-      } else if (style == PathStyle::Type && input.peek_group(Delimiter::Parenthesis)) {
-        segment.arguments.kind = PathArguments::Kind::Parenthesized;
-        segment.arguments.parenthesized = MORVANE_TRY(parse_parenthesized_args(input));
-      }
-    }
-    path.segments.push_value(std::move(segment));
-    if (!input.peek_punct("::")) break;
+ParseResult<PathSegment> parse_path_segment(ParseStream& input, PathStyle style) {
+  PathSegment segment;
+  segment.ident = MORVANE_TRY(parse_segment_ident(input));
+  if (style == PathStyle::Mod) return segment;
+  bool turbofish = input.peek_punct("::") && cursor_punct(input.peek_cursor(2), '<');
+  if (turbofish || (style == PathStyle::Type && input.peek_punct('<') && !input.peek_punct("<="))) {
+    segment.arguments.kind = PathArguments::Kind::AngleBracketed;
+    segment.arguments.angle_bracketed = MORVANE_TRY(parse_angle_bracketed_args(input, turbofish));
+  } else if (style == PathStyle::Type && input.peek_group(Delimiter::Parenthesis)) {
+    segment.arguments.kind = PathArguments::Kind::Parenthesized;
+    segment.arguments.parenthesized = MORVANE_TRY(parse_parenthesized_args(input));
+  }
+  return segment;
+}
+
+// More segments after those already in `path`, each after a `::`.
+ParseResult<Path> continue_path(ParseStream& input, PathStyle style, Path path) {
+  while (input.peek_punct("::")) {
     path.segments.push_punct(*input.parse_punct2("::"));
+    path.segments.push_value(MORVANE_TRY(parse_path_segment(input, style)));
   }
   return path;
+}
+
+// The segments of a path after its optional leading `::` (which is already in `path`).
+ParseResult<Path> parse_path_segments(ParseStream& input, PathStyle style, Path path) {
+  path.segments.push_value(MORVANE_TRY(parse_path_segment(input, style)));
+  return continue_path(input, style, std::move(path));
 }
 
 }  // namespace
@@ -281,6 +288,42 @@ ParseResult<Path> parse_path(ParseStream& input, PathStyle style) {
   path.leading_colon = input.try_punct2("::");
   return parse_path_segments(input, style, std::move(path));
 }
+
+namespace {
+
+ParseResult<Type> continue_trait_object(ParseStream& input, TypeParamBound first);
+
+// A type that starts with `path`: a macro invocation, a bare trait object `Trait + Send`, or
+// the path itself.
+ParseResult<Type> finish_path_type(ParseStream& input, Path path, bool allow_plus) {
+  Type t;
+  if (input.peek_punct('!') && !input.peek_punct("!=")) {
+    bool plain = true;
+    for (const PathSegment& s : path.segments) plain = plain && s.arguments.is_none();
+    if (auto g = input.peek_cursor(1).any_group(); plain && g) {
+      Macro mac;
+      mac.path = std::move(path);
+      mac.bang = *input.parse_punct('!');
+      mac.delimiter = g->group->delimiter();
+      mac.delim_span = DelimSpan::of(*g->group);
+      mac.tokens = g->group->stream();
+      input.set_cursor(g->next);
+      t.kind = Type::Kind::Macro;
+      t.mac = std::move(mac);
+      return t;
+    }
+  }
+  if (allow_plus && input.peek_punct('+')) {
+    TypeParamBound first;
+    first.trait.path = std::move(path);
+    return continue_trait_object(input, std::move(first));
+  }
+  t.kind = Type::Kind::Path;
+  t.path = std::move(path);
+  return t;
+}
+
+}  // namespace
 
 ParseResult<GenericArgument> parse_generic_argument(ParseStream& input) {
   GenericArgument arg;
@@ -294,24 +337,16 @@ ParseResult<GenericArgument> parse_generic_argument(ParseStream& input) {
     arg.expr = MORVANE_TRY(parse_const_tokens(input));
     return arg;
   }
-  // `Item = T`, `Item<'a> = T`, `N = 3`, `Item: Bound`.
+  // `Item = T`, `Item<'a> = T`, `N = 3`, `Item: Bound`; otherwise the segment read starts a
+  // type path. The segment is read once, not tried and read again, so nested arguments
+  // cost linear time.
   if (input.peek_ident()) {
-    ParseStream fork = input.fork();
-    Ident ident = *fork.parse_ident();
-    std::optional<AngleBracketedGenericArguments> generics;
-    bool ok = true;
-    if (fork.peek_punct('<')) {
-      auto g = parse_angle_bracketed_args(fork, false);
-      if (g) {
-        generics = std::move(g).value();
-      } else {
-        ok = false;
-      }
-    }
-    if (ok && cursor_single_eq(fork.cursor())) {
-      input.advance_to(fork);
-      arg.ident = ident;
-      arg.generics = std::move(generics);
+    PathSegment first = MORVANE_TRY(parse_path_segment(input, PathStyle::Type));
+    bool assoc = first.arguments.kind != PathArguments::Kind::Parenthesized;
+    if (assoc && cursor_single_eq(input.cursor())) {
+      arg.ident = first.ident;
+      if (first.arguments.kind == PathArguments::Kind::AngleBracketed)
+        arg.generics = std::move(first.arguments.angle_bracketed);
       arg.eq = *input.parse_punct('=');
       if (peek_const_argument(input)) {
         arg.kind = GenericArgument::Kind::AssocConst;
@@ -322,15 +357,21 @@ ParseResult<GenericArgument> parse_generic_argument(ParseStream& input) {
       }
       return arg;
     }
-    if (ok && cursor_single_colon(fork.cursor())) {
-      input.advance_to(fork);
+    if (assoc && cursor_single_colon(input.cursor())) {
       arg.kind = GenericArgument::Kind::Constraint;
-      arg.ident = ident;
-      arg.generics = std::move(generics);
+      arg.ident = first.ident;
+      if (first.arguments.kind == PathArguments::Kind::AngleBracketed)
+        arg.generics = std::move(first.arguments.angle_bracketed);
       arg.colon = *input.parse_punct(':');
       arg.bounds = MORVANE_TRY(parse_bounds(input));
       return arg;
     }
+    Path path;
+    path.segments.push_value(std::move(first));
+    path = MORVANE_TRY(continue_path(input, PathStyle::Type, std::move(path)));
+    arg.kind = GenericArgument::Kind::Type;
+    arg.ty = MORVANE_TRY(finish_path_type(input, std::move(path), true));
+    return arg;
   }
   arg.kind = GenericArgument::Kind::Type;
   arg.ty = MORVANE_TRY(parse_type(input));
@@ -672,30 +713,7 @@ ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
   }
   if (peek_path_start(input)) {
     Path path = MORVANE_TRY(parse_path(input, PathStyle::Type));
-    if (input.peek_punct('!') && !input.peek_punct("!=")) {
-      bool plain = true;
-      for (const PathSegment& s : path.segments) plain = plain && s.arguments.is_none();
-      if (auto g = input.peek_cursor(1).any_group(); plain && g) {
-        Macro mac;
-        mac.path = std::move(path);
-        mac.bang = *input.parse_punct('!');
-        mac.delimiter = g->group->delimiter();
-        mac.delim_span = DelimSpan::of(*g->group);
-        mac.tokens = g->group->stream();
-        input.set_cursor(g->next);
-        t.kind = Type::Kind::Macro;
-        t.mac = std::move(mac);
-        return t;
-      }
-    }
-    if (allow_plus && input.peek_punct('+')) {
-      TypeParamBound first;
-      first.trait.path = std::move(path);
-      return continue_trait_object(input, std::move(first));
-    }
-    t.kind = Type::Kind::Path;
-    t.path = std::move(path);
-    return t;
+    return finish_path_type(input, std::move(path), allow_plus);
   }
   if (input.peek_any_ident() && !input.cursor().ident()->first.is_raw()) {
     auto i = input.cursor().ident();
