@@ -7,6 +7,7 @@
 #include "core/field.hpp"
 #include "syntax/fatal.hpp"
 #include "syntax/parse.hpp"
+#include "syntax/quote.hpp"
 
 namespace morvane::core {
 
@@ -155,33 +156,27 @@ Result<TokenStream> DeriveGenerator::generate() {
   }
 
   const syntax::Generics merged = impl_generics(generics);
+  TokenStream impl_params, type_args, where_clause;
+  merged.impl_generics_to_tokens(impl_params);
+  generics.type_generics_to_tokens(type_args);
+  generics.where_clause_to_tokens(where_clause);
 
-  const Span site = Span::call_site();
-  TokenStream body = std::move(outer);
-  body.push_back(Ident("impl", site));
-  merged.impl_generics_to_tokens(body);
-  trait_item_.trait_path.to_tokens(body);
-  body.push_back(Ident("for", site));
-  body.push_back(input_.ident());
-  generics.type_generics_to_tokens(body);
-  generics.where_clause_to_tokens(body);
-  body.push_back(Group(Delimiter::Brace, std::move(inner), site));
-
-  return TokenStream{
-      Punct('#', site),
-      Group(Delimiter::Bracket,
-            TokenStream{
-                Ident("allow", site),
-                Group(Delimiter::Parenthesis, TokenStream{Ident("non_snake_case", site)}, site)},
-            site),
-      Ident("const", site),
-      Ident("_", site),
-      Punct(':', site),
-      Group(Delimiter::Parenthesis, TokenStream(), site),
-      Punct('=', site),
-      Group(Delimiter::Brace, std::move(body), site),
-      Punct(';', site),
-  };
+  // An underscore constant may appear any number of times, so two derived items in one
+  // module never collide, and the block keeps the outer code out of the user's namespace.
+  static const syntax::Template kOutput = R"(
+      #[allow(non_snake_case)]
+      const _: () = {
+          #OUTER
+          impl #IMPL_GENERICS #TRAIT for #NAME #TYPE_ARGS #WHERE_CLAUSE { #INNER }
+      };
+  )"_template;
+  return kOutput.fill(Span::call_site(), {{"OUTER", outer},
+                                          {"IMPL_GENERICS", impl_params},
+                                          {"TRAIT", trait_item_.trait_path},
+                                          {"NAME", input_.ident()},
+                                          {"TYPE_ARGS", type_args},
+                                          {"WHERE_CLAUSE", where_clause},
+                                          {"INNER", inner}});
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "core/mapper.hpp"
 
 #include "syntax/fatal.hpp"
+#include "syntax/quote.hpp"
 
 namespace morvane::core {
 namespace {
@@ -9,8 +10,6 @@ namespace {
 using syntax::Delimiter;
 using syntax::Group;
 using syntax::Ident;
-using syntax::Punct;
-using syntax::Spacing;
 using syntax::Span;
 using syntax::TokenStream;
 
@@ -90,22 +89,21 @@ Result<TokenStream> enum_default(Mapper& mapper, EnumDerived data) {
   for (VariantDerived variant : variants)
     mapped.push_back(MORVANE_TRY(mapper.map_variant(variant)));
 
-  const Span site = Span::call_site();
-  const Ident& enum_name = data.parent->ident();
-  TokenStream arms;
-  for (std::size_t i = 0; i < variants.size(); ++i) {
-    if (i > 0) arms.push_back(Punct(',', site));
-    arms.push_back(enum_name);
-    arms.push_back(Punct(':', Spacing::Joint, site));
-    arms.push_back(Punct(':', site));
-    arms.push_back(variants[i]->ident);
-    arms.extend(variants[i].fields().match_tokens());
-    arms.push_back(Punct('=', Spacing::Joint, site));
-    arms.push_back(Punct('>', site));
-    arms.push_back(Group(Delimiter::Brace, std::move(mapped[i])));
+  std::vector<Ident> names;
+  std::vector<TokenStream> patterns;
+  names.reserve(variants.size());
+  patterns.reserve(variants.size());
+  for (VariantDerived variant : variants) {
+    names.push_back(variant->ident);
+    patterns.push_back(variant.fields().match_tokens());
   }
-  return TokenStream{Ident("match", site), Ident("self", site),
-                     Group(Delimiter::Brace, std::move(arms))};
+  static const syntax::Template kMatch = R"(
+      match self { #( #ENUM :: #VARIANT #PATTERN => { #BODY } ),* }
+  )"_template;
+  return kMatch.fill(Span::call_site(), {{"ENUM", data.parent->ident()},
+                                         {"VARIANT", names},
+                                         {"PATTERN", patterns},
+                                         {"BODY", mapped}});
 }
 
 }  // namespace morvane::core
