@@ -169,8 +169,8 @@ ParseResult<Ident> ParseStream::parse_ident() {
   auto i = cursor_.ident();
   if (!i) return unexpected(expected("identifier"));
   if (!is_plain_ident(i->first)) {
-    return unexpected(
-        Error(i->first.span(), "expected identifier, found keyword " + quoted(i->first.text())));
+    std::string found = i->first.text() == "_" ? "`_`" : "keyword " + quoted(i->first.text());
+    return unexpected(Error(i->first.span(), "expected identifier, found " + found));
   }
   cursor_ = i->second;
   return i->first;
