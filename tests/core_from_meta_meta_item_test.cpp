@@ -397,6 +397,9 @@ TEST(MetaItemDescription, FollowsTheValueThenTheKind) {
       {.item = "true", .description = "boolean literal"},
       {.item = "false", .description = "boolean literal"},
       {.item = "c\"x\"", .description = "unknown literal"},
+      // A suffix the compiler rejects leaves the literal unclassified.
+      {.item = "1u7", .description = "literal"},
+      {.item = "\"s\"x", .description = "literal"},
       {.item = "-1", .description = "non-literal expression"},
       {.item = "1 + 2", .description = "non-literal expression"},
       {.item = "(1)", .description = "non-literal expression"},
