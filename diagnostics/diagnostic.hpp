@@ -63,7 +63,7 @@ class Level {
 
 static_assert(sizeof(Level) == 1);
 
-// Anything that yields spans: specialise `MultiSpan<T>` with a static `into_spans(T)`. The
+// Anything that yields spans: a `MultiSpan<T>` with a static `into_spans(T)`. The
 // engine has one, for a single span.
 template <class T>
 struct MultiSpan;

@@ -8,7 +8,7 @@
 //
 // The value's text is needed as a whole only by the `Reapply` paths, which look for escape
 // sequences inside it. A value that already is text (anything convertible to
-// `std::string_view`) is inspected in place; any other value is rendered into a new string
+// `std::string_view`) is examined in place; any other value is rendered into a new string
 // first. The plain path (`color_fmt_value`) never renders: prefix, the value's own display,
 // suffix.
 #pragma once

@@ -1,6 +1,6 @@
 // A set of small enumeration members, stored as one 16-bit mask.
 //
-// A member type takes part by specialising `SetMember<T>`: `MAX_ORDER` (its greatest order,
+// A member type joins by providing a `SetMember<T>` with `MAX_ORDER` (its greatest order,
 // at most 15), `bit_mask(member)` (1 shifted left by the member's order) and
 // `from_bit_mask(mask)` (the member whose mask is exactly `mask`, or none). Iteration tries
 // every order from 0 to `MAX_ORDER`, so members come out in ascending order whatever the order

@@ -1,4 +1,18 @@
-// The item grammar (first cut: entry points only, the grammar follows).
+// The item grammar: attributes, visibility, paths, types, bounds, generics, where clauses,
+// fields, variants, derive inputs and impl items.
+//
+// Each function reads one construct at the stream and leaves the stream after it. Where the
+// grammar needs more than one token of lookahead (is this `<` the start of generics or of a
+// qualified type? is `pub (...)` a restriction or a tuple field's type?) the test looks ahead
+// on cursors and consumes nothing. Recursive constructs (types, bounds) enter one nesting
+// level each, so the depth of the tree, and with it the depth of every later recursive walk
+// over it, is bounded.
+//
+// Expressions inside items (discriminants, array lengths, const arguments and defaults) go to
+// the expression grammar of `syntax/expr.cpp`. In generic argument and parameter position a
+// const argument ends at the first `,` or `>` outside any group, so those tokens are taken out
+// first and the expression grammar reads them alone (through a stream that shares the nesting
+// counter).
 #include "syntax/parse.hpp"
 
 #include "syntax/expr.hpp"
@@ -6,67 +20,1033 @@
 namespace morvane::syntax {
 
 namespace {
-Error todo(const ParseStream& s) { return s.error("not yet implemented"); }
+
+// ---- small lookahead helpers on cursors ----
+
+bool cursor_punct(Cursor c, char ch) {
+  auto p = c.punct();
+  return p && p->first.as_char() == ch;
+}
+
+// `c` is at `::` (a joint `:` and a `:`).
+bool cursor_colon2(Cursor c) {
+  auto a = c.punct();
+  if (!a || a->first.as_char() != ':' || !a->first.is_joint()) return false;
+  return cursor_punct(a->second, ':');
+}
+
+// `c` is at a lone `:` (not the start of `::`).
+bool cursor_single_colon(Cursor c) {
+  auto a = c.punct();
+  return a && a->first.as_char() == ':' && !cursor_colon2(c);
+}
+
+// `c` is at `=` that is not part of `==` or `=>`.
+bool cursor_single_eq(Cursor c) {
+  auto a = c.punct();
+  if (!a || a->first.as_char() != '=') return false;
+  if (!a->first.is_joint()) return true;
+  auto b = a->second.punct();
+  return !(b && (b->first.as_char() == '=' || b->first.as_char() == '>'));
+}
+
+bool cursor_keyword(Cursor c, std::string_view kw) {
+  auto i = c.ident();
+  return i && !i->first.is_raw() && i->first.text() == kw;
+}
+
+// An identifier that can be a path segment.
+bool segment_ident(const Ident& i) {
+  return is_plain_ident(i) || (!i.is_raw() && is_path_keyword(i.text()));
+}
+
+bool cursor_segment_ident(Cursor c) {
+  auto i = c.ident();
+  return i && segment_ident(i->first);
+}
+
+// The cursor after a lifetime at `c`, if there is one.
+std::optional<Cursor> cursor_after_lifetime(Cursor c) {
+  auto p = c.punct();
+  if (!p || p->first.as_char() != '\'' || !p->first.is_joint()) return std::nullopt;
+  auto i = p->second.ident();
+  if (!i) return std::nullopt;
+  return i->second;
+}
+
+ParseResult<Ident> parse_segment_ident(ParseStream& input) {
+  auto i = input.cursor().ident();
+  if (i && segment_ident(i->first)) {
+    input.set_cursor(i->second);
+    return i->first;
+  }
+  return input.parse_ident();  // the error
+}
+
+// Takes the token trees of a const argument or default: up to the first `,` or `>` outside
+// any group. They are then read as one expression through a stream of their own.
+ParseResult<Expr> parse_const_tokens(ParseStream& input) {
+  Span end = input.span();
+  TokenStream tokens =
+      input.take_until([](const ParseStream& s) { return s.peek_punct(',') || s.peek_punct('>'); });
+  if (tokens.empty()) return unexpected(input.expected("expression"));
+  end = input.span();
+  TokenBuffer buffer(std::move(tokens), end);
+  ParseStream sub = input.sub_stream(buffer);
+  Expr expr = MORVANE_TRY(parse_expr(sub));
+  MORVANE_TRY(sub.expect_end());
+  return expr;
+}
+
+// A const generic argument starts like this: a literal, `-` and a literal, or a block.
+bool peek_const_argument(const ParseStream& input) {
+  if (input.peek_literal() || input.peek_group(Delimiter::Brace)) return true;
+  if (input.peek_keyword("true") || input.peek_keyword("false")) return true;
+  if (input.peek_punct('-')) return input.peek_cursor(1).literal().has_value();
+  return false;
+}
+
 }  // namespace
 
+// ---- attributes ----
+
+namespace {
+
+// An attribute's path: identifier segments, keywords included (`#[unsafe(no_mangle)]`).
+ParseResult<Path> parse_meta_path(ParseStream& input) {
+  Path path;
+  path.leading_colon = input.try_punct2("::");
+  while (true) {
+    Ident ident = MORVANE_TRY(input.parse_any_ident());
+    path.segments.push_value(PathSegment{ident, {}});
+    if (!input.peek_punct("::")) break;
+    path.segments.push_punct(*input.parse_punct2("::"));
+  }
+  return path;
+}
+
+ParseResult<Attribute> parse_attribute_after(ParseStream& input, Punct pound,
+                                             std::optional<Punct> bang) {
+  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Bracket));
+  Meta meta = MORVANE_TRY(parse_meta(g.content));
+  return Attribute{pound, bang, g.span, std::move(meta)};
+}
+
+}  // namespace
+
+ParseResult<Meta> parse_meta(ParseStream& input) {
+  Path path = MORVANE_TRY(parse_meta_path(input));
+  Meta meta;
+  if (auto g = input.cursor().any_group()) {
+    MetaList list;
+    list.path = std::move(path);
+    list.delimiter = g->group->delimiter();
+    list.delim_span = DelimSpan::of(*g->group);
+    list.tokens = g->group->stream();
+    input.set_cursor(g->next);
+    meta.value = std::move(list);
+  } else if (input.peek_punct('=')) {
+    MetaNameValue nv;
+    nv.path = std::move(path);
+    nv.eq = *input.parse_punct('=');
+    nv.value = MORVANE_TRY(parse_expr(input));
+    meta.value = std::move(nv);
+  } else {
+    meta.value = std::move(path);
+  }
+  MORVANE_TRY(input.expect_end());
+  return meta;
+}
+
 ParseResult<std::vector<Attribute>> parse_outer_attributes(ParseStream& input) {
-  return unexpected(todo(input));
+  std::vector<Attribute> attrs;
+  while (input.peek_punct('#')) {
+    Punct pound = *input.parse_punct('#');
+    attrs.push_back(MORVANE_TRY(parse_attribute_after(input, pound, std::nullopt)));
+  }
+  return attrs;
 }
+
 ParseResult<std::vector<Attribute>> parse_inner_attributes(ParseStream& input) {
-  return unexpected(todo(input));
+  std::vector<Attribute> attrs;
+  while (input.peek_punct('#') && cursor_punct(input.peek_cursor(1), '!')) {
+    Punct pound = *input.parse_punct('#');
+    Punct bang = *input.parse_punct('!');
+    attrs.push_back(MORVANE_TRY(parse_attribute_after(input, pound, bang)));
+  }
+  return attrs;
 }
-ParseResult<Meta> parse_meta(ParseStream& input) { return unexpected(todo(input)); }
-ParseResult<Visibility> parse_visibility(ParseStream& input) { return unexpected(todo(input)); }
-ParseResult<Path> parse_path(ParseStream& input, PathStyle) { return unexpected(todo(input)); }
-bool peek_path_start(const ParseStream&) { return false; }
-ParseResult<AngleBracketedGenericArguments> parse_angle_bracketed_args(ParseStream& input, bool) {
-  return unexpected(todo(input));
+
+// ---- visibility ----
+
+ParseResult<Visibility> parse_visibility(ParseStream& input) {
+  Visibility vis;
+  if (!input.peek_keyword("pub")) return vis;
+  vis.pub_token = *input.parse_keyword("pub");
+  vis.kind = Visibility::Kind::Public;
+  auto g = input.cursor().group(Delimiter::Parenthesis);
+  if (!g) return vis;
+  // `pub(crate)`, `pub(self)`, `pub(super)` hold exactly that word; `pub(in path)` starts with
+  // `in`. Anything else in parentheses is not ours: `pub (u8, u16)` is a tuple field's type.
+  Cursor in = g->inside;
+  auto word = in.ident();
+  bool restricted = false;
+  if (word && !word->first.is_raw()) {
+    std::string_view w = word->first.text();
+    if ((w == "crate" || w == "self" || w == "super") && word->second.eof()) restricted = true;
+    if (w == "in") restricted = true;
+  }
+  if (!restricted) return vis;
+  ParsedGroup group = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
+  vis.kind = Visibility::Kind::Restricted;
+  vis.paren = group.span;
+  if (group.content.peek_keyword("in")) {
+    vis.in_token = *group.content.parse_keyword("in");
+    vis.path = MORVANE_TRY(parse_path(group.content, PathStyle::Mod));
+  } else {
+    vis.path = Path::from_ident(MORVANE_TRY(group.content.parse_any_ident()));
+  }
+  MORVANE_TRY(group.content.expect_end());
+  return vis;
 }
+
+// ---- paths ----
+
+bool peek_path_start(const ParseStream& input) {
+  return input.peek_punct("::") || cursor_segment_ident(input.cursor());
+}
+
+ParseResult<AngleBracketedGenericArguments> parse_angle_bracketed_args(ParseStream& input,
+                                                                       bool turbofish) {
+  NestingGuard guard = MORVANE_TRY(input.enter_nested());
+  AngleBracketedGenericArguments args;
+  if (turbofish) args.colon2 = MORVANE_TRY(input.parse_punct2("::"));
+  args.lt = MORVANE_TRY(input.parse_punct('<'));
+  while (!input.peek_punct('>')) {
+    args.args.push_value(MORVANE_TRY(parse_generic_argument(input)));
+    if (input.peek_punct('>')) break;
+    Lookahead la = input.lookahead();
+    if (!la.punct(',')) {
+      la.punct('>');
+      return unexpected(la.error());
+    }
+    args.args.push_punct(*input.parse_punct(','));
+  }
+  args.gt = *input.parse_punct('>');
+  return args;
+}
+
+namespace {
+
+ParseResult<ParenthesizedGenericArguments> parse_parenthesized_args(ParseStream& input) {
+  ParenthesizedGenericArguments args;
+  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
+  args.paren = g.span;
+  while (!g.content.is_empty()) {
+    args.inputs.push_value(MORVANE_TRY(parse_type(g.content)));
+    if (g.content.is_empty()) break;
+    args.inputs.push_punct(MORVANE_TRY(g.content.parse_punct(',')));
+  }
+  args.output = MORVANE_TRY(parse_return_type(input));
+  return args;
+}
+
+ParseResult<PathSegment> parse_path_segment(ParseStream& input, PathStyle style) {
+  PathSegment segment;
+  segment.ident = MORVANE_TRY(parse_segment_ident(input));
+  if (style == PathStyle::Mod) return segment;
+  bool turbofish = input.peek_punct("::") && cursor_punct(input.peek_cursor(2), '<');
+  if (turbofish || (style == PathStyle::Type && input.peek_punct('<') && !input.peek_punct("<="))) {
+    segment.arguments.kind = PathArguments::Kind::AngleBracketed;
+    segment.arguments.angle_bracketed = MORVANE_TRY(parse_angle_bracketed_args(input, turbofish));
+  } else if (style == PathStyle::Type && input.peek_group(Delimiter::Parenthesis)) {
+    segment.arguments.kind = PathArguments::Kind::Parenthesized;
+    segment.arguments.parenthesized = MORVANE_TRY(parse_parenthesized_args(input));
+  }
+  return segment;
+}
+
+// More segments after those already in `path`, each after a `::`.
+ParseResult<Path> continue_path(ParseStream& input, PathStyle style, Path path) {
+  while (input.peek_punct("::")) {
+    path.segments.push_punct(*input.parse_punct2("::"));
+    path.segments.push_value(MORVANE_TRY(parse_path_segment(input, style)));
+  }
+  return path;
+}
+
+// The segments of a path after its optional leading `::` (which is already in `path`).
+ParseResult<Path> parse_path_segments(ParseStream& input, PathStyle style, Path path) {
+  path.segments.push_value(MORVANE_TRY(parse_path_segment(input, style)));
+  return continue_path(input, style, std::move(path));
+}
+
+}  // namespace
+
+ParseResult<Path> parse_path(ParseStream& input, PathStyle style) {
+  Path path;
+  path.leading_colon = input.try_punct2("::");
+  return parse_path_segments(input, style, std::move(path));
+}
+
+namespace {
+
+ParseResult<Type> continue_trait_object(ParseStream& input, TypeParamBound first);
+
+// A type that starts with `path`: a macro invocation, a bare trait object `Trait + Send`, or
+// the path itself.
+ParseResult<Type> finish_path_type(ParseStream& input, Path path, bool allow_plus) {
+  Type t;
+  if (input.peek_punct('!') && !input.peek_punct("!=")) {
+    bool plain = true;
+    for (const PathSegment& s : path.segments) plain = plain && s.arguments.is_none();
+    if (auto g = input.peek_cursor(1).any_group(); plain && g) {
+      Macro mac;
+      mac.path = std::move(path);
+      mac.bang = *input.parse_punct('!');
+      mac.delimiter = g->group->delimiter();
+      mac.delim_span = DelimSpan::of(*g->group);
+      mac.tokens = g->group->stream();
+      input.set_cursor(g->next);
+      t.kind = Type::Kind::Macro;
+      t.mac = std::move(mac);
+      return t;
+    }
+  }
+  if (allow_plus && input.peek_punct('+')) {
+    TypeParamBound first;
+    first.trait.path = std::move(path);
+    return continue_trait_object(input, std::move(first));
+  }
+  t.kind = Type::Kind::Path;
+  t.path = std::move(path);
+  return t;
+}
+
+}  // namespace
+
 ParseResult<GenericArgument> parse_generic_argument(ParseStream& input) {
-  return unexpected(todo(input));
+  GenericArgument arg;
+  if (auto after = cursor_after_lifetime(input.cursor()); after && !cursor_punct(*after, '+')) {
+    arg.kind = GenericArgument::Kind::Lifetime;
+    arg.lifetime = *input.parse_lifetime();
+    return arg;
+  }
+  if (peek_const_argument(input)) {
+    arg.kind = GenericArgument::Kind::Const;
+    arg.expr = MORVANE_TRY(parse_const_tokens(input));
+    return arg;
+  }
+  // `Item = T`, `Item<'a> = T`, `N = 3`, `Item: Bound`; otherwise the segment read starts a
+  // type path. The segment is read once, not tried and read again, so nested arguments
+  // cost linear time.
+  if (input.peek_ident()) {
+    PathSegment first = MORVANE_TRY(parse_path_segment(input, PathStyle::Type));
+    bool assoc = first.arguments.kind != PathArguments::Kind::Parenthesized;
+    if (assoc && cursor_single_eq(input.cursor())) {
+      arg.ident = first.ident;
+      if (first.arguments.kind == PathArguments::Kind::AngleBracketed)
+        arg.generics = std::move(first.arguments.angle_bracketed);
+      arg.eq = *input.parse_punct('=');
+      if (peek_const_argument(input)) {
+        arg.kind = GenericArgument::Kind::AssocConst;
+        arg.expr = MORVANE_TRY(parse_const_tokens(input));
+      } else {
+        arg.kind = GenericArgument::Kind::AssocType;
+        arg.ty = MORVANE_TRY(parse_type(input));
+      }
+      return arg;
+    }
+    if (assoc && cursor_single_colon(input.cursor())) {
+      arg.kind = GenericArgument::Kind::Constraint;
+      arg.ident = first.ident;
+      if (first.arguments.kind == PathArguments::Kind::AngleBracketed)
+        arg.generics = std::move(first.arguments.angle_bracketed);
+      arg.colon = *input.parse_punct(':');
+      arg.bounds = MORVANE_TRY(parse_bounds(input));
+      return arg;
+    }
+    Path path;
+    path.segments.push_value(std::move(first));
+    path = MORVANE_TRY(continue_path(input, PathStyle::Type, std::move(path)));
+    arg.kind = GenericArgument::Kind::Type;
+    arg.ty = MORVANE_TRY(finish_path_type(input, std::move(path), true));
+    return arg;
+  }
+  arg.kind = GenericArgument::Kind::Type;
+  arg.ty = MORVANE_TRY(parse_type(input));
+  return arg;
 }
-ParseResult<Type> parse_type(ParseStream& input) { return unexpected(todo(input)); }
-ParseResult<Type> parse_type_no_plus(ParseStream& input) { return unexpected(todo(input)); }
-ParseResult<ReturnType> parse_return_type(ParseStream& input) { return unexpected(todo(input)); }
-ParseResult<TypeParamBound> parse_type_param_bound(ParseStream& input) {
-  return unexpected(todo(input));
-}
-ParseResult<Bounds> parse_bounds(ParseStream& input) { return unexpected(todo(input)); }
+
+// ---- bounds ----
+
 ParseResult<BoundLifetimes> parse_bound_lifetimes(ParseStream& input) {
-  return unexpected(todo(input));
+  BoundLifetimes bl;
+  bl.for_token = MORVANE_TRY(input.parse_keyword("for"));
+  bl.lt = MORVANE_TRY(input.parse_punct('<'));
+  while (!input.peek_punct('>')) {
+    LifetimeParam p;
+    p.attrs = MORVANE_TRY(parse_outer_attributes(input));
+    p.lifetime = MORVANE_TRY(input.parse_lifetime());
+    if (input.peek_punct(':')) {
+      p.colon = *input.parse_punct(':');
+      while (input.peek_lifetime()) {
+        p.bounds.push_value(*input.parse_lifetime());
+        if (!input.peek_punct('+')) break;
+        p.bounds.push_punct(*input.parse_punct('+'));
+      }
+    }
+    bl.lifetimes.push_value(GenericParam{std::move(p)});
+    if (input.peek_punct('>')) break;
+    Lookahead la = input.lookahead();
+    if (!la.punct(',')) {
+      la.punct('>');
+      return unexpected(la.error());
+    }
+    bl.lifetimes.push_punct(*input.parse_punct(','));
+  }
+  bl.gt = *input.parse_punct('>');
+  return bl;
 }
-ParseResult<Generics> parse_generics(ParseStream& input) { return unexpected(todo(input)); }
+
+namespace {
+
+bool peek_bound_start(const ParseStream& input) {
+  return input.peek_lifetime() || input.peek_punct('?') || input.peek_punct('~') ||
+         input.peek_group(Delimiter::Parenthesis) || input.peek_keyword("for") ||
+         input.peek_keyword("const") || input.peek_keyword("use") || peek_path_start(input);
+}
+
+ParseResult<TraitBound> parse_trait_bound(ParseStream& input) {
+  TraitBound tb;
+  if (input.peek_punct('~')) {
+    tb.tilde = *input.parse_punct('~');
+    tb.const_token = MORVANE_TRY(input.parse_keyword("const"));
+  } else if (input.peek_keyword("const")) {
+    tb.const_token = *input.parse_keyword("const");
+  }
+  tb.question = input.try_punct('?');
+  if (input.peek_keyword("for")) tb.lifetimes = MORVANE_TRY(parse_bound_lifetimes(input));
+  if (!peek_path_start(input)) return unexpected(input.expected("trait bound"));
+  tb.path = MORVANE_TRY(parse_path(input, PathStyle::Type));
+  return tb;
+}
+
+// `use<'a, T>`: kept as written.
+ParseResult<TokenStream> parse_precise_capture(ParseStream& input) {
+  std::vector<TokenTree> trees;
+  trees.push_back(*input.parse_keyword("use"));
+  trees.push_back(MORVANE_TRY(input.parse_punct('<')));
+  while (!input.peek_punct('>')) {
+    if (input.peek_lifetime()) {
+      Lifetime l = *input.parse_lifetime();
+      trees.push_back(l.apostrophe);
+      trees.push_back(l.ident);
+    } else {
+      trees.push_back(MORVANE_TRY(parse_segment_ident(input)));
+    }
+    if (input.peek_punct('>')) break;
+    trees.push_back(MORVANE_TRY(input.parse_punct(',')));
+  }
+  trees.push_back(*input.parse_punct('>'));
+  return TokenStream(std::move(trees));
+}
+
+}  // namespace
+
+ParseResult<TypeParamBound> parse_type_param_bound(ParseStream& input) {
+  NestingGuard guard = MORVANE_TRY(input.enter_nested());
+  TypeParamBound b;
+  if (input.peek_lifetime()) {
+    b.kind = TypeParamBound::Kind::Lifetime;
+    b.lifetime = *input.parse_lifetime();
+    return b;
+  }
+  if (input.peek_keyword("use") && cursor_punct(input.peek_cursor(1), '<')) {
+    b.kind = TypeParamBound::Kind::Verbatim;
+    b.verbatim = MORVANE_TRY(parse_precise_capture(input));
+    return b;
+  }
+  b.kind = TypeParamBound::Kind::Trait;
+  if (input.peek_group(Delimiter::Parenthesis)) {
+    ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
+    b.trait = MORVANE_TRY(parse_trait_bound(g.content));
+    MORVANE_TRY(g.content.expect_end());
+    b.trait.paren = g.span;
+    return b;
+  }
+  b.trait = MORVANE_TRY(parse_trait_bound(input));
+  return b;
+}
+
+namespace {
+
+ParseResult<Bounds> parse_bounds_impl(ParseStream& input, bool allow_plus) {
+  Bounds bounds;
+  while (peek_bound_start(input)) {
+    bounds.push_value(MORVANE_TRY(parse_type_param_bound(input)));
+    if (!allow_plus || !input.peek_punct('+')) break;
+    bounds.push_punct(*input.parse_punct('+'));
+  }
+  return bounds;
+}
+
+}  // namespace
+
+ParseResult<Bounds> parse_bounds(ParseStream& input) { return parse_bounds_impl(input, true); }
+
+// ---- types ----
+
+ParseResult<ReturnType> parse_return_type(ParseStream& input) {
+  ReturnType rt;
+  if (!input.peek_punct("->")) return rt;
+  rt.arrow = *input.parse_punct2("->");
+  rt.ty = MORVANE_TRY(parse_type_no_plus(input));
+  return rt;
+}
+
+namespace {
+
+ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus);
+
+// `dyn`-less trait objects and `impl`/`dyn` bound lists: at least one bound.
+ParseResult<Bounds> parse_object_bounds(ParseStream& input, bool allow_plus) {
+  if (!peek_bound_start(input)) return unexpected(input.expected("trait bound"));
+  return parse_bounds_impl(input, allow_plus);
+}
+
+// After a first bound already parsed (a bare path or a parenthesized path followed by `+`).
+ParseResult<Type> continue_trait_object(ParseStream& input, TypeParamBound first) {
+  Type t;
+  t.kind = Type::Kind::TraitObject;
+  t.bounds.push_value(std::move(first));
+  t.bounds.push_punct(*input.parse_punct('+'));
+  Bounds rest = MORVANE_TRY(parse_bounds_impl(input, true));
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    t.bounds.push_value(std::move(rest[i]));
+    if (const Punct* p = rest.punct_after(i)) t.bounds.push_punct(*p);
+  }
+  return t;
+}
+
+ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes> lifetimes) {
+  Type t;
+  t.kind = Type::Kind::BareFn;
+  t.for_lifetimes = std::move(lifetimes);
+  t.unsafe_token = input.try_keyword("unsafe");
+  if (input.peek_keyword("extern")) {
+    Abi abi;
+    abi.extern_token = *input.parse_keyword("extern");
+    if (input.peek_literal()) abi.name = *input.parse_literal();
+    t.abi = abi;
+  }
+  t.fn_token = MORVANE_TRY(input.parse_keyword("fn"));
+  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
+  t.delim = g.span;
+  ParseStream& in = g.content;
+  while (!in.is_empty()) {
+    std::vector<Attribute> attrs = MORVANE_TRY(parse_outer_attributes(in));
+    std::optional<std::pair<Ident, Punct>> name;
+    auto i = in.cursor().ident();
+    if (i && (is_plain_ident(i->first) || i->first.text() == "_") &&
+        cursor_single_colon(i->second)) {
+      Ident ident = *in.parse_any_ident();
+      name = std::make_pair(ident, *in.parse_punct(':'));
+    }
+    if (in.peek_punct("...")) {
+      BareVariadic v;
+      v.attrs = std::move(attrs);
+      v.name = name;
+      v.dots[0] = *in.parse_punct('.');
+      v.dots[1] = *in.parse_punct('.');
+      v.dots[2] = *in.parse_punct('.');
+      v.comma = in.try_punct(',');
+      t.variadic = std::move(v);
+      MORVANE_TRY(in.expect_end());
+      break;
+    }
+    BareFnArg arg;
+    arg.attrs = std::move(attrs);
+    arg.name = name;
+    arg.ty = MORVANE_TRY(parse_type(in));
+    t.inputs.push_value(std::move(arg));
+    if (in.is_empty()) break;
+    t.inputs.push_punct(MORVANE_TRY(in.parse_punct(',')));
+  }
+  t.output = MORVANE_TRY(parse_return_type(input));
+  return t;
+}
+
+ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
+  NestingGuard guard = MORVANE_TRY(input.enter_nested());
+  Type t;
+  if (input.peek_group(Delimiter::None)) {
+    ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::None));
+    t.kind = Type::Kind::Group;
+    t.delim = g.span;
+    t.elem = MORVANE_TRY(parse_type(g.content));
+    MORVANE_TRY(g.content.expect_end());
+    return t;
+  }
+  if (input.peek_group(Delimiter::Parenthesis)) {
+    ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
+    t.delim = g.span;
+    if (g.content.is_empty()) {
+      t.kind = Type::Kind::Tuple;
+      return t;
+    }
+    Type first = MORVANE_TRY(parse_type(g.content));
+    if (g.content.is_empty()) {
+      // `(T)`; and `(Trait) + Send` is a trait object whose first bound is parenthesized.
+      if (allow_plus && input.peek_punct('+') && first.kind == Type::Kind::Path && !first.qself) {
+        TypeParamBound b;
+        b.trait.paren = g.span;
+        b.trait.path = std::move(first.path);
+        return continue_trait_object(input, std::move(b));
+      }
+      t.kind = Type::Kind::Paren;
+      t.elem = std::move(first);
+      return t;
+    }
+    t.kind = Type::Kind::Tuple;
+    t.elems.push_value(std::move(first));
+    while (!g.content.is_empty()) {
+      t.elems.push_punct(MORVANE_TRY(g.content.parse_punct(',')));
+      if (g.content.is_empty()) break;
+      t.elems.push_value(MORVANE_TRY(parse_type(g.content)));
+    }
+    return t;
+  }
+  if (input.peek_group(Delimiter::Bracket)) {
+    ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Bracket));
+    t.delim = g.span;
+    t.elem = MORVANE_TRY(parse_type(g.content));
+    if (g.content.peek_punct(';')) {
+      t.kind = Type::Kind::Array;
+      t.semi = *g.content.parse_punct(';');
+      t.len = MORVANE_TRY(parse_expr(g.content));
+    } else {
+      t.kind = Type::Kind::Slice;
+    }
+    MORVANE_TRY(g.content.expect_end());
+    return t;
+  }
+  if (input.peek_punct('!')) {
+    t.kind = Type::Kind::Never;
+    t.bang = *input.parse_punct('!');
+    return t;
+  }
+  if (input.peek_keyword("_")) {
+    t.kind = Type::Kind::Infer;
+    t.keyword = *input.parse_keyword("_");
+    return t;
+  }
+  if (input.peek_punct('*')) {
+    t.kind = Type::Kind::Ptr;
+    t.star = *input.parse_punct('*');
+    Lookahead la = input.lookahead();
+    if (la.keyword("const")) {
+      t.const_or_mut = *input.parse_keyword("const");
+    } else if (la.keyword("mut")) {
+      t.const_or_mut = *input.parse_keyword("mut");
+    } else {
+      return unexpected(la.error());
+    }
+    t.elem = MORVANE_TRY(parse_type_no_plus(input));
+    return t;
+  }
+  if (input.peek_punct('&')) {
+    t.kind = Type::Kind::Reference;
+    t.and_token = *input.parse_punct('&');
+    if (input.peek_lifetime()) t.lifetime = *input.parse_lifetime();
+    t.mut_token = input.try_keyword("mut");
+    t.elem = MORVANE_TRY(parse_type_no_plus(input));
+    return t;
+  }
+  if (input.peek_punct('<')) {
+    QSelf q;
+    q.lt = *input.parse_punct('<');
+    q.ty = MORVANE_TRY(parse_type(input));
+    if (input.peek_keyword("as")) {
+      q.as_token = *input.parse_keyword("as");
+      q.trait_path = MORVANE_TRY(parse_path(input, PathStyle::Type));
+    }
+    q.gt = MORVANE_TRY(input.parse_punct('>'));
+    t.kind = Type::Kind::Path;
+    t.qself = std::move(q);
+    Path rest;
+    rest.leading_colon = MORVANE_TRY(input.parse_punct2("::"));
+    t.path = MORVANE_TRY(parse_path_segments(input, PathStyle::Type, std::move(rest)));
+    return t;
+  }
+  if (input.peek_keyword("for")) {
+    BoundLifetimes bl = MORVANE_TRY(parse_bound_lifetimes(input));
+    if (input.peek_keyword("fn") || input.peek_keyword("unsafe") || input.peek_keyword("extern"))
+      return parse_bare_fn(input, std::move(bl));
+    // `for<'a> Trait<'a> + Send`: a trait object without `dyn`.
+    TypeParamBound first;
+    first.trait.lifetimes = std::move(bl);
+    first.trait.path = MORVANE_TRY(parse_path(input, PathStyle::Type));
+    if (allow_plus && input.peek_punct('+')) return continue_trait_object(input, std::move(first));
+    t.kind = Type::Kind::TraitObject;
+    t.bounds.push_value(std::move(first));
+    return t;
+  }
+  if (input.peek_keyword("fn") || input.peek_keyword("unsafe") || input.peek_keyword("extern"))
+    return parse_bare_fn(input, std::nullopt);
+  if (input.peek_keyword("impl")) {
+    t.kind = Type::Kind::ImplTrait;
+    t.keyword = *input.parse_keyword("impl");
+    t.bounds = MORVANE_TRY(parse_object_bounds(input, allow_plus));
+    return t;
+  }
+  if (input.peek_keyword("dyn")) {
+    t.kind = Type::Kind::TraitObject;
+    t.keyword = *input.parse_keyword("dyn");
+    t.bounds = MORVANE_TRY(parse_object_bounds(input, allow_plus));
+    return t;
+  }
+  if (input.peek_punct('?')) {
+    t.kind = Type::Kind::TraitObject;
+    t.bounds = MORVANE_TRY(parse_object_bounds(input, allow_plus));
+    return t;
+  }
+  if (peek_path_start(input)) {
+    Path path = MORVANE_TRY(parse_path(input, PathStyle::Type));
+    return finish_path_type(input, std::move(path), allow_plus);
+  }
+  if (input.peek_any_ident() && !input.cursor().ident()->first.is_raw()) {
+    auto i = input.cursor().ident();
+    return unexpected(
+        Error(i->first.span(), "expected type, found keyword " + quoted(i->first.text())));
+  }
+  return unexpected(input.expected("type"));
+}
+
+}  // namespace
+
+ParseResult<Type> parse_type(ParseStream& input) { return parse_type_impl(input, true); }
+ParseResult<Type> parse_type_no_plus(ParseStream& input) { return parse_type_impl(input, false); }
+
+// ---- generics ----
+
+namespace {
+
+ParseResult<Punctuated<Lifetime>> parse_lifetime_bounds(ParseStream& input) {
+  Punctuated<Lifetime> bounds;
+  while (input.peek_lifetime()) {
+    bounds.push_value(*input.parse_lifetime());
+    if (!input.peek_punct('+')) break;
+    bounds.push_punct(*input.parse_punct('+'));
+  }
+  return bounds;
+}
+
+}  // namespace
+
 ParseResult<GenericParam> parse_generic_param(ParseStream& input) {
-  return unexpected(todo(input));
+  std::vector<Attribute> attrs = MORVANE_TRY(parse_outer_attributes(input));
+  Lookahead la = input.lookahead();
+  if (la.lifetime()) {
+    LifetimeParam p;
+    p.attrs = std::move(attrs);
+    p.lifetime = *input.parse_lifetime();
+    if (input.peek_punct(':')) {
+      p.colon = *input.parse_punct(':');
+      p.bounds = MORVANE_TRY(parse_lifetime_bounds(input));
+    }
+    return GenericParam{std::move(p)};
+  }
+  if (la.ident()) {
+    TypeParam p;
+    p.attrs = std::move(attrs);
+    p.ident = *input.parse_ident();
+    if (input.peek_punct(':') && !input.peek_punct("::")) {
+      p.colon = *input.parse_punct(':');
+      p.bounds = MORVANE_TRY(parse_bounds(input));
+    }
+    if (input.peek_punct('=')) {
+      p.eq = *input.parse_punct('=');
+      p.default_type = MORVANE_TRY(parse_type(input));
+    }
+    return GenericParam{std::move(p)};
+  }
+  if (la.keyword("const")) {
+    ConstParam p;
+    p.attrs = std::move(attrs);
+    p.const_token = *input.parse_keyword("const");
+    p.ident = MORVANE_TRY(input.parse_ident());
+    p.colon = MORVANE_TRY(input.parse_punct(':'));
+    p.ty = MORVANE_TRY(parse_type(input));
+    if (input.peek_punct('=')) {
+      p.eq = *input.parse_punct('=');
+      p.default_value = MORVANE_TRY(parse_const_tokens(input));
+    }
+    return GenericParam{std::move(p)};
+  }
+  return unexpected(la.error());
 }
-ParseResult<std::optional<WhereClause>> parse_where_clause(ParseStream& input) {
-  return unexpected(todo(input));
+
+ParseResult<Generics> parse_generics(ParseStream& input) {
+  Generics g;
+  if (!input.peek_punct('<')) return g;
+  g.lt = *input.parse_punct('<');
+  while (!input.peek_punct('>')) {
+    g.params.push_value(MORVANE_TRY(parse_generic_param(input)));
+    if (input.peek_punct('>')) break;
+    Lookahead la = input.lookahead();
+    if (!la.punct(',')) {
+      la.punct('>');
+      return unexpected(la.error());
+    }
+    g.params.push_punct(*input.parse_punct(','));
+  }
+  g.gt = *input.parse_punct('>');
+  return g;
 }
+
 ParseResult<WherePredicate> parse_where_predicate(ParseStream& input) {
-  return unexpected(todo(input));
+  if (input.peek_lifetime()) {
+    PredicateLifetime p;
+    p.lifetime = *input.parse_lifetime();
+    p.colon = MORVANE_TRY(input.parse_punct(':'));
+    p.bounds = MORVANE_TRY(parse_lifetime_bounds(input));
+    return WherePredicate{std::move(p)};
+  }
+  PredicateType p;
+  if (input.peek_keyword("for")) p.lifetimes = MORVANE_TRY(parse_bound_lifetimes(input));
+  p.bounded_ty = MORVANE_TRY(parse_type(input));
+  p.colon = MORVANE_TRY(input.parse_punct(':'));
+  p.bounds = MORVANE_TRY(parse_bounds(input));
+  return WherePredicate{std::move(p)};
 }
-ParseResult<Field> parse_named_field(ParseStream& input) { return unexpected(todo(input)); }
-ParseResult<Field> parse_unnamed_field(ParseStream& input) { return unexpected(todo(input)); }
-ParseResult<FieldsNamed> parse_fields_named(ParseStream& input) { return unexpected(todo(input)); }
+
+ParseResult<std::optional<WhereClause>> parse_where_clause(ParseStream& input) {
+  if (!input.peek_keyword("where")) return std::optional<WhereClause>();
+  WhereClause wc;
+  wc.where_token = *input.parse_keyword("where");
+  // Predicates up to what ends a where clause: a body, `;`, `=` or the end.
+  while (!input.is_empty() && !input.peek_group(Delimiter::Brace) && !input.peek_punct(';') &&
+         !input.peek_punct(',') && !input.peek_punct('=')) {
+    wc.predicates.push_value(MORVANE_TRY(parse_where_predicate(input)));
+    if (!input.peek_punct(',')) break;
+    wc.predicates.push_punct(*input.parse_punct(','));
+  }
+  return std::optional<WhereClause>(std::move(wc));
+}
+
+// ---- fields and variants ----
+
+ParseResult<Field> parse_named_field(ParseStream& input) {
+  Field f;
+  f.attrs = MORVANE_TRY(parse_outer_attributes(input));
+  f.vis = MORVANE_TRY(parse_visibility(input));
+  f.ident = MORVANE_TRY(input.parse_ident());
+  f.colon = MORVANE_TRY(input.parse_punct(':'));
+  f.ty = MORVANE_TRY(parse_type(input));
+  return f;
+}
+
+ParseResult<Field> parse_unnamed_field(ParseStream& input) {
+  Field f;
+  f.attrs = MORVANE_TRY(parse_outer_attributes(input));
+  f.vis = MORVANE_TRY(parse_visibility(input));
+  f.ty = MORVANE_TRY(parse_type(input));
+  return f;
+}
+
+namespace {
+
+template <class F>
+ParseResult<Punctuated<Field>> parse_field_list(ParseStream& in, F&& field) {
+  Punctuated<Field> fields;
+  while (!in.is_empty()) {
+    fields.push_value(MORVANE_TRY(field(in)));
+    if (in.is_empty()) break;
+    fields.push_punct(MORVANE_TRY(in.parse_punct(',')));
+  }
+  return fields;
+}
+
+}  // namespace
+
+ParseResult<FieldsNamed> parse_fields_named(ParseStream& input) {
+  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Brace));
+  FieldsNamed f;
+  f.brace = g.span;
+  f.named =
+      MORVANE_TRY(parse_field_list(g.content, [](ParseStream& s) { return parse_named_field(s); }));
+  return f;
+}
+
 ParseResult<FieldsUnnamed> parse_fields_unnamed(ParseStream& input) {
-  return unexpected(todo(input));
+  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
+  FieldsUnnamed f;
+  f.paren = g.span;
+  f.unnamed = MORVANE_TRY(
+      parse_field_list(g.content, [](ParseStream& s) { return parse_unnamed_field(s); }));
+  return f;
 }
-ParseResult<Variant> parse_variant(ParseStream& input) { return unexpected(todo(input)); }
-ParseResult<DeriveInput> parse_derive_input(ParseStream& input) { return unexpected(todo(input)); }
-ParseResult<ItemImpl> parse_item_impl(ParseStream& input) { return unexpected(todo(input)); }
+
+ParseResult<Variant> parse_variant(ParseStream& input) {
+  Variant v;
+  v.attrs = MORVANE_TRY(parse_outer_attributes(input));
+  v.ident = MORVANE_TRY(input.parse_ident());
+  if (input.peek_group(Delimiter::Brace)) {
+    v.fields.value = MORVANE_TRY(parse_fields_named(input));
+  } else if (input.peek_group(Delimiter::Parenthesis)) {
+    v.fields.value = MORVANE_TRY(parse_fields_unnamed(input));
+  }
+  if (input.peek_punct('=')) {
+    v.eq = *input.parse_punct('=');
+    v.discriminant = MORVANE_TRY(parse_expr(input));
+  }
+  return v;
+}
+
+// ---- items ----
+
+ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
+  DeriveInput d;
+  d.attrs = MORVANE_TRY(parse_outer_attributes(input));
+  d.vis = MORVANE_TRY(parse_visibility(input));
+  Lookahead la = input.lookahead();
+  bool is_union = input.peek_keyword("union") && input.peek_cursor(1).ident().has_value();
+  if (la.keyword("struct")) {
+    DataStruct s;
+    s.struct_token = *input.parse_keyword("struct");
+    d.ident = MORVANE_TRY(input.parse_ident());
+    d.generics = MORVANE_TRY(parse_generics(input));
+    d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
+    Lookahead body = input.lookahead();
+    if (!d.generics.where_clause) body.keyword("where");
+    if (!d.generics.where_clause && body.group(Delimiter::Parenthesis)) {
+      s.fields.value = MORVANE_TRY(parse_fields_unnamed(input));
+      d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
+      Lookahead end = input.lookahead();
+      if (!d.generics.where_clause) end.keyword("where");
+      if (!end.punct(';')) return unexpected(end.error());
+      s.semi = *input.parse_punct(';');
+    } else if (body.group(Delimiter::Brace)) {
+      s.fields.value = MORVANE_TRY(parse_fields_named(input));
+    } else if (body.punct(';')) {
+      s.semi = *input.parse_punct(';');
+    } else {
+      return unexpected(body.error());
+    }
+    d.data = std::move(s);
+    return d;
+  }
+  if (la.keyword("enum")) {
+    DataEnum e;
+    e.enum_token = *input.parse_keyword("enum");
+    d.ident = MORVANE_TRY(input.parse_ident());
+    d.generics = MORVANE_TRY(parse_generics(input));
+    d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
+    if (!input.peek_group(Delimiter::Brace)) {
+      Lookahead body = input.lookahead();
+      if (!d.generics.where_clause) body.keyword("where");
+      body.group(Delimiter::Brace);
+      return unexpected(body.error());
+    }
+    ParsedGroup g = *input.parse_group(Delimiter::Brace);
+    e.brace = g.span;
+    while (!g.content.is_empty()) {
+      e.variants.push_value(MORVANE_TRY(parse_variant(g.content)));
+      if (g.content.is_empty()) break;
+      e.variants.push_punct(MORVANE_TRY(g.content.parse_punct(',')));
+    }
+    d.data = std::move(e);
+    return d;
+  }
+  if (la.peek(is_union, "`union`")) {
+    DataUnion u;
+    u.union_token = *input.parse_keyword("union");
+    d.ident = MORVANE_TRY(input.parse_ident());
+    d.generics = MORVANE_TRY(parse_generics(input));
+    d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
+    if (!input.peek_group(Delimiter::Brace)) {
+      Lookahead body = input.lookahead();
+      if (!d.generics.where_clause) body.keyword("where");
+      body.group(Delimiter::Brace);
+      return unexpected(body.error());
+    }
+    u.fields = MORVANE_TRY(parse_fields_named(input));
+    d.data = std::move(u);
+    return d;
+  }
+  return unexpected(la.error());
+}
+
+namespace {
+
+// After `impl`: does `<` open the impl's generics, or a qualified self type `<T as X>::Y`?
+bool impl_has_generics(const ParseStream& input) {
+  if (!input.peek_punct('<')) return false;
+  Cursor c = input.peek_cursor(1);
+  if (cursor_punct(c, '>') || cursor_punct(c, '#') || cursor_after_lifetime(c)) return true;
+  if (cursor_keyword(c, "const")) return true;
+  auto i = c.ident();
+  if (!i || !is_plain_ident(i->first)) return false;
+  Cursor n = i->second;
+  return cursor_punct(n, '>') || cursor_punct(n, ',') || cursor_single_colon(n) ||
+         cursor_single_eq(n);
+}
+
+}  // namespace
+
+ParseResult<ItemImpl> parse_item_impl(ParseStream& input) {
+  ItemImpl item;
+  item.attrs = MORVANE_TRY(parse_outer_attributes(input));
+  if (input.peek_keyword("default") && (cursor_keyword(input.peek_cursor(1), "impl") ||
+                                        cursor_keyword(input.peek_cursor(1), "unsafe")))
+    item.default_token = *input.parse_any_ident();
+  item.unsafe_token = input.try_keyword("unsafe");
+  item.impl_token = MORVANE_TRY(input.parse_keyword("impl"));
+  if (impl_has_generics(input)) item.generics = MORVANE_TRY(parse_generics(input));
+  item.bang = input.try_punct('!');
+  Type first = MORVANE_TRY(parse_type(input));
+  if (input.peek_keyword("for")) {
+    if (first.kind != Type::Kind::Path || first.qself)
+      return unexpected(Error(first.span(), "expected a trait path"));
+    item.trait_path = std::move(first.path);
+    item.for_token = *input.parse_keyword("for");
+    item.self_ty = MORVANE_TRY(parse_type(input));
+  } else {
+    if (item.bang) return unexpected(input.expected(quoted("for")));
+    item.self_ty = std::move(first);
+  }
+  item.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
+  if (!input.peek_group(Delimiter::Brace)) {
+    Lookahead la = input.lookahead();
+    if (!item.generics.where_clause) la.keyword("where");
+    la.group(Delimiter::Brace);
+    return unexpected(la.error());
+  }
+  ParsedGroup body = *input.parse_group(Delimiter::Brace);
+  item.brace = body.span;
+  item.body = body.group->stream();
+  return item;
+}
+
+// ---- entry points ----
 
 ParseResult<DeriveInput> parse_derive_input(const TokenStream& tokens) {
   return parse_all(tokens, [](ParseStream& s) { return parse_derive_input(s); });
 }
+
 ParseResult<ItemImpl> parse_item_impl(const TokenStream& tokens) {
   return parse_all(tokens, [](ParseStream& s) { return parse_item_impl(s); });
 }
+
 ParseResult<Type> parse_type(const TokenStream& tokens) {
   return parse_all(tokens, [](ParseStream& s) { return parse_type(s); });
 }
+
 ParseResult<Path> parse_path(const TokenStream& tokens, PathStyle style) {
   return parse_all(tokens, [style](ParseStream& s) { return parse_path(s, style); });
 }
+
 ParseResult<Generics> parse_generics(const TokenStream& tokens) {
   return parse_all(tokens, [](ParseStream& s) -> ParseResult<Generics> {
     Generics g = MORVANE_TRY(parse_generics(s));
@@ -74,12 +1054,20 @@ ParseResult<Generics> parse_generics(const TokenStream& tokens) {
     return g;
   });
 }
+
 ParseResult<std::vector<Attribute>> parse_outer_attributes(const TokenStream& tokens) {
   return parse_all(tokens, [](ParseStream& s) { return parse_outer_attributes(s); });
 }
+
 ParseResult<Punctuated<WherePredicate>> parse_where_predicates(const TokenStream& tokens) {
   return parse_all(tokens, [](ParseStream& s) -> ParseResult<Punctuated<WherePredicate>> {
-    return unexpected(todo(s));
+    Punctuated<WherePredicate> out;
+    while (!s.is_empty()) {
+      out.push_value(MORVANE_TRY(parse_where_predicate(s)));
+      if (s.is_empty()) break;
+      out.push_punct(MORVANE_TRY(s.parse_punct(',')));
+    }
+    return out;
   });
 }
 

@@ -79,6 +79,11 @@ class ParseStream {
 
   // A copy to try a parse on; `advance_to` moves this stream to where the copy got.
   ParseStream fork() const { return *this; }
+  // A stream over another buffer (tokens this parse took out and re-reads) that shares this
+  // stream's nesting counter, so re-reading cannot reset the nesting limit.
+  ParseStream sub_stream(const TokenBuffer& buffer) const {
+    return ParseStream(buffer.begin(), depth_);
+  }
   void advance_to(const ParseStream& fork) { cursor_ = fork.cursor_; }
 
   // ---- peeking (never consumes) ----

@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "syntax/fatal.hpp"
+#include "syntax/unicode/unicode.hpp"
+
 namespace morvane::syntax {
 
 // --- TokenStream ---------------------------------------------------------------------------
@@ -90,85 +93,6 @@ std::string Ident::to_string() const {
 
 namespace {
 
-void append_hex_escape(std::string& out, char32_t c) {
-  out += "\\u{";
-  bool started = false;
-  for (int shift = 20; shift >= 0; shift -= 4) {
-    unsigned digit = (static_cast<std::uint32_t>(c) >> shift) & 0xF;
-    if (digit == 0 && !started && shift > 0) continue;
-    started = true;
-    out += "0123456789abcdef"[digit];
-  }
-  out += '}';
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Decodes one UTF-8 scalar at `i`, advancing `i`. Invalid bytes decode as U+FFFD.
-char32_t decode_utf8(std::string_view s, std::size_t& i) {
-  unsigned char c = static_cast<unsigned char>(s[i++]);
-  if (c < 0x80) return c;
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-  if (extra < 0) return 0xFFFD;
-  char32_t value = c & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-    value = (value << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-  }
-  return value;
-}
-
-// TODO(unicode): escape_debug also escapes every non-printable and grapheme-extending
-// character; this handles ASCII control characters until the Unicode tables land.
-void append_escaped(std::string& out, char32_t c, bool in_string) {
-  switch (c) {
-    case '\0':
-      out += "\\0";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '"':
-      out += in_string ? "\\\"" : "\"";
-      return;
-    case '\'':
-      out += in_string ? "'" : "\\'";
-      return;
-    default:
-      break;
-  }
-  if (c < 0x20 || c == 0x7F) {
-    append_hex_escape(out, c);
-    return;
-  }
-  append_utf8(out, c);
-}
-
 template <class Int>
 std::string integer_text(Int value, std::string_view suffix) {
   char buf[32];
@@ -182,15 +106,25 @@ std::string integer_text(Int value, std::string_view suffix) {
 }  // namespace
 
 Literal Literal::string(std::string_view value, Span span) {
+  // Rust strings are UTF-8 by construction; text that is not is a fault of the caller.
+  if (unicode::valid_utf8_prefix(value) != value.size()) fatal("Literal::string of invalid UTF-8");
   std::string text = "\"";
-  for (std::size_t i = 0; i < value.size();) append_escaped(text, decode_utf8(value, i), true);
+  text.reserve(value.size() + 2);
+  for (std::size_t i = 0; i < value.size();) {
+    unicode::append_escape_debug(
+        text, unicode::decode(value, i),
+        {.grapheme_extended = true, .single_quote = false, .double_quote = true});
+  }
   text += '"';
   return Literal(Symbol::intern(text), span);
 }
 
 Literal Literal::character(char32_t value, Span span) {
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    fatal("Literal::character of a non-scalar value");
   std::string text = "'";
-  append_escaped(text, value, false);
+  unicode::append_escape_debug(
+      text, value, {.grapheme_extended = true, .single_quote = true, .double_quote = false});
   text += '\'';
   return Literal(Symbol::intern(text), span);
 }

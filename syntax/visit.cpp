@@ -1,19 +1,201 @@
-// The identifier walk over generics (how a derive renames a generic parameter everywhere).
+// The identifier walk: every identifier inside a node, reached mutably, for renaming.
+//
+// The walk follows the tree of `syntax/ast.hpp` and, where a node keeps tokens as written
+// (attribute arguments, macro invocations, expressions, verbatim bounds), walks those tokens,
+// groups included. Keyword tokens that the grammar stores (`where`, `for`, `dyn`, `const`, ...)
+// are not visited: they are syntax, not names. Recursion follows the tree, whose depth the
+// parser bounds; token streams are walked with an explicit stack.
 #include "syntax/ast.hpp"
 
 namespace morvane::syntax {
 
-void for_each_ident_mut(TokenStream& tokens, const std::function<void(Ident&)>& f) {
-  (void)tokens;
-  (void)f;
+namespace {
+
+using Visit = std::function<void(Ident&)>;
+
+void walk(Path& p, const Visit& f);
+void walk(Type& t, const Visit& f);
+void walk(Expr& e, const Visit& f);
+void walk(Bounds& b, const Visit& f);
+void walk(GenericParam& p, const Visit& f);
+
+void walk(Lifetime& l, const Visit& f) { f(l.ident); }
+
+void walk(std::vector<Attribute>& attrs, const Visit& f) {
+  for (Attribute& a : attrs) {
+    std::visit(
+        [&](auto& m) {
+          using M = std::decay_t<decltype(m)>;
+          if constexpr (std::is_same_v<M, Path>) {
+            walk(m, f);
+          } else if constexpr (std::is_same_v<M, MetaList>) {
+            walk(m.path, f);
+            for_each_ident_mut(m.tokens, f);
+          } else {
+            walk(m.path, f);
+            if (m.value) walk(*m.value, f);
+          }
+        },
+        a.meta.value);
+  }
 }
-void for_each_ident_mut(Type& ty, const std::function<void(Ident&)>& f) {
-  (void)ty;
-  (void)f;
+
+void walk(ReturnType& r, const Visit& f) {
+  if (r.ty) walk(*r.ty, f);
 }
-void for_each_ident_mut(Generics& generics, const std::function<void(Ident&)>& f) {
-  (void)generics;
-  (void)f;
+
+void walk(AngleBracketedGenericArguments& a, const Visit& f);
+
+void walk(GenericArgument& g, const Visit& f) {
+  switch (g.kind) {
+    case GenericArgument::Kind::Lifetime:
+      walk(g.lifetime, f);
+      break;
+    case GenericArgument::Kind::Type:
+      walk(g.ty, f);
+      break;
+    case GenericArgument::Kind::Const:
+      if (g.expr) walk(*g.expr, f);
+      break;
+    case GenericArgument::Kind::AssocType:
+    case GenericArgument::Kind::AssocConst:
+    case GenericArgument::Kind::Constraint:
+      f(g.ident);
+      if (g.generics) walk(*g.generics, f);
+      if (g.kind == GenericArgument::Kind::AssocType) walk(g.ty, f);
+      if (g.kind == GenericArgument::Kind::AssocConst && g.expr) walk(*g.expr, f);
+      if (g.kind == GenericArgument::Kind::Constraint) walk(g.bounds, f);
+      break;
+  }
+}
+
+void walk(AngleBracketedGenericArguments& a, const Visit& f) {
+  for (GenericArgument& g : a.args) walk(g, f);
+}
+
+void walk(Path& p, const Visit& f) {
+  for (PathSegment& s : p.segments) {
+    f(s.ident);
+    if (s.arguments.kind == PathArguments::Kind::AngleBracketed)
+      walk(s.arguments.angle_bracketed, f);
+    if (s.arguments.kind == PathArguments::Kind::Parenthesized) {
+      for (Type& t : s.arguments.parenthesized.inputs) walk(t, f);
+      walk(s.arguments.parenthesized.output, f);
+    }
+  }
+}
+
+void walk(BoundLifetimes& b, const Visit& f) {
+  for (GenericParam& p : b.lifetimes) walk(p, f);
+}
+
+void walk(Bounds& bounds, const Visit& f) {
+  for (TypeParamBound& b : bounds) {
+    switch (b.kind) {
+      case TypeParamBound::Kind::Trait:
+        if (b.trait.lifetimes) walk(*b.trait.lifetimes, f);
+        walk(b.trait.path, f);
+        break;
+      case TypeParamBound::Kind::Lifetime:
+        walk(b.lifetime, f);
+        break;
+      case TypeParamBound::Kind::Verbatim:
+        for_each_ident_mut(b.verbatim, f);
+        break;
+    }
+  }
+}
+
+void walk(Type& t, const Visit& f) {
+  if (t.qself) {
+    if (t.qself->ty) walk(*t.qself->ty, f);
+    if (t.qself->trait_path) walk(*t.qself->trait_path, f);
+  }
+  walk(t.path, f);
+  if (t.lifetime) walk(*t.lifetime, f);
+  if (t.elem) walk(*t.elem, f);
+  if (t.len) walk(*t.len, f);
+  for (Type& e : t.elems) walk(e, f);
+  if (t.for_lifetimes) walk(*t.for_lifetimes, f);
+  for (BareFnArg& a : t.inputs) {
+    walk(a.attrs, f);
+    if (a.name) f(a.name->first);
+    if (a.ty) walk(*a.ty, f);
+  }
+  if (t.variadic) {
+    walk(t.variadic->attrs, f);
+    if (t.variadic->name) f(t.variadic->name->first);
+  }
+  walk(t.output, f);
+  walk(t.bounds, f);
+  if (t.mac) {
+    walk(t.mac->path, f);
+    for_each_ident_mut(t.mac->tokens, f);
+  }
+  for_each_ident_mut(t.verbatim, f);
+}
+
+// An expression prints its tokens, so renaming them renames the expression. The structure
+// is renamed too, so that it keeps agreeing with the tokens.
+void walk(Expr& e, const Visit& f) {
+  for_each_ident_mut(e.tokens, f);
+  for (Expr& o : e.operands) walk(o, f);
+  if (e.path) walk(*e.path, f);
+  if (e.ty) walk(*e.ty, f);
+  if (e.member) f(*e.member);
+}
+
+void walk(GenericParam& p, const Visit& f) {
+  if (LifetimeParam* l = p.as_lifetime()) {
+    walk(l->attrs, f);
+    walk(l->lifetime, f);
+    for (Lifetime& b : l->bounds) walk(b, f);
+  } else if (TypeParam* t = p.as_type()) {
+    walk(t->attrs, f);
+    f(t->ident);
+    walk(t->bounds, f);
+    if (t->default_type) walk(*t->default_type, f);
+  } else if (ConstParam* c = p.as_const()) {
+    walk(c->attrs, f);
+    f(c->ident);
+    walk(c->ty, f);
+    if (c->default_value) walk(*c->default_value, f);
+  }
+}
+
+}  // namespace
+
+void for_each_ident_mut(TokenStream& tokens, const Visit& f) {
+  if (tokens.empty()) return;
+  std::vector<TokenStream*> stack{&tokens};
+  while (!stack.empty()) {
+    TokenStream* s = stack.back();
+    stack.pop_back();
+    for (TokenTree& t : s->make_mut()) {
+      if (Ident* i = t.ident()) {
+        f(*i);
+      } else if (Group* g = t.group()) {
+        if (!g->stream().empty()) stack.push_back(&g->stream_mut());
+      }
+    }
+  }
+}
+
+void for_each_ident_mut(Type& ty, const Visit& f) { walk(ty, f); }
+
+void for_each_ident_mut(Generics& generics, const Visit& f) {
+  for (GenericParam& p : generics.params) walk(p, f);
+  if (!generics.where_clause) return;
+  for (WherePredicate& w : generics.where_clause->predicates) {
+    if (PredicateType* t = w.as_type()) {
+      if (t->lifetimes) walk(*t->lifetimes, f);
+      walk(t->bounded_ty, f);
+      walk(t->bounds, f);
+    } else if (PredicateLifetime* l = w.as_lifetime()) {
+      walk(l->lifetime, f);
+      for (Lifetime& b : l->bounds) walk(b, f);
+    }
+  }
 }
 
 }  // namespace morvane::syntax

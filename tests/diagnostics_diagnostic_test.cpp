@@ -222,7 +222,7 @@ TEST(Emission, MessagesAndSpans) {
                       {11, fresh(Level::Warning, "w") + "\n" + joined(Level::Note, "b")}}));
 }
 
-// A diagnostic with two spans, through a specialisation of the span source.
+// A diagnostic with two spans, through a span source of its own.
 struct TwoSpans {
   Span first, second;
 };

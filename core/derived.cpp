@@ -1,0 +1,154 @@
+// The owned derive input and its views.
+#include "core/derived.hpp"
+
+#include "core/field.hpp"
+
+namespace morvane::core {
+
+using syntax::Span;
+using syntax::TokenStream;
+
+namespace {
+
+Span first_token_span(const std::vector<syntax::Attribute>& attrs, const syntax::Visibility& vis,
+                      const syntax::Ident& keyword) {
+  if (!attrs.empty()) return attrs.front().span();
+  if (vis.kind != syntax::Visibility::Kind::Inherited) return vis.span();
+  return keyword.span();
+}
+
+void where_to_tokens(const syntax::Generics& generics, TokenStream& out) {
+  if (generics.where_clause) generics.where_clause->to_tokens(out);
+}
+
+}  // namespace
+
+// --- Items -----------------------------------------------------------------------------------
+
+Span ItemStruct::span() const { return first_token_span(attrs, vis, struct_token); }
+Span ItemEnum::span() const { return first_token_span(attrs, vis, enum_token); }
+Span ItemUnion::span() const { return first_token_span(attrs, vis, union_token); }
+
+// The where clause stands before a brace list and after a parenthesis list, as the grammar
+// puts it.
+void ItemStruct::to_tokens(TokenStream& out) const {
+  syntax::attrs_to_tokens(attrs, out);
+  vis.to_tokens(out);
+  out.push_back(struct_token);
+  out.push_back(ident);
+  generics.to_tokens(out);
+  if (fields.kind() == syntax::Fields::Kind::Named) {
+    where_to_tokens(generics, out);
+    fields.to_tokens(out);
+  } else {
+    fields.to_tokens(out);
+    where_to_tokens(generics, out);
+  }
+  if (semi) out.push_back(*semi);
+}
+
+void ItemEnum::to_tokens(TokenStream& out) const {
+  syntax::attrs_to_tokens(attrs, out);
+  vis.to_tokens(out);
+  out.push_back(enum_token);
+  out.push_back(ident);
+  generics.to_tokens(out);
+  where_to_tokens(generics, out);
+  TokenStream body;
+  variants.to_tokens(body);
+  out.push_back(brace.make(syntax::Delimiter::Brace, std::move(body)));
+}
+
+void ItemUnion::to_tokens(TokenStream& out) const {
+  syntax::attrs_to_tokens(attrs, out);
+  vis.to_tokens(out);
+  out.push_back(union_token);
+  out.push_back(ident);
+  generics.to_tokens(out);
+  where_to_tokens(generics, out);
+  fields.to_tokens(out);
+}
+
+// --- ItemInput -------------------------------------------------------------------------------
+
+ItemInput ItemInput::from(syntax::DeriveInput input) {
+  switch (input.kind()) {
+    case syntax::DeriveInput::Kind::Struct: {
+      syntax::DataStruct& data = *input.as_struct();
+      return ItemInput(ItemStruct{std::move(input.attrs), std::move(input.vis),
+                                  std::move(data.struct_token), std::move(input.ident),
+                                  std::move(input.generics), std::move(data.fields),
+                                  std::move(data.semi)});
+    }
+    case syntax::DeriveInput::Kind::Enum: {
+      syntax::DataEnum& data = *input.as_enum();
+      return ItemInput(ItemEnum{std::move(input.attrs), std::move(input.vis),
+                                std::move(data.enum_token), std::move(input.ident),
+                                std::move(input.generics), data.brace, std::move(data.variants)});
+    }
+    case syntax::DeriveInput::Kind::Union:
+      break;
+  }
+  syntax::DataUnion& data = *input.as_union();
+  return ItemInput(ItemUnion{std::move(input.attrs), std::move(input.vis),
+                             std::move(data.union_token), std::move(input.ident),
+                             std::move(input.generics), std::move(data.fields)});
+}
+
+const syntax::Ident& ItemInput::ident() const {
+  return std::visit([](const auto& item) -> const syntax::Ident& { return item.ident; }, item_);
+}
+
+const syntax::Generics& ItemInput::generics() const {
+  return std::visit([](const auto& item) -> const syntax::Generics& { return item.generics; },
+                    item_);
+}
+
+const std::vector<syntax::Attribute>& ItemInput::attrs() const {
+  return std::visit(
+      [](const auto& item) -> const std::vector<syntax::Attribute>& { return item.attrs; }, item_);
+}
+
+Span ItemInput::span() const {
+  return std::visit([](const auto& item) { return item.span(); }, item_);
+}
+
+void ItemInput::to_tokens(TokenStream& out) const {
+  std::visit([&](const auto& item) { item.to_tokens(out); }, item_);
+}
+
+// --- Views -----------------------------------------------------------------------------------
+
+namespace {
+
+std::variant<StructDerived, EnumDerived, UnionDerived> view_of(const ItemInput& item) {
+  if (const ItemStruct* s = item.as_struct()) return StructDerived::from(*s, &item);
+  if (const ItemEnum* e = item.as_enum()) return EnumDerived::from(*e, &item);
+  return UnionDerived::from(*item.as_union(), &item);
+}
+
+}  // namespace
+
+Input::Input(const ItemInput& item) : item_(&item), value_(view_of(item)) {}
+
+template <>
+Fields StructDerived::fields() const {
+  return Fields(FieldParent(*this), FieldsKind::from(node->fields));
+}
+
+template <>
+Fields VariantDerived::fields() const {
+  return Fields(FieldParent(*this), FieldsKind::from(node->fields));
+}
+
+template <>
+std::vector<VariantDerived> EnumDerived::variants() const {
+  std::vector<VariantDerived> out;
+  out.reserve(node->variants.size());
+  for (const syntax::Variant& variant : node->variants) {
+    out.push_back(VariantDerived::from(variant, *this));
+  }
+  return out;
+}
+
+}  // namespace morvane::core

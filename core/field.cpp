@@ -1,0 +1,103 @@
+// Field views and the tokens of field patterns.
+#include "core/field.hpp"
+
+#include <string>
+
+namespace morvane::core {
+
+using syntax::Delimiter;
+using syntax::Group;
+using syntax::Ident;
+using syntax::Punct;
+using syntax::Span;
+using syntax::TokenStream;
+
+// --- FieldParent -----------------------------------------------------------------------------
+
+Span FieldParent::span() const {
+  return std::visit([](const auto& parent) { return parent->span(); }, value_);
+}
+
+void FieldParent::to_tokens(TokenStream& out) const {
+  std::visit([&](const auto& parent) { parent.to_tokens(out); }, value_);
+}
+
+// --- FieldsKind ------------------------------------------------------------------------------
+
+FieldsKind FieldsKind::from(const syntax::Fields& fields) {
+  if (const syntax::FieldsNamed* named = fields.named()) return FieldsKind(named);
+  if (const syntax::FieldsUnnamed* unnamed = fields.unnamed()) return FieldsKind(unnamed);
+  return FieldsKind();
+}
+
+// --- Fields ----------------------------------------------------------------------------------
+
+const syntax::Punctuated<syntax::Field>* Fields::fields() const {
+  if (const syntax::FieldsNamed* named = form.named()) return &named->named;
+  if (const syntax::FieldsUnnamed* unnamed = form.unnamed()) return &unnamed->unnamed;
+  return nullptr;
+}
+
+std::size_t Fields::size() const {
+  const auto* list = fields();
+  return list ? list->size() : 0;
+}
+
+std::vector<Field> Fields::iter() const {
+  std::vector<Field> out;
+  const auto* list = fields();
+  if (!list) return out;
+  out.reserve(list->size());
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    out.emplace_back(FieldDerived::from((*list)[i], parent), i);
+  }
+  return out;
+}
+
+void Fields::to_tokens(TokenStream& out) const {
+  if (const syntax::FieldsNamed* named = form.named()) {
+    named->to_tokens(out);
+  } else if (const syntax::FieldsUnnamed* unnamed = form.unnamed()) {
+    unnamed->to_tokens(out);
+  } else {
+    out.push_back(Group(Delimiter::Parenthesis, TokenStream(), parent.span()));
+  }
+}
+
+TokenStream Fields::surround(TokenStream tokens) const {
+  if (const syntax::FieldsNamed* named = form.named()) {
+    return TokenStream{named->brace.make(Delimiter::Brace, std::move(tokens))};
+  }
+  if (const syntax::FieldsUnnamed* unnamed = form.unnamed()) {
+    return TokenStream{unnamed->paren.make(Delimiter::Parenthesis, std::move(tokens))};
+  }
+  return TokenStream();
+}
+
+TokenStream Fields::match_tokens() const {
+  const Span site = Span::call_site();
+  TokenStream entries;
+  for (const Field& field : iter()) {
+    if (field.index > 0) entries.push_back(Punct(',', site));
+    if (field->ident) {
+      entries.push_back(*field->ident);
+      entries.push_back(Punct(':', site));
+    }
+    entries.push_back(field.match_ident());
+  }
+  return surround(std::move(entries));
+}
+
+// --- Field -----------------------------------------------------------------------------------
+
+Ident Field::match_ident() const {
+  std::string text = "__";
+  if (field->ident) {
+    text += field->ident->text();
+  } else {
+    text += std::to_string(index);
+  }
+  return Ident(text, span());
+}
+
+}  // namespace morvane::core

@@ -1,0 +1,111 @@
+// The conversion interface: every type that can be read from an attribute argument.
+//
+// The interface is static, as no object of it is ever made: a type `T` takes part by
+// supplying `static Result<T> from_meta(const MetaItem&)`, and the operations below work for
+// every such type. A type may also supply `static std::optional<T> default_value()`, the
+// fallback used when no attribute or parameter gives a value (`default` itself is a C++
+// keyword); without one the fallback is none. Free function templates over a concept keep a
+// participating type free of any base class, and read at the call site as what they do:
+// `one_from_attrs<Naked>("meta", field.attrs)`.
+//
+// The attribute name is the derive author's constant, never the user's text: a name that is
+// not a path is a programming error and stops the derive (`morvane::fatal`).
+#pragma once
+
+#include <concepts>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/from_meta/meta_item.hpp"
+#include "diagnostics/diagnostic.hpp"
+#include "syntax/ast.hpp"
+
+namespace morvane::core::from_meta {
+
+template <class T>
+concept FromMeta = requires(const MetaItem& item) {
+  { T::from_meta(item) } -> std::same_as<diagnostics::Result<T>>;
+};
+
+template <class T>
+concept HasDefaultValue = requires {
+  { T::default_value() } -> std::same_as<std::optional<T>>;
+};
+
+// The fallback of `T`: its own `default_value()`, or none.
+template <FromMeta T>
+std::optional<T> default_value() {
+  if constexpr (HasDefaultValue<T>) {
+    return T::default_value();
+  } else {
+    return std::nullopt;
+  }
+}
+
+// The name of an attribute as a path: "meta" becomes `meta`. Stops the derive with a fatal
+// error when the text is not tokens ("`{}` contained invalid tokens: ...") or not a path
+// ("`{}` was not a valid path: ...").
+syntax::Path attribute_path(std::string_view name);
+
+// Whether `attr`'s path equals `path` (segments by text, and the leading `::`).
+bool attribute_matches(const syntax::Attribute& attr, const syntax::Path& path);
+
+// The meta item of one attribute: its whole argument, path included.
+diagnostics::Result<MetaItem> meta_item_of(const syntax::Attribute& attr);
+
+template <FromMeta T>
+diagnostics::Result<T> from_attr(const syntax::Attribute& attr) {
+  MetaItem item = MORVANE_TRY(meta_item_of(attr));
+  return T::from_meta(item);
+}
+
+namespace detail {
+
+template <FromMeta T>
+diagnostics::Result<std::vector<T>> from_matching_attrs(const syntax::Path& path,
+                                                        std::span<const syntax::Attribute> attrs) {
+  std::vector<T> values;
+  bool matched = false;
+  for (const syntax::Attribute& attr : attrs) {
+    if (!attribute_matches(attr, path)) continue;
+    matched = true;
+    values.push_back(MORVANE_TRY(from_attr<T>(attr)));
+  }
+  if (!matched) {
+    if (std::optional<T> fallback = default_value<T>()) values.push_back(std::move(*fallback));
+  }
+  return values;
+}
+
+}  // namespace detail
+
+// Every attribute named `name`, converted in source order; the first failure ends it. When
+// none is named so, the fallback alone (or nothing).
+template <FromMeta T>
+diagnostics::Result<std::vector<T>> from_attrs(std::string_view name,
+                                               std::span<const syntax::Attribute> attrs) {
+  return detail::from_matching_attrs<T>(attribute_path(name), attrs);
+}
+
+// The error for a second attribute whose path is `path`, at that attribute's `#`; none when
+// there is at most one.
+std::optional<diagnostics::Diagnostic> duplicate_attribute(
+    std::string_view name, const syntax::Path& path, std::span<const syntax::Attribute> attrs);
+
+// The one attribute named `name`, converted; the fallback when there is none. A second one is
+// an error even when neither would convert, so nothing is converted before that check.
+template <FromMeta T>
+diagnostics::Result<std::optional<T>> one_from_attrs(std::string_view name,
+                                                     std::span<const syntax::Attribute> attrs) {
+  syntax::Path path = attribute_path(name);
+  if (auto duplicate = duplicate_attribute(name, path, attrs))
+    return unexpected(std::move(*duplicate));
+  std::vector<T> values = MORVANE_TRY(detail::from_matching_attrs<T>(path, attrs));
+  if (values.empty()) return std::optional<T>();
+  return std::optional<T>(std::move(values.back()));
+}
+
+}  // namespace morvane::core::from_meta

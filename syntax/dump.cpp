@@ -1,0 +1,96 @@
+// The `morvane lex` listing, walked without recursion.
+#include "syntax/dump.hpp"
+
+#include <vector>
+
+namespace morvane::syntax {
+namespace {
+
+const char* open_text(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis:
+      return "(";
+    case Delimiter::Brace:
+      return "{";
+    case Delimiter::Bracket:
+      return "[";
+    case Delimiter::None:
+      return "∅";
+  }
+  return "?";
+}
+
+const char* close_text(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis:
+      return ")";
+    case Delimiter::Brace:
+      return "}";
+    case Delimiter::Bracket:
+      return "]";
+    case Delimiter::None:
+      return "∅";
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::string default_position(Span span) {
+  if (span.is_call_site()) return "call_site";
+  auto loc = SourceMap::global().locate(span);
+  if (!loc) return "?";
+  return std::to_string(loc->line) + ":" + std::to_string(loc->column);
+}
+
+std::string dump(const TokenStream& tokens, const PositionFormat& position) {
+  std::string out;
+  struct Level {
+    const TokenTree* at;
+    const TokenTree* end;
+    const Group* group;  // null at the top level
+  };
+  std::vector<Level> stack{{tokens.begin(), tokens.end(), nullptr}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.at == level.end) {
+      if (level.group) {
+        out += position(level.group->span_close());
+        out += " close ";
+        out += close_text(level.group->delimiter());
+        out += '\n';
+      }
+      stack.pop_back();
+      continue;
+    }
+    const TokenTree& tree = *level.at++;
+    out += position(tree.is_group() ? tree.group()->span_open() : tree.span());
+    switch (tree.kind()) {
+      case TokenTree::Kind::Ident:
+        out += " ident ";
+        out += tree.ident()->to_string();
+        break;
+      case TokenTree::Kind::Punct:
+        out += " punct ";
+        out += tree.punct()->as_char();
+        out += tree.punct()->is_joint() ? " joint" : " alone";
+        break;
+      case TokenTree::Kind::Literal:
+        out += " literal ";
+        out += tree.literal()->text();
+        break;
+      case TokenTree::Kind::Group: {
+        const Group* group = tree.group();
+        out += " open ";
+        out += open_text(group->delimiter());
+        out += '\n';
+        stack.push_back({group->stream().begin(), group->stream().end(), group});
+        continue;
+      }
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace morvane::syntax

@@ -1,0 +1,510 @@
+// Templates are lowered once into a flat list of steps; filling is a walk over that list.
+//
+// A step is a template leaf (identifier, punct or literal, kept as lexed), a group (its body is
+// the steps up to `end`), a hole (an index into the template's hole names) or a repetition (its
+// body is the steps up to `end`, its separator a range of kept leaves). Nothing is lexed or
+// looked up by text while filling, apart from matching each binding's name to a hole once per
+// fill. Every fault in a template or in its bindings is a programming error of the code that
+// writes the template, so all of them are fatal, each naming the template by its first words.
+#include "syntax/quote.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "syntax/fatal.hpp"
+#include "syntax/lexer.hpp"
+
+namespace morvane::syntax {
+
+// --- Tokens ----------------------------------------------------------------------------------
+
+void Tokens::append_to(std::vector<TokenTree>& out) const {
+  if (const TokenTree* tree = std::get_if<TokenTree>(&value_)) {
+    out.push_back(*tree);
+    return;
+  }
+  const TokenStream& stream = std::get<TokenStream>(value_);
+  out.insert(out.end(), stream.begin(), stream.end());
+}
+
+TokenStream Tokens::to_stream() const {
+  if (const TokenTree* tree = std::get_if<TokenTree>(&value_)) return TokenStream{*tree};
+  return std::get<TokenStream>(value_);
+}
+
+// --- Compiling a template --------------------------------------------------------------------
+
+struct Template::Compiled {
+  enum class Kind : std::uint8_t { Leaf, Group, Hole, Repeat };
+  struct Step {
+    Kind kind;
+    Delimiter delimiter = Delimiter::None;  // Group
+    std::uint32_t index = 0;  // Leaf: into `leaves`; Hole: into `holes`; Group: trees to reserve
+    std::uint32_t end = 0;    // Group, Repeat: the step after the body
+    std::uint32_t separator_begin = 0, separator_end = 0;  // Repeat: into `leaves`
+    std::uint32_t holes_begin = 0, holes_end = 0;          // Repeat: into `repeat_holes`
+  };
+
+  // A template identifier, punct or literal, kept apart so that writing it at a span builds the
+  // token directly.
+  struct Leaf {
+    TokenTree::Kind kind;
+    char ch = 0;
+    Spacing spacing = Spacing::Alone;
+    bool raw = false;
+    Symbol text{};
+
+    static Leaf of(const TokenTree& tree) {
+      if (const Ident* i = tree.ident())
+        return {.kind = tree.kind(), .raw = i->is_raw(), .text = i->symbol()};
+      if (const Punct* p = tree.punct())
+        return {.kind = tree.kind(), .ch = p->as_char(), .spacing = p->spacing()};
+      return {.kind = tree.kind(), .text = tree.literal()->symbol()};
+    }
+    TokenTree at(Span span) const {
+      switch (kind) {
+        case TokenTree::Kind::Ident:
+          return Ident(text, span, raw);
+        case TokenTree::Kind::Punct:
+          return Punct(ch, spacing, span);
+        default:
+          return Literal::from_source(text, span);
+      }
+    }
+  };
+
+  std::vector<Step> steps;
+  std::vector<Leaf> leaves;
+  std::vector<std::string> holes;
+  std::vector<std::uint32_t> repeat_holes;  // per repetition, the holes its body names
+  std::uint32_t top_reserve = 0;            // template trees at the top level
+  std::string excerpt;                      // the template's first words, for messages
+};
+
+namespace {
+
+using Compiled = Template::Compiled;
+using Kind = Compiled::Kind;
+
+std::string excerpt_of(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    if (space) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+    if (out.size() >= 48) {
+      out += "...";
+      break;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+bool is_hole_name(std::string_view text) {
+  bool letter = false;
+  for (char c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      letter = true;
+    } else if (!(c == '_' || (c >= '0' && c <= '9'))) {
+      return false;
+    }
+  }
+  return letter;
+}
+
+class Compiler {
+ public:
+  explicit Compiler(Compiled& out) : out_(out) {}
+
+  // Lowers `stream` into steps; returns the number of template trees it writes directly (the
+  // reserve for its vector).
+  std::uint32_t lower(const TokenStream& stream, bool in_repeat) {
+    std::uint32_t direct = 0;
+    // The previous step of this level, if it was a joint punct leaf: a hole after it makes it
+    // alone.
+    std::optional<std::uint32_t> joint_before = std::nullopt;
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+      const TokenTree& tree = stream[i];
+      const TokenTree* next = i + 1 < stream.size() ? &stream[i + 1] : nullptr;
+      if (tree.is_punct('#') && next) {
+        if (next->is_punct('#')) {  // `##`: one literal `#`
+          std::uint32_t at = leaf(*next);
+          joint_before = next->punct()->is_joint() ? std::optional(at) : std::nullopt;
+          ++direct;
+          ++i;
+          continue;
+        }
+        if (const Ident* ident = next->ident()) {
+          if (ident->is_raw() || !is_hole_name(ident->text())) {
+            fail("`#" + ident->to_string() +
+                 "` is not a hole: hole names are UPPER_CASE, and `##` writes a literal `#`");
+          }
+          make_alone(joint_before);
+          std::uint32_t slot = hole(ident->text());
+          if (in_repeat) repeat_holes_.push_back(slot);
+          step({.kind = Kind::Hole, .index = slot});
+          joint_before.reset();
+          ++i;
+          continue;
+        }
+        if (next->group() && next->group()->delimiter() == Delimiter::Parenthesis) {
+          if (in_repeat) fail("repetitions `#(...)` do not nest");
+          make_alone(joint_before);
+          i = repetition(stream, i + 1);
+          joint_before.reset();
+          continue;
+        }
+      }
+      ++direct;
+      if (const Group* group = tree.group()) {
+        std::uint32_t at = step({.kind = Kind::Group, .delimiter = group->delimiter()});
+        std::uint32_t reserve = lower(group->stream(), in_repeat);
+        out_.steps[at].index = reserve;
+        out_.steps[at].end = static_cast<std::uint32_t>(out_.steps.size());
+        joint_before.reset();
+        continue;
+      }
+      std::uint32_t at = leaf(tree);
+      joint_before = tree.is_punct() && tree.punct()->is_joint() ? std::optional(at) : std::nullopt;
+    }
+    return direct;
+  }
+
+  [[noreturn]] void fail(const std::string& what) {
+    fatal("template `" + out_.excerpt + "`: " + what);
+  }
+
+ private:
+  // The repetition whose body is the group at `stream[at]`; returns the index of its `*`.
+  std::size_t repetition(const TokenStream& stream, std::size_t at) {
+    const Group& body = *stream[at].group();
+    // The separator: the trees between `)` and the next `*`.
+    std::size_t star = at + 1;
+    while (star < stream.size() && !stream[star].is_punct('*')) ++star;
+    if (star == stream.size()) fail("a repetition `#(...)` must be followed by `*` or `SEP *`");
+    std::size_t count = star - (at + 1);
+    bool one_token = count == 1 && (stream[at + 1].is_ident() || stream[at + 1].is_literal());
+    bool one_operator = count >= 1 && count <= 3;
+    for (std::size_t k = at + 1; k < star && one_operator; ++k) {
+      one_operator = stream[k].is_punct() && (k + 1 == star || stream[k].punct()->is_joint());
+    }
+    if (count > 0 && !one_token && !one_operator) {
+      fail("the separator of a repetition `#(...)` must be one token or one operator before `*`");
+    }
+
+    std::uint32_t repeat = step({.kind = Kind::Repeat});
+    out_.steps[repeat].separator_begin = static_cast<std::uint32_t>(out_.leaves.size());
+    for (std::size_t k = at + 1; k < star; ++k) {
+      out_.leaves.push_back(Compiled::Leaf::of(stream[k]));
+      if (k + 1 == star) out_.leaves.back().spacing = Spacing::Alone;
+    }
+    out_.steps[repeat].separator_end = static_cast<std::uint32_t>(out_.leaves.size());
+
+    repeat_holes_.clear();
+    lower(body.stream(), true);
+    if (repeat_holes_.empty()) fail("a repetition `#(...)` must hold at least one hole");
+    std::sort(repeat_holes_.begin(), repeat_holes_.end());
+    repeat_holes_.erase(std::unique(repeat_holes_.begin(), repeat_holes_.end()),
+                        repeat_holes_.end());
+    out_.steps[repeat].holes_begin = static_cast<std::uint32_t>(out_.repeat_holes.size());
+    out_.repeat_holes.insert(out_.repeat_holes.end(), repeat_holes_.begin(), repeat_holes_.end());
+    out_.steps[repeat].holes_end = static_cast<std::uint32_t>(out_.repeat_holes.size());
+    out_.steps[repeat].end = static_cast<std::uint32_t>(out_.steps.size());
+    return star;
+  }
+
+  std::uint32_t step(Compiled::Step s) {
+    out_.steps.push_back(s);
+    return static_cast<std::uint32_t>(out_.steps.size() - 1);
+  }
+
+  // Appends a leaf step; returns its index in `leaves`.
+  std::uint32_t leaf(const TokenTree& tree) {
+    auto index = static_cast<std::uint32_t>(out_.leaves.size());
+    out_.leaves.push_back(Compiled::Leaf::of(tree));
+    step({.kind = Kind::Leaf, .index = index});
+    return index;
+  }
+
+  void make_alone(std::optional<std::uint32_t> leaf_index) {
+    if (!leaf_index) return;
+    out_.leaves[*leaf_index].spacing = Spacing::Alone;
+  }
+
+  std::uint32_t hole(std::string_view name) {
+    for (std::size_t i = 0; i < out_.holes.size(); ++i) {
+      if (out_.holes[i] == name) return static_cast<std::uint32_t>(i);
+    }
+    out_.holes.emplace_back(name);
+    return static_cast<std::uint32_t>(out_.holes.size() - 1);
+  }
+
+  Compiled& out_;
+  std::vector<std::uint32_t> repeat_holes_;
+};
+
+// --- Filling ---------------------------------------------------------------------------------
+
+class Filler {
+ public:
+  Filler(const Compiled& tmpl, Span at, const Binding* const* slots)
+      : t_(tmpl), at_(at), slots_(slots) {}
+
+  // Writes the steps [begin, end) to `out`; `element` is the repetition's current element, or
+  // none outside a repetition.
+  void run(std::uint32_t begin, std::uint32_t end, std::vector<TokenTree>& out,
+           std::optional<std::size_t> element) const {
+    for (std::uint32_t i = begin; i < end;) {
+      const Compiled::Step& s = t_.steps[i];
+      switch (s.kind) {
+        case Kind::Leaf:
+          write_leaf(s.index, out);
+          ++i;
+          break;
+        case Kind::Group: {
+          std::vector<TokenTree> inner;
+          inner.reserve(s.index);
+          run(i + 1, s.end, inner, element);
+          out.emplace_back(Group(s.delimiter, TokenStream(std::move(inner)), at_));
+          i = s.end;
+          break;
+        }
+        case Kind::Hole: {
+          const Binding& b = *slots_[s.index];
+          if (!b.is_sequence()) {
+            b.one().append_to(out);
+          } else if (element) {
+            b.many()[*element].append_to(out);
+          } else {
+            fail("`#" + t_.holes[s.index] +
+                 "` is filled with a sequence but stands outside any repetition `#(...)`");
+          }
+          ++i;
+          break;
+        }
+        case Kind::Repeat: {
+          std::size_t n = length(s);
+          for (std::size_t k = 0; k < n; ++k) {
+            if (k > 0) {
+              for (std::uint32_t l = s.separator_begin; l < s.separator_end; ++l)
+                write_leaf(l, out);
+            }
+            run(i + 1, s.end, out, k);
+          }
+          i = s.end;
+          break;
+        }
+      }
+    }
+  }
+
+ private:
+  void write_leaf(std::uint32_t index, std::vector<TokenTree>& out) const {
+    out.push_back(t_.leaves[index].at(at_));
+  }
+
+  // The common length of the sequences a repetition names.
+  std::size_t length(const Compiled::Step& s) const {
+    const Binding* first = nullptr;
+    for (std::uint32_t h = s.holes_begin; h < s.holes_end; ++h) {
+      const Binding* b = slots_[t_.repeat_holes[h]];
+      if (!b->is_sequence()) continue;
+      if (!first) {
+        first = b;
+      } else if (b->many().size() != first->many().size()) {
+        fail("the sequences of one repetition differ in length: `#" + std::string(first->name()) +
+             "` has " + std::to_string(first->many().size()) + " elements, `#" +
+             std::string(b->name()) + "` has " + std::to_string(b->many().size()));
+      }
+    }
+    if (!first) {
+      std::string names;
+      for (std::uint32_t h = s.holes_begin; h < s.holes_end; ++h) {
+        names += (names.empty() ? "`#" : ", `#") + t_.holes[t_.repeat_holes[h]] + "`";
+      }
+      fail("a repetition `#(...)` needs a sequence to repeat over, but " + names +
+           (s.holes_end - s.holes_begin == 1 ? " holds a single value" : " hold single values"));
+    }
+    return first->many().size();
+  }
+
+  [[noreturn]] void fail(const std::string& what) const {
+    fatal("template `" + t_.excerpt + "`: " + what);
+  }
+
+  const Compiled& t_;
+  Span at_;
+  const Binding* const* slots_;
+};
+
+}  // namespace
+
+// --- Template --------------------------------------------------------------------------------
+
+namespace {
+std::atomic<std::uint64_t> templates_lexed{0};
+}  // namespace
+
+std::uint64_t Template::lex_count() { return templates_lexed.load(std::memory_order_relaxed); }
+
+Template::Template(std::string_view text) : text_(text) {}
+Template::~Template() = default;
+
+const Template::Compiled& Template::compiled() const {
+  std::call_once(once_, [this] {
+    auto out = std::make_unique<Compiled>();
+    out->excerpt = excerpt_of(text_);
+    Compiler compiler(*out);
+    LexResult tokens = lex_str(text_);
+    templates_lexed.fetch_add(1, std::memory_order_relaxed);
+    if (!tokens) {
+      compiler.fail("does not lex: " + tokens.error().message + " at line " +
+                    std::to_string(tokens.error().line) + ", column " +
+                    std::to_string(tokens.error().column));
+    }
+    out->top_reserve = compiler.lower(*tokens, false);
+    compiled_ = std::move(out);
+  });
+  return *compiled_;
+}
+
+std::vector<std::string_view> Template::holes() const {
+  const Compiled& c = compiled();
+  return {c.holes.begin(), c.holes.end()};
+}
+
+void Template::fill_into(std::vector<TokenTree>& out, Span at,
+                         std::span<const Binding> bindings) const {
+  const Compiled& c = compiled();
+  auto fail = [&](const std::string& what) { fatal("template `" + c.excerpt + "`: " + what); };
+
+  // Hole index to binding; templates have a handful of holes, so a linear match is cheapest.
+  constexpr std::size_t kInline = 16;
+  const Binding* inline_slots[kInline] = {};
+  std::vector<const Binding*> heap_slots;
+  const Binding** slots = inline_slots;
+  if (c.holes.size() > kInline) {
+    heap_slots.assign(c.holes.size(), nullptr);
+    slots = heap_slots.data();
+  }
+  for (const Binding& b : bindings) {
+    auto it = std::find(c.holes.begin(), c.holes.end(), b.name());
+    if (it == c.holes.end()) fail("there is no hole `#" + std::string(b.name()) + "` to fill");
+    const Binding*& slot = slots[it - c.holes.begin()];
+    if (slot) fail("hole `#" + std::string(b.name()) + "` is filled twice");
+    slot = &b;
+  }
+  for (std::size_t i = 0; i < c.holes.size(); ++i) {
+    if (!slots[i]) fail("hole `#" + c.holes[i] + "` is not filled");
+  }
+
+  out.reserve(out.size() + c.top_reserve);
+  Filler(c, at, slots).run(0, static_cast<std::uint32_t>(c.steps.size()), out, std::nullopt);
+}
+
+TokenStream Template::fill(Span at, std::span<const Binding> bindings) const {
+  std::vector<TokenTree> out;
+  fill_into(out, at, bindings);
+  return TokenStream(std::move(out));
+}
+
+// --- TokenBuilder ----------------------------------------------------------------------------
+
+namespace {
+
+bool is_punct_char(char c) {
+  return std::string_view("~!@#$%^&*-=+|;:,.<>/?'").find(c) != std::string_view::npos;
+}
+
+bool is_ident_text(std::string_view text) {
+  if (text.empty()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    bool ok = c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80 ||
+              (i > 0 && c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TokenBuilder& TokenBuilder::ident(std::string_view text) {
+  bool raw = text.starts_with("r#");
+  std::string_view name = raw ? text.substr(2) : text;
+  if (!is_ident_text(name)) fatal("token builder: `" + std::string(text) + "` is no identifier");
+  trees_.emplace_back(raw ? Ident::new_raw(name, at_) : Ident(name, at_));
+  return *this;
+}
+
+TokenBuilder& TokenBuilder::punct(std::string_view op) {
+  if (op.empty()) fatal("token builder: empty operator");
+  for (std::size_t i = 0; i < op.size(); ++i) {
+    if (!is_punct_char(op[i])) {
+      fatal("token builder: `" + std::string(op) + "` is no operator");
+    }
+    trees_.emplace_back(Punct(op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, at_));
+  }
+  return *this;
+}
+
+TokenBuilder& TokenBuilder::path(std::string_view path) {
+  std::string_view rest = path;
+  if (rest.starts_with("::")) {
+    punct("::");
+    rest.remove_prefix(2);
+  }
+  while (true) {
+    std::size_t sep = rest.find("::");
+    std::string_view segment = rest.substr(0, sep);
+    if (!is_ident_text(segment.starts_with("r#") ? segment.substr(2) : segment)) {
+      fatal("token builder: `" + std::string(path) + "` is no path");
+    }
+    ident(segment);
+    if (sep == std::string_view::npos) break;
+    punct("::");
+    rest.remove_prefix(sep + 2);
+  }
+  return *this;
+}
+
+TokenBuilder& TokenBuilder::string(std::string_view value) {
+  trees_.emplace_back(Literal::string(value, at_));
+  return *this;
+}
+
+TokenBuilder& TokenBuilder::group(Delimiter delimiter, const Tokens& inner) {
+  trees_.emplace_back(Group(delimiter, inner.to_stream(), at_));
+  return *this;
+}
+
+TokenBuilder& TokenBuilder::append(const Tokens& tokens) {
+  tokens.append_to(trees_);
+  return *this;
+}
+
+TokenBuilder& TokenBuilder::fill(const Template& tmpl, std::initializer_list<Binding> bindings) {
+  tmpl.fill_into(trees_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
+  return *this;
+}
+
+TokenStream TokenBuilder::finish() {
+  TokenStream out(std::move(trees_));
+  trees_.clear();
+  return out;
+}
+
+}  // namespace morvane::syntax
+
+namespace morvane {
+inline namespace literals {
+syntax::Template operator""_template(const char* text, std::size_t size) {
+  return syntax::Template(std::string_view(text, size));
+}
+}  // namespace literals
+}  // namespace morvane

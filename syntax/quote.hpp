@@ -1,0 +1,216 @@
+// Quasi-quoting: token streams written as Rust templates with named holes.
+//
+// A `Template` is a snippet of Rust in a C++ raw string. It is lexed once, on its first fill
+// (so a template may live in a namespace-scope static without depending on the order of static
+// initialisation), and kept as a flat list of steps; filling walks those steps and writes a
+// `TokenStream`. Every token the template itself contributes (identifiers, punctuation,
+// literals, groups with all three of their spans) gets the span given to `fill`; interpolated
+// values keep their own tokens and spans.
+//
+//     static const Template keyed_piece = R"(
+//         if __name == #NAME {
+//             if #FIELD.is_some() { return Err(__span.error(format!(#DUPLICATE, #NAME))); }
+//             #FIELD = Some(<#TYPE>::from_meta(__meta)?);
+//             continue;
+//         }
+//     )"_template;
+//     out.extend(keyed_piece.fill(at, {{"NAME", name}, {"FIELD", ident}, {"TYPE", ty}, ...}));
+//
+// Template syntax, on top of ordinary Rust tokens (comments are dropped, doc comments become
+// `#[doc = ...]` as in any lexed source):
+//   `#NAME`        a hole; NAME is UPPER_CASE (A-Z, 0-9, `_`, at least one letter). `#` before
+//                  any other identifier is a template error, so a mistyped hole cannot slip
+//                  through as the two tokens `#` and `name`.
+//   `#( ... ) *`   a repetition: the body is written once per element of the sequences it
+//   `#( ... ) , *`   names, with an optional separator between elements: one identifier or
+//                  literal, or one operator of up to three punctuation characters (`,` `;`
+//                  `=>` `::` ...). Every sequence hole in the body advances together, and they
+//                  must all have the same length; single-valued holes in the body are written
+//                  again for each element. Repetitions do not nest.
+//   `##`           one literal `#` punct, for the rare `#` that would otherwise start a hole
+//                  (`##NAME`, `##(...)`). A `#` before anything else (`#[...]`, `#![...]`)
+//                  is an ordinary punct and needs no escape.
+// Spacing is the template's own as lexed (`::` is `:` joint, `:` alone), with two exceptions:
+// a punct written right before a hole or a repetition is made alone, since its joint spacing
+// only joined it to the hole's `#` (`<#TYPE>` writes an alone `<`); and a separator ends alone.
+//
+// Holes are filled by `Binding`s: `{"NAME", value}`, where the value is a `TokenStream`, a
+// `TokenTree`, an `Ident`, `Punct`, `Literal` or `Group`, anything with a
+// `void to_tokens(TokenStream&) const` member (syntax-tree nodes), an `std::optional` of those
+// (nothing when empty), or a range of any of them (a sequence, for repetitions). A stream is
+// spliced in as its trees, not wrapped in a group. A hole left unfilled, a binding with no hole,
+// a sequence outside a repetition and sequences of unequal length are programming errors and
+// stop with `morvane::fatal`.
+//
+// C++ raw strings end at `)"`; a template that must contain those two characters in a row
+// takes another delimiter, `R"rs(...)rs"`.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ranges>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "syntax/token.hpp"
+
+namespace morvane::syntax {
+
+// A syntax-tree node or any other value that writes itself as tokens.
+template <class T>
+concept ToTokens = requires(const T& value, TokenStream& out) {
+  value.to_tokens(out);
+};
+
+// The tokens of one interpolated value, spliced into the output as they are.
+class Tokens {
+ public:
+  Tokens() = default;
+  Tokens(TokenStream stream) : value_(std::move(stream)) {}
+  Tokens(TokenTree tree) : value_(std::move(tree)) {}
+  Tokens(Ident ident) : value_(TokenTree(ident)) {}
+  Tokens(Punct punct) : value_(TokenTree(punct)) {}
+  Tokens(Literal literal) : value_(TokenTree(literal)) {}
+  Tokens(Group group) : value_(TokenTree(std::move(group))) {}
+  template <ToTokens T>
+  requires(!std::is_same_v<T, Tokens>) Tokens(const T& node) {
+    TokenStream stream;
+    node.to_tokens(stream);
+    value_ = std::move(stream);
+  }
+  template <class T>
+  requires std::is_convertible_v<const T&, Tokens> Tokens(const std::optional<T>& value) {
+    if (value) *this = Tokens(*value);
+  }
+
+  void append_to(std::vector<TokenTree>& out) const;
+  TokenStream to_stream() const;
+
+ private:
+  std::variant<TokenStream, TokenTree> value_;
+};
+
+// A single value that a hole takes.
+template <class T>
+concept Interpolate = std::is_convertible_v<const T&, Tokens>;
+
+// A range of such values: a sequence, for a hole inside a repetition. A token stream is a range
+// of trees but counts as one value.
+template <class R>
+concept InterpolateSequence = std::ranges::input_range<const R> && !Interpolate<R> &&
+                              Interpolate<std::ranges::range_value_t<const R>>;
+
+// A hole's name and the value it is filled with.
+class Binding {
+ public:
+  template <Interpolate T>
+  Binding(std::string_view name, const T& value) : name_(name), value_(Tokens(value)) {}
+  template <InterpolateSequence R>
+  Binding(std::string_view name, const R& values) : name_(name), value_(std::vector<Tokens>()) {
+    auto& many = std::get<std::vector<Tokens>>(value_);
+    if constexpr (std::ranges::sized_range<const R>) many.reserve(std::ranges::size(values));
+    for (const auto& value : values) many.emplace_back(value);
+  }
+
+  std::string_view name() const { return name_; }
+  bool is_sequence() const { return value_.index() == 1; }
+  const Tokens& one() const { return std::get<0>(value_); }
+  const std::vector<Tokens>& many() const { return std::get<1>(value_); }
+
+ private:
+  std::string_view name_;
+  std::variant<Tokens, std::vector<Tokens>> value_;
+};
+
+class Template {
+ public:
+  // Keeps a copy of `text`; it is lexed on the first fill.
+  explicit Template(std::string_view text);
+  ~Template();
+  Template(const Template&) = delete;
+  Template& operator=(const Template&) = delete;
+
+  // The template's tokens at `at`, its holes filled by `bindings`.
+  TokenStream fill(Span at, std::initializer_list<Binding> bindings = {}) const {
+    return fill(at, std::span<const Binding>(bindings.begin(), bindings.size()));
+  }
+  TokenStream fill(Span at, std::span<const Binding> bindings) const;
+  // The same, appended to `out`.
+  void fill_into(std::vector<TokenTree>& out, Span at, std::span<const Binding> bindings) const;
+
+  // The hole names, in order of first appearance (lexes the template if that has not happened).
+  std::vector<std::string_view> holes() const;
+
+  // How many templates this process has lexed so far: each template counts once, on its first
+  // fill. Tests and benchmarks read it to show that filling never lexes.
+  static std::uint64_t lex_count();
+
+  struct Compiled;
+
+ private:
+  const Compiled& compiled() const;
+
+  std::string text_;
+  mutable std::once_flag once_;
+  mutable std::unique_ptr<const Compiled> compiled_;
+};
+
+// Builds a token stream step by step, for code whose shape is not fixed enough for a template.
+// Every token the builder writes gets its current span; appended values keep theirs.
+class TokenBuilder {
+ public:
+  explicit TokenBuilder(Span at = Span::call_site()) : at_(at) {}
+
+  // The span of the tokens written from here on.
+  TokenBuilder& at(Span span) {
+    at_ = span;
+    return *this;
+  }
+  Span span() const { return at_; }
+
+  // An identifier; `r#type` makes a raw one.
+  TokenBuilder& ident(std::string_view text);
+  // One operator: each character a punct, all but the last joint (`::`, `=>`, `#`, `'`).
+  TokenBuilder& punct(std::string_view op);
+  // A path such as `::morvane::FromMeta`: identifiers with `::` between, a leading `::` kept.
+  TokenBuilder& path(std::string_view path);
+  // A string literal of `value`, escaped as `Literal::string` does.
+  TokenBuilder& string(std::string_view value);
+  // A group at the current span around `inner`.
+  TokenBuilder& group(Delimiter delimiter, const Tokens& inner);
+  // A group whose contents `build` writes with a builder at the current span.
+  template <class F>
+  requires std::is_invocable_v<F&, TokenBuilder&> TokenBuilder& group(Delimiter delimiter,
+                                                                      F&& build) {
+    TokenBuilder inner(at_);
+    build(inner);
+    return group(delimiter, Tokens(inner.finish()));
+  }
+  // Any interpolated value, with its own spans.
+  TokenBuilder& append(const Tokens& tokens);
+  // A template filled at the current span.
+  TokenBuilder& fill(const Template& tmpl, std::initializer_list<Binding> bindings = {});
+
+  // The stream built so far; the builder is left empty.
+  TokenStream finish();
+
+ private:
+  Span at_;
+  std::vector<TokenTree> trees_;
+};
+
+}  // namespace morvane::syntax
+
+namespace morvane {
+// In an inline namespace of `morvane`, so every `morvane::...` namespace finds it unqualified.
+inline namespace literals {
+syntax::Template operator""_template(const char* text, std::size_t size);
+}  // namespace literals
+}  // namespace morvane

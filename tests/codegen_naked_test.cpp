@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "codegen/naked.hpp"
+#include "core/from_meta/from_meta.hpp"
+#include "syntax/expr.hpp"
+#include "syntax/lexer.hpp"
+#include "syntax/parse.hpp"
+
+namespace morvane::codegen {
+namespace {
+
+// TODO(expressions): the expression grammar is still a stand-in that reads every value as a
+// verbatim expression; the tests of descriptions and of messages naming them wait for it.
+bool expression_grammar_ready() {
+  syntax::LexResult one = syntax::lex_str("1");
+  if (!one) return false;
+  syntax::ParseResult<syntax::Expr> expr = syntax::parse_expr(*one);
+  return expr && expr->kind == syntax::Expr::Kind::Lit;
+}
+#define SKIP_UNTIL_EXPRESSIONS() \
+  if (!expression_grammar_ready()) GTEST_SKIP() << "waits for the expression grammar"
+
+using core::from_meta::one_from_attrs;
+using syntax::Span;
+
+static_assert(core::from_meta::FromMeta<Naked>);
+static_assert(!core::from_meta::HasDefaultValue<Naked>);
+
+struct Field {
+  const syntax::SourceFile* file;
+  std::vector<syntax::Attribute> attrs;
+
+  explicit Field(std::string_view text) : file(&syntax::SourceMap::global().add("f.rs", text)) {
+    syntax::LexResult tokens = syntax::lex_file(*file);
+    EXPECT_TRUE(tokens.has_value()) << text;
+    if (!tokens) return;
+    auto parsed = syntax::parse_outer_attributes(*tokens);
+    EXPECT_TRUE(parsed.has_value()) << text;
+    if (parsed) attrs = std::move(parsed).value();
+  }
+  Span at(std::string_view needle, int nth = 0) const {
+    std::size_t pos = file->text().find(needle);
+    while (nth-- > 0) pos = file->text().find(needle, pos + 1);
+    return file->span_at(pos);
+  }
+  diagnostics::Result<std::optional<Naked>> read() const {
+    return one_from_attrs<Naked>("meta", attrs);
+  }
+};
+
+TEST(Naked, DefaultIsKeyed) { EXPECT_FALSE(Naked{}.naked); }
+
+TEST(Naked, ReadsTheFlag) {
+  struct Case {
+    std::string_view attrs;
+    std::optional<bool> naked;  // none: no value read
+  };
+  const Case cases[] = {
+      {.attrs = "#[meta(naked)]", .naked = true},
+      {.attrs = "", .naked = std::nullopt},
+      {.attrs = "#[other(naked)]", .naked = std::nullopt},
+      {.attrs = "#[doc = \"x\"] #[meta(naked)] #[other]", .naked = true},
+      // Only the first item is looked at.
+      {.attrs = "#[meta(naked, other)]", .naked = true},
+      {.attrs = "#[meta(naked, 5, x(1))]", .naked = true},
+      {.attrs = "#[meta(naked,)]", .naked = true},
+  };
+  for (const Case& c : cases) {
+    Field field(c.attrs);
+    auto naked = field.read();
+    ASSERT_TRUE(naked.has_value()) << c.attrs << ": " << naked.error().message();
+    ASSERT_EQ(naked->has_value(), c.naked.has_value()) << c.attrs;
+    if (c.naked) {
+      EXPECT_EQ((*naked)->naked, *c.naked) << c.attrs;
+    }
+  }
+}
+
+TEST(Naked, FailuresAndWhereTheyPoint) {
+  SKIP_UNTIL_EXPRESSIONS();
+  struct Case {
+    std::string_view attrs;
+    std::string_view message;
+    std::string_view at;
+    int nth = 0;
+  };
+  const Case cases[] = {
+      {.attrs = "#[meta(naked)] #[meta(naked)]",
+       .message = "duplicate invocation of `meta` attribute",
+       .at = "#",
+       .nth = 1},
+      {.attrs = "#[meta(x)] #[other] #[meta]",
+       .message = "duplicate invocation of `meta` attribute",
+       .at = "#",
+       .nth = 2},
+      {.attrs = "#[meta]",
+       .message = "expected list `#[meta(..)]`, found bare path \"meta\"",
+       .at = "meta"},
+      {.attrs = "#[meta = 1]",
+       .message = "expected list `#[meta(..)]`, found integer literal \"meta\"",
+       .at = "meta"},
+      {.attrs = "#[meta()]", .message = "expected `naked`", .at = "meta"},
+      {.attrs = "#[meta(other)]", .message = "expected `naked`", .at = "meta"},
+      {.attrs = "#[meta(other, naked)]", .message = "expected `naked`", .at = "meta"},
+      {.attrs = "#[meta(naked::x)]", .message = "expected `naked`", .at = "meta"},
+      {.attrs = "#[meta(::naked)]", .message = "expected `naked`", .at = "meta"},
+      {.attrs = "#[meta{other}]", .message = "expected `naked`", .at = "meta"},
+      {.attrs = "#[meta(5)]", .message = "failed to parse path: expected identifier", .at = "5"},
+      {.attrs = "#[meta(x(1))]", .message = "expected path, found list \"x\"", .at = "x"},
+      {.attrs = "#[meta(naked[1])]", .message = "expected `,`", .at = "[1]"},
+  };
+  for (const Case& c : cases) {
+    Field field(c.attrs);
+    auto naked = field.read();
+    ASSERT_FALSE(naked.has_value()) << c.attrs;
+    EXPECT_EQ(naked.error().level(), diagnostics::Level::Error);
+    EXPECT_EQ(naked.error().message(), c.message) << c.attrs;
+    EXPECT_EQ(naked.error().spans(), std::vector<Span>{field.at(c.at, c.nth)}) << c.attrs;
+  }
+}
+
+}  // namespace
+}  // namespace morvane::codegen

@@ -1,0 +1,30 @@
+// `morvane lex [FILE|-]`: the tokens of a Rust source file, one line each (see syntax/dump.hpp).
+#include <iostream>
+
+#include "syntax/dump.hpp"
+#include "syntax/lexer.hpp"
+#include "tools/command.hpp"
+
+namespace morvane::tools {
+namespace {
+
+int lex(std::span<const std::string_view> args) {
+  if (args.size() > 1) {
+    std::cerr << "usage: morvane lex [FILE|-]\n";
+    return 2;
+  }
+  const syntax::SourceFile* file = read_source(args);
+  if (!file) return 1;
+  syntax::LexResult tokens = syntax::lex_file(*file);
+  if (!tokens) {
+    report(tokens.error(), file->name());
+    return 1;
+  }
+  std::cout << syntax::dump(*tokens);
+  return 0;
+}
+
+MORVANE_COMMAND("lex", "[FILE|-]", lex);
+
+}  // namespace
+}  // namespace morvane::tools
