@@ -1,8 +1,7 @@
 //! Procedural macros that test morvane through the real compiler.
 //!
-//! Most of them expand to a string literal that reports what the facade did, with spans shown
-//! as `LINE:COL` (the compiler's own positions), so the tests in `tests-use` compare plain
-//! text.
+//! Most of them expand to a string literal that reports what the facade did, with every span
+//! shown as the source text at it, so the tests in `tests-use` compare plain text.
 
 use morvane::{Diagnostic, FromMeta, MetaItem, Spanned};
 use proc_macro::TokenStream;
@@ -51,9 +50,13 @@ fn describe(stream: TokenStream2) -> Vec<String> {
     out
 }
 
+/// A span as the source text it covers, which for our unjoined spans is one token; the call
+/// site by name (its text would be the whole macro invocation).
 fn at(span: Span) -> String {
-    let span = span.unwrap();
-    format!("{}:{}", span.line(), span.column() + 1)
+    if format!("{span:?}") == format!("{:?}", Span::call_site()) {
+        return "call site".into();
+    }
+    format!("`{}`", span.unwrap().source_text().unwrap_or_else(|| "?".into()))
 }
 
 fn report_error(d: &Diagnostic) -> String {
@@ -138,9 +141,9 @@ pub fn convert(input: TokenStream) -> TokenStream {
     let ty = trees.next().unwrap().to_string();
     trees.next(); // ,
     let attr: TokenStream2 = trees.collect();
-    fn show<T: FromMeta + std::fmt::Debug>(attr: &TokenStream2) -> String {
+    fn show<T: FromMeta + Show>(attr: &TokenStream2) -> String {
         match T::from_attr(attr) {
-            Ok(value) => format!("Ok({value:?})"),
+            Ok(value) => format!("Ok({})", value.show()),
             Err(d) => format!("Err({})", report_error(&d)),
         }
     }
@@ -168,5 +171,80 @@ pub fn convert(input: TokenStream) -> TokenStream {
         "MetaItem" => show::<MetaItem>(&attr),
         other => panic!("unknown type {other}"),
     };
+    quote!(#text).into()
+}
+
+/// How `convert!` shows a value: its debug form, and tokens as text (their debug forms hold
+/// byte positions).
+trait Show {
+    fn show(&self) -> String;
+}
+
+macro_rules! show_debug {
+    ($($t:ty)*) => {$(impl Show for $t { fn show(&self) -> String { format!("{self:?}") } })*};
+}
+show_debug!(String bool char i8 i16 i32 i64 i128 isize u8 u16 u32 u64 u128 usize f32 f64 Option<u8>);
+
+impl Show for proc_macro2::Ident {
+    fn show(&self) -> String {
+        self.to_string()
+    }
+}
+
+impl Show for morvane::Path {
+    fn show(&self) -> String {
+        format!("{self} @ {}", at(self.span()))
+    }
+}
+
+impl Show for MetaItem {
+    fn show(&self) -> String {
+        format!("{} @ {}", self.to_token_stream(), at(self.span()))
+    }
+}
+
+/// `attrs!(MODE, NAME, #[...] #[...] ...)`: `u8::from_attrs` (MODE `all`) or
+/// `u8::one_from_attrs` (MODE `one`) of the attributes, as `Ok(...)` or `Err(MESSAGE @ AT)`;
+/// `all_opt` and `one_opt` do the same for `Option<u8>`, whose fallback is `None`.
+#[proc_macro]
+pub fn attrs(input: TokenStream) -> TokenStream {
+    let mut trees = TokenStream2::from(input).into_iter();
+    let mode = trees.next().unwrap().to_string();
+    trees.next();
+    let name = match trees.next().unwrap() {
+        TokenTree::Literal(l) => l.to_string().trim_matches('"').to_owned(),
+        other => panic!("expected a name, found {other}"),
+    };
+    trees.next();
+    // Each attribute is `#` and a bracket group.
+    let rest: Vec<TokenTree> = trees.collect();
+    let attrs: Vec<TokenStream2> = rest.chunks(2).map(|pair| pair.iter().cloned().collect()).collect();
+    fn shown<T: std::fmt::Debug>(r: morvane::Result<T>) -> String {
+        match r {
+            Ok(v) => format!("Ok({v:?})"),
+            Err(d) => format!("Err({})", report_error(&d)),
+        }
+    }
+    let text = match mode.as_str() {
+        "all" => shown(u8::from_attrs(&name, &attrs)),
+        "one" => shown(u8::one_from_attrs(&name, &attrs)),
+        "all_opt" => shown(Option::<u8>::from_attrs(&name, &attrs)),
+        "one_opt" => shown(Option::<u8>::one_from_attrs(&name, &attrs)),
+        other => panic!("unknown mode {other}"),
+    };
+    quote!(#text).into()
+}
+
+/// `emit!(item|expr, LEVEL-OF-CHILD)`: a diagnostic with a span and one child, emitted, shown
+/// as the tokens' text.
+#[proc_macro]
+pub fn emit(input: TokenStream) -> TokenStream {
+    let input = TokenStream2::from(input);
+    let mut trees = input.clone().into_iter();
+    let mode = trees.next().unwrap().to_string();
+    let span = trees.next().unwrap().span();
+    let d = Diagnostic::spanned(span, morvane::Level::Error, "top").child(morvane::Level::Help, "folded");
+    let tokens = d.emit_as_tokens(mode == "item", quote!(unused));
+    let text = tokens.to_string();
     quote!(#text).into()
 }
