@@ -1,23 +1,943 @@
-// A stand-in for the expression grammar: an expression is the token trees up to the next `,`,
-// `;` or `>` outside any group, or the end, kept verbatim. That covers discriminants, const
-// defaults and array lengths as items write them; the full grammar replaces this file.
+// The expression grammar: precedence climbing over the operators, prefix operators and postfix
+// steps read in loops, atoms by their first token.
+//
+// Every node keeps the tokens from its first to its last token as written (none-delimited
+// groups included), so any expression prints back exactly. A node's tokens are copied once per
+// node, and a tree is at most `ParseStream::kMaxNesting` nodes deep (checked as nodes are built,
+// so a left-nested chain `a + b + c ...` counts as deep as it nests), which bounds both the
+// copying, to a constant times the input, and the recursion of copying and destroying a tree.
+// Recursion of the parser itself goes through `parse_assoc`, which enters one nesting level of
+// the stream.
+//
+// Struct literals are not allowed in the condition of `if` and `while`, the scrutinee of
+// `match` and the iterated expression of `for` (`allow_struct` false), as the compiler forbids
+// them there: `if x == S {}` is a comparison followed by a block. Inside any delimited group
+// they are allowed again.
 #include "syntax/expr.hpp"
+
+#include <algorithm>
+#include <array>
 
 namespace morvane::syntax {
 
-ParseResult<Expr> parse_expr(ParseStream& input) {
-  if (input.is_empty()) return unexpected(input.expected("expression"));
+// ---- literal classification -------------------------------------------------------------
+
+namespace {
+
+bool is_int_suffix(std::string_view s) {
+  static constexpr std::array<std::string_view, 12> kSuffixes = {
+      "i8", "i16", "i32", "i64", "i128", "isize", "u8", "u16", "u32", "u64", "u128", "usize"};
+  return std::find(kSuffixes.begin(), kSuffixes.end(), s) != kSuffixes.end();
+}
+
+bool is_float_suffix(std::string_view s) {
+  return s == "f16" || s == "f32" || s == "f64" || s == "f128";
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The index just past the closing `quote` of a literal whose body starts at `i`, or 0.
+std::size_t quoted_end(std::string_view t, std::size_t i, char quote) {
+  while (i < t.size()) {
+    if (t[i] == '\\') {
+      i += 2;
+      continue;
+    }
+    if (t[i] == quote) return i + 1;
+    ++i;
+  }
+  return 0;
+}
+
+// The index just past a raw string whose hashes start at `i` (`#"..."#`), or 0.
+std::size_t raw_end(std::string_view t, std::size_t i) {
+  std::size_t hashes = 0;
+  while (i < t.size() && t[i] == '#') ++hashes, ++i;
+  if (i >= t.size() || t[i] != '"') return 0;
+  for (++i; i < t.size(); ++i) {
+    if (t[i] != '"') continue;
+    std::size_t h = 0;
+    while (h < hashes && i + 1 + h < t.size() && t[i + 1 + h] == '#') ++h;
+    if (h == hashes) return i + 1 + h;
+  }
+  return 0;
+}
+
+// A quoted literal whose quote (or, when raw, first hash or quote) is at `at`. The compiler
+// accepts no suffix on these, so anything after the closing quote makes it unclassified.
+LitKind quoted_literal(std::string_view t, std::size_t at, LitKind kind, bool raw, char quote) {
+  std::size_t end = raw ? raw_end(t, at) : quoted_end(t, at + 1, quote);
+  return end == t.size() ? kind : LitKind::Verbatim;
+}
+
+int digit_value(char c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+// A number as the compiler's lexer splits it (base prefix, digits, fraction, exponent,
+// suffix) and its literal check judges it.
+LitKind number_literal(std::string_view t) {
+  unsigned base = 10;
+  std::size_t i = 0;
+  if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'o' || t[1] == 'b')) {
+    base = t[1] == 'x' ? 16 : t[1] == 'o' ? 8 : 2;
+    i = 2;
+  }
+  // The integer's value, to reject what does not fit in 128 bits as the compiler does.
+  __extension__ using U128 = unsigned __int128;
+  U128 value = 0;
+  bool digits = false, overflow = false;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    if (c == '_') continue;
+    int d = digit_value(c);
+    if (base == 16 ? d >= 16 : !is_digit(c)) break;
+    if (static_cast<unsigned>(d) >= base) return LitKind::Verbatim;
+    digits = true;
+    overflow |= __builtin_mul_overflow(value, static_cast<U128>(base), &value);
+    overflow |= __builtin_add_overflow(value, static_cast<U128>(d), &value);
+  }
+  if (!digits) return LitKind::Verbatim;
+  bool is_float = false;
+  if (base == 10) {
+    if (i < t.size() && t[i] == '.') {
+      is_float = true;
+      ++i;
+      if (i < t.size() && !is_digit(t[i])) return LitKind::Verbatim;
+      while (i < t.size() && (is_digit(t[i]) || t[i] == '_')) ++i;
+    }
+    // After decimal digits an `e` always starts an exponent: the lexer never reads it as a
+    // suffix.
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+      is_float = true;
+      ++i;
+      if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+      bool exponent_digits = false;
+      for (; i < t.size() && (is_digit(t[i]) || t[i] == '_'); ++i) exponent_digits |= t[i] != '_';
+      if (!exponent_digits) return LitKind::Verbatim;
+    }
+  }
+  std::string_view suffix = t.substr(i);
+  if (is_float)
+    return suffix.empty() || is_float_suffix(suffix) ? LitKind::Float : LitKind::Verbatim;
+  // `1f32` is a float; `0b1f32` is a "binary float literal", which the compiler rejects.
+  if (is_float_suffix(suffix)) return base == 10 ? LitKind::Float : LitKind::Verbatim;
+  if (!suffix.empty() && !is_int_suffix(suffix)) return LitKind::Verbatim;
+  return overflow ? LitKind::Verbatim : LitKind::Int;
+}
+
+}  // namespace
+
+LitKind classify_literal(std::string_view t) {
+  if (t.empty()) return LitKind::Verbatim;
+  auto second = [&](char c) { return t.size() > 1 && t[1] == c; };
+  switch (t[0]) {
+    case '"':
+      return quoted_literal(t, 0, LitKind::Str, false, '"');
+    case '\'':
+      return quoted_literal(t, 0, LitKind::Char, false, '\'');
+    case 'r':
+      return quoted_literal(t, 1, LitKind::Str, true, '"');
+    case 'b':
+      if (second('\'')) return quoted_literal(t, 1, LitKind::Byte, false, '\'');
+      if (second('"')) return quoted_literal(t, 1, LitKind::ByteStr, false, '"');
+      if (second('r')) return quoted_literal(t, 2, LitKind::ByteStr, true, '"');
+      return LitKind::Verbatim;
+    case 'c':
+      if (second('"')) return quoted_literal(t, 1, LitKind::CStr, false, '"');
+      if (second('r')) return quoted_literal(t, 2, LitKind::CStr, true, '"');
+      return LitKind::Verbatim;
+    case '-':
+      return t.size() > 1 && is_digit(t[1]) ? number_literal(t.substr(1)) : LitKind::Verbatim;
+    default:
+      return is_digit(t[0]) ? number_literal(t) : LitKind::Verbatim;
+  }
+}
+
+// ---- the grammar ------------------------------------------------------------------------
+
+namespace {
+
+// Binding strength, loosest first, as the compiler orders it.
+enum Prec : int {
+  kLowest,
+  kAssign,   // `=` `+=` ... (right-associative)
+  kRange,    // `..` `..=` (no chaining)
+  kOr,       // `||`
+  kAnd,      // `&&`
+  kCompare,  // `==` `!=` `<` `>` `<=` `>=` (no chaining)
+  kBitOr,
+  kBitXor,
+  kBitAnd,
+  kShift,
+  kSum,
+  kProduct,
+  kCast,  // `as`
+};
+
+// An expression under construction, with the height of its tree.
+struct Node {
   Expr expr;
-  expr.kind = Expr::Kind::Verbatim;
-  expr.tokens = input.take_until([](const ParseStream& s) {
-    return s.peek_punct(',') || s.peek_punct(';') || s.peek_punct('>');
-  });
-  if (expr.tokens.empty()) return unexpected(input.expected("expression"));
-  return expr;
+  int height = 0;
+};
+
+// Collects a node's operands and their greatest height.
+struct Build {
+  Expr expr;
+  int height = 0;
+
+  explicit Build(Expr::Kind kind, std::string op = {}) {
+    expr.kind = kind;
+    expr.op = std::move(op);
+  }
+  void add(Node n) {
+    height = std::max(height, n.height);
+    expr.operands.push_back(std::move(n.expr));
+  }
+};
+
+// The token trees from `from` up to `to` (two cursors of one scope), as written. A
+// none-delimited group wholly inside the range is kept as the group; one that the range only
+// partly covers (a step looked into it) gives its content.
+TokenStream tokens_between(Cursor from, Cursor to) {
+  std::vector<TokenTree> trees;
+  std::vector<Cursor> resume;
+  Cursor c = from;
+  while (c.offset() < to.offset()) {
+    auto t = c.token_tree();
+    if (!t) {
+      if (resume.empty()) break;
+      c = resume.back();
+      resume.pop_back();
+      continue;
+    }
+    if (t->second.offset() > to.offset()) {
+      auto g = c.group(Delimiter::None);
+      if (!g) break;
+      resume.push_back(g->next);
+      c = g->inside;
+      continue;
+    }
+    trees.push_back(*t->first);
+    c = t->second;
+  }
+  return TokenStream(std::move(trees));
+}
+
+Error too_deep(const ParseStream& in) { return in.error("nesting is too deep"); }
+
+// The finished node: the tokens from `start` to where the stream is now.
+ParseResult<Node> finish(const ParseStream& in, Cursor start, Build b) {
+  int height = b.height + 1;
+  if (height > ParseStream::kMaxNesting) return unexpected(too_deep(in));
+  b.expr.tokens = tokens_between(start, in.cursor());
+  return Node{std::move(b.expr), height};
+}
+
+// The missing end of a range.
+Node absent() { return Node{Expr{}, 0}; }
+
+void skip_tokens(ParseStream& in, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) in.set_cursor(in.cursor().skip());
+}
+
+struct BinOp {
+  std::string_view text;
+  int prec;
+};
+
+// The binary operator at the stream, if any. Longer operators are tried first, so `<<=` is
+// not read as `<` and `&&` is not read as `&`; `=>`, `->`, `...` and `::` end the expression.
+std::optional<BinOp> peek_binop(const ParseStream& in) {
+  Cursor c = in.cursor();
+  if (auto id = c.ident()) {
+    if (!id->first.is_raw() && id->first.text() == "as") return BinOp{"as", kCast};
+    return std::nullopt;
+  }
+  // The next punctuation characters, as far as they are joint (at most three).
+  char chars[3];
+  std::size_t n = 0;
+  for (auto p = c.punct(); p && n < 3; p = p->second.punct()) {
+    chars[n++] = p->first.as_char();
+    if (!p->first.is_joint()) break;
+  }
+  std::string_view next(chars, n);
+  static constexpr std::array<BinOp, 35> kOps = {{
+      {"<<=", kAssign}, {">>=", kAssign}, {"...", -1},     {"..=", kRange},  {"&&", kAnd},
+      {"||", kOr},      {"<<", kShift},   {">>", kShift},  {"<=", kCompare}, {">=", kCompare},
+      {"==", kCompare}, {"!=", kCompare}, {"+=", kAssign}, {"-=", kAssign},  {"*=", kAssign},
+      {"/=", kAssign},  {"%=", kAssign},  {"^=", kAssign}, {"&=", kAssign},  {"|=", kAssign},
+      {"..", kRange},   {"=>", -1},       {"->", -1},      {"::", -1},       {"+", kSum},
+      {"-", kSum},      {"*", kProduct},  {"/", kProduct}, {"%", kProduct},  {"<", kCompare},
+      {">", kCompare},  {"&", kBitAnd},   {"^", kBitXor},  {"|", kBitOr},    {"=", kAssign},
+  }};
+  for (const BinOp& op : kOps) {
+    if (next.starts_with(op.text)) {
+      if (op.prec < 0) return std::nullopt;
+      return op;
+    }
+  }
+  return std::nullopt;
+}
+
+bool is_expr_keyword(std::string_view text) {
+  static constexpr std::array<std::string_view, 21> kWords = {
+      "true",   "false", "self",     "Self", "super",  "crate",  "if",
+      "match",  "loop",  "while",    "for",  "unsafe", "async",  "move",
+      "return", "break", "continue", "let",  "const",  "static", "_"};
+  return std::find(kWords.begin(), kWords.end(), text) != kWords.end();
+}
+
+// Whether the next token can begin an expression: where an optional operand (a range's end,
+// the value of `return` and `break`) is present.
+bool can_begin_expr(const ParseStream& in, bool allow_struct) {
+  Cursor c = in.cursor();
+  if (c.group(Delimiter::None)) return true;
+  if (c.literal()) return true;
+  if (auto g = c.any_group()) return g->group->delimiter() != Delimiter::Brace || allow_struct;
+  if (auto i = c.ident()) {
+    const Ident& id = i->first;
+    return id.is_raw() || !is_keyword(id.text()) || is_expr_keyword(id.text());
+  }
+  if (auto p = c.punct()) {
+    switch (p->first.as_char()) {
+      case '-':
+      case '!':
+      case '*':
+      case '&':
+      case '|':
+      case '<':
+      case '\'':
+        return true;
+      case '.':
+        return in.peek_punct("..");
+      case ':':
+        return in.peek_punct("::");
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+ParseResult<Node> parse_assoc(ParseStream& in, int min, bool allow_struct);
+ParseResult<Node> parse_prefix(ParseStream& in, bool allow_struct);
+
+// The items of a delimited list: expressions separated by `,`, a trailing `,` allowed.
+ParseResult<void> parse_comma_list(ParseStream& content, Build& b) {
+  while (!content.is_empty()) {
+    b.add(MORVANE_TRY(parse_assoc(content, kLowest, true)));
+    if (content.is_empty()) break;
+    MORVANE_TRY(content.parse_punct(','));
+  }
+  return {};
+}
+
+// Token trees up to (not including) a top-level token for which `stop` holds: the patterns of
+// `let`, `for` and closure parameters, kept as tokens.
+template <class Stop>
+void skip_until(ParseStream& in, Stop stop) {
+  while (!in.is_empty() && !stop()) {
+    // `::` inside a pattern's path is never a stop.
+    skip_tokens(in, in.peek_punct("::") ? 2 : 1);
+  }
+}
+
+ParseResult<void> parse_pattern_tokens(ParseStream& in, auto stop) {
+  Cursor start = in.cursor();
+  skip_until(in, stop);
+  if (in.cursor() == start) return unexpected(in.expected("pattern"));
+  return {};
+}
+
+// A brace-delimited body, kept as tokens.
+ParseResult<void> parse_block_tokens(ParseStream& in) {
+  MORVANE_TRY(in.parse_group(Delimiter::Brace));
+  return {};
+}
+
+ParseResult<Node> parse_block_like(ParseStream& in, Cursor start, Expr::Kind kind) {
+  MORVANE_TRY(parse_block_tokens(in));
+  return finish(in, start, Build(kind));
+}
+
+ParseResult<Node> parse_lit(ParseStream& in) {
+  Cursor start = in.cursor();
+  Literal lit = MORVANE_TRY(in.parse_literal());
+  Build b(Expr::Kind::Lit);
+  b.expr.lit_kind = classify_literal(lit);
+  b.expr.lit = lit;
+  return finish(in, start, std::move(b));
+}
+
+// `(e)`, `()`, `(e,)`, `(a, b)`.
+ParseResult<Node> parse_paren(ParseStream& in) {
+  Cursor start = in.cursor();
+  ParsedGroup g = MORVANE_TRY(in.parse_group(Delimiter::Parenthesis));
+  ParseStream& c = g.content;
+  if (c.is_empty()) return finish(in, start, Build(Expr::Kind::Tuple));
+  Node first = MORVANE_TRY(parse_assoc(c, kLowest, true));
+  if (c.is_empty()) {
+    Build b(Expr::Kind::Paren);
+    b.add(std::move(first));
+    return finish(in, start, std::move(b));
+  }
+  MORVANE_TRY(c.parse_punct(','));
+  Build b(Expr::Kind::Tuple);
+  b.add(std::move(first));
+  MORVANE_TRY(parse_comma_list(c, b));
+  return finish(in, start, std::move(b));
+}
+
+// `[a, b]`, `[]`, `[x; n]`.
+ParseResult<Node> parse_array(ParseStream& in) {
+  Cursor start = in.cursor();
+  ParsedGroup g = MORVANE_TRY(in.parse_group(Delimiter::Bracket));
+  ParseStream& c = g.content;
+  if (c.is_empty()) return finish(in, start, Build(Expr::Kind::Array));
+  Node first = MORVANE_TRY(parse_assoc(c, kLowest, true));
+  if (c.try_punct(';')) {
+    Build b(Expr::Kind::Repeat);
+    b.add(std::move(first));
+    b.add(MORVANE_TRY(parse_assoc(c, kLowest, true)));
+    MORVANE_TRY(c.expect_end());
+    return finish(in, start, std::move(b));
+  }
+  Build b(Expr::Kind::Array);
+  b.add(std::move(first));
+  if (!c.is_empty()) {
+    Lookahead la = c.lookahead();
+    if (!la.punct(',') && !la.punct(';')) return unexpected(la.error());
+    MORVANE_TRY(c.parse_punct(','));
+    MORVANE_TRY(parse_comma_list(c, b));
+  }
+  return finish(in, start, std::move(b));
+}
+
+// The content of a none-delimited group (a fragment substituted by a macro) as one
+// expression.
+ParseResult<Node> parse_none_group(ParseStream& in) {
+  Cursor start = in.cursor();
+  ParsedGroup g = MORVANE_TRY(in.parse_group(Delimiter::None));
+  Build b(Expr::Kind::Group);
+  b.add(MORVANE_TRY(parse_assoc(g.content, kLowest, true)));
+  MORVANE_TRY(g.content.expect_end());
+  return finish(in, start, std::move(b));
+}
+
+// `S { a: 1, b, 0: x, ..base }` after its path.
+ParseResult<Node> parse_struct_body(ParseStream& in, Cursor start, Path path) {
+  ParsedGroup g = MORVANE_TRY(in.parse_group(Delimiter::Brace));
+  ParseStream& c = g.content;
+  Build b(Expr::Kind::Struct);
+  b.expr.path = std::move(path);
+  while (!c.is_empty()) {
+    if (c.peek_punct("..")) {
+      skip_tokens(c, 2);
+      if (!c.is_empty()) b.add(MORVANE_TRY(parse_assoc(c, kLowest, true)));
+      MORVANE_TRY(c.expect_end());
+      break;
+    }
+    Cursor field_start = c.cursor();
+    if (c.peek_literal()) {
+      Literal index = MORVANE_TRY(c.parse_literal());
+      if (classify_literal(index) != LitKind::Int) {
+        return unexpected(Error(index.span(), "expected identifier or integer"));
+      }
+      MORVANE_TRY(c.parse_punct(':'));
+      b.add(MORVANE_TRY(parse_assoc(c, kLowest, true)));
+    } else {
+      Lookahead la = c.lookahead();
+      if (!la.ident() && !la.punct("..")) return unexpected(la.error());
+      Ident member = MORVANE_TRY(c.parse_ident());
+      if (c.peek_punct(':') && !c.peek_punct("::")) {
+        MORVANE_TRY(c.parse_punct(':'));
+        b.add(MORVANE_TRY(parse_assoc(c, kLowest, true)));
+      } else {
+        // Shorthand `S { a }`: the value is the path `a`.
+        Build value(Expr::Kind::Path);
+        value.expr.path = Path::from_ident(member);
+        b.add(MORVANE_TRY(finish(c, field_start, std::move(value))));
+      }
+    }
+    if (c.is_empty()) break;
+    MORVANE_TRY(c.parse_punct(','));
+  }
+  return finish(in, start, std::move(b));
+}
+
+// Paths, qualified paths, macro calls and struct literals.
+ParseResult<Node> parse_path_expr(ParseStream& in, bool allow_struct) {
+  Cursor start = in.cursor();
+  bool qualified = false;
+  if (in.peek_punct('<')) {
+    // `<T as Trait>::x`: the qualified self is kept only as tokens; the path is what follows
+    // the `>`, its leading `::` included.
+    qualified = true;
+    MORVANE_TRY(in.parse_punct('<'));
+    MORVANE_TRY(parse_type(in));
+    if (in.try_keyword("as")) MORVANE_TRY(parse_path(in, PathStyle::Type));
+    MORVANE_TRY(in.parse_punct('>'));
+    if (!in.peek_punct("::")) return unexpected(in.expected("`::`"));
+  }
+  Path path = MORVANE_TRY(parse_path(in, PathStyle::Expr));
+  if (!qualified && in.peek_punct('!') && !in.peek_punct("!=")) {
+    Cursor after_bang = in.cursor().skip();
+    if (auto g = after_bang.any_group()) {
+      Build b(Expr::Kind::Macro);
+      b.expr.path = std::move(path);
+      in.set_cursor(g->next);
+      return finish(in, start, std::move(b));
+    }
+  }
+  if (!qualified && allow_struct && in.peek_group(Delimiter::Brace)) {
+    return parse_struct_body(in, start, std::move(path));
+  }
+  Build b(Expr::Kind::Path);
+  b.expr.path = std::move(path);
+  return finish(in, start, std::move(b));
+}
+
+// `|a, b: T| body`, `move || body`, `|x| -> T { body }`, with `static` and `async` before.
+ParseResult<Node> parse_closure(ParseStream& in, bool allow_struct) {
+  Cursor start = in.cursor();
+  in.try_keyword("static");
+  in.try_keyword("async");
+  in.try_keyword("move");
+  if (in.peek_punct("||")) {
+    skip_tokens(in, 2);
+  } else {
+    MORVANE_TRY(in.parse_punct('|'));
+    while (!in.peek_punct('|')) {
+      auto stop = [&] {
+        return in.peek_punct(',') || in.peek_punct('|') ||
+               (in.peek_punct(':') && !in.peek_punct("::"));
+      };
+      if (in.is_empty()) return unexpected(in.expected("`|`"));
+      MORVANE_TRY(parse_pattern_tokens(in, stop));
+      if (in.try_punct(':')) MORVANE_TRY(parse_type(in));
+      if (in.try_punct(',')) continue;
+      Lookahead la = in.lookahead();
+      if (!la.punct(',') && !la.punct('|')) return unexpected(la.error());
+    }
+    MORVANE_TRY(in.parse_punct('|'));
+  }
+  Build b(Expr::Kind::Closure);
+  if (in.peek_punct("->")) {
+    skip_tokens(in, 2);
+    MORVANE_TRY(parse_type_no_plus(in));
+    Cursor body_start = in.cursor();
+    b.add(MORVANE_TRY(parse_block_like(in, body_start, Expr::Kind::Block)));
+  } else {
+    b.add(MORVANE_TRY(parse_assoc(in, kLowest, allow_struct)));
+  }
+  return finish(in, start, std::move(b));
+}
+
+// `if c {..} else if d {..} else {..}`: the chain is one node, its conditions its operands.
+ParseResult<Node> parse_if(ParseStream& in, Cursor start) {
+  Build b(Expr::Kind::If);
+  while (true) {
+    MORVANE_TRY(in.parse_keyword("if"));
+    b.add(MORVANE_TRY(parse_assoc(in, kLowest, false)));
+    MORVANE_TRY(parse_block_tokens(in));
+    if (!in.try_keyword("else")) break;
+    if (in.peek_keyword("if")) continue;
+    MORVANE_TRY(parse_block_tokens(in));
+    break;
+  }
+  return finish(in, start, std::move(b));
+}
+
+// `loop`, `while`, `for` and a block, after an optional label.
+ParseResult<Node> parse_loop_or_block(ParseStream& in, Cursor start) {
+  if (in.try_keyword("loop")) return parse_block_like(in, start, Expr::Kind::Loop);
+  if (in.try_keyword("while")) {
+    Build b(Expr::Kind::While);
+    b.add(MORVANE_TRY(parse_assoc(in, kLowest, false)));
+    MORVANE_TRY(parse_block_tokens(in));
+    return finish(in, start, std::move(b));
+  }
+  if (in.try_keyword("for")) {
+    MORVANE_TRY(parse_pattern_tokens(in, [&] { return in.peek_keyword("in"); }));
+    MORVANE_TRY(in.parse_keyword("in"));
+    Build b(Expr::Kind::ForLoop);
+    b.add(MORVANE_TRY(parse_assoc(in, kLowest, false)));
+    MORVANE_TRY(parse_block_tokens(in));
+    return finish(in, start, std::move(b));
+  }
+  Lookahead la = in.lookahead();
+  if (!la.keyword("loop") && !la.keyword("while") && !la.keyword("for") &&
+      !la.group(Delimiter::Brace)) {
+    return unexpected(la.error());
+  }
+  return parse_block_like(in, start, Expr::Kind::Block);
+}
+
+// `let PAT = e`: the pattern is tokens up to the first `=` of its own (not `==`, `=>`, the
+// `=` of `..=`).
+ParseResult<Node> parse_let(ParseStream& in, Cursor start) {
+  MORVANE_TRY(in.parse_keyword("let"));
+  Cursor pattern_start = in.cursor();
+  auto stop = [&] {
+    if (in.peek_punct("..=")) return false;
+    return in.peek_punct('=') && !in.peek_punct("==") && !in.peek_punct("=>");
+  };
+  while (!in.is_empty() && !stop()) {
+    skip_tokens(in, in.peek_punct("..=") ? 3 : 1);
+  }
+  if (in.cursor() == pattern_start) return unexpected(in.expected("pattern"));
+  MORVANE_TRY(in.parse_punct('='));
+  Build b(Expr::Kind::Let);
+  // The scrutinee binds tighter than `&&` and `||`: `let p = a && b` is `(let p = a) && b`.
+  b.add(MORVANE_TRY(parse_assoc(in, kCompare, false)));
+  return finish(in, start, std::move(b));
+}
+
+// `return e`, `break 'a e`, `continue 'a`: the value takes the rest of the expression.
+ParseResult<Node> parse_jump(ParseStream& in, Cursor start, bool allow_struct) {
+  Expr::Kind kind = in.peek_keyword("return")  ? Expr::Kind::Return
+                    : in.peek_keyword("break") ? Expr::Kind::Break
+                                               : Expr::Kind::Continue;
+  skip_tokens(in, 1);
+  Build b(kind);
+  if (kind != Expr::Kind::Return && in.peek_lifetime()) MORVANE_TRY(in.parse_lifetime());
+  if (kind != Expr::Kind::Continue && can_begin_expr(in, allow_struct)) {
+    b.add(MORVANE_TRY(parse_assoc(in, kLowest, allow_struct)));
+  }
+  return finish(in, start, std::move(b));
+}
+
+// Whether the identifier after the next one (or the token after it) opens a closure: `move |`,
+// `async move |`, `static ||`.
+bool closure_follows(const ParseStream& in) {
+  Cursor c = in.cursor();
+  for (int i = 0; i < 3; ++i) {
+    auto id = c.ident();
+    if (!id || id->first.is_raw()) break;
+    std::string_view t = id->first.text();
+    if (t != "static" && t != "async" && t != "move") break;
+    c = id->second;
+  }
+  auto p = c.punct();
+  return p && p->first.as_char() == '|';
+}
+
+bool brace_follows(const ParseStream& in, std::size_t n) {
+  return in.peek_cursor(n).group(Delimiter::Brace).has_value();
+}
+
+// One operand: a literal, a group, a path and what starts with a keyword.
+ParseResult<Node> parse_atom(ParseStream& in, bool allow_struct) {
+  Cursor start = in.cursor();
+  if (in.peek_group(Delimiter::None)) return parse_none_group(in);
+  if (in.peek_literal()) return parse_lit(in);
+  if (in.peek_group(Delimiter::Parenthesis)) return parse_paren(in);
+  if (in.peek_group(Delimiter::Bracket)) return parse_array(in);
+  if (in.peek_group(Delimiter::Brace)) return parse_block_like(in, start, Expr::Kind::Block);
+  if (in.peek_punct('|')) return parse_closure(in, allow_struct);
+  if (in.peek_lifetime()) {
+    MORVANE_TRY(in.parse_lifetime());
+    MORVANE_TRY(in.parse_punct(':'));
+    return parse_loop_or_block(in, start);
+  }
+  if (in.peek_punct("::") || in.peek_punct('<')) {
+    return parse_path_expr(in, allow_struct);
+  }
+  if (auto id = in.cursor().ident()) {
+    const Ident& ident = id->first;
+    std::string_view text = ident.is_raw() ? std::string_view() : ident.text();
+    if (text == "true" || text == "false") {
+      skip_tokens(in, 1);
+      Build b(Expr::Kind::Lit);
+      b.expr.lit_kind = LitKind::Bool;
+      return finish(in, start, std::move(b));
+    }
+    if (text == "_") {
+      skip_tokens(in, 1);
+      return finish(in, start, Build(Expr::Kind::Infer));
+    }
+    if ((text == "move" || text == "static" || text == "async") && closure_follows(in)) {
+      return parse_closure(in, allow_struct);
+    }
+    if (text == "async") {
+      skip_tokens(in, 1);
+      in.try_keyword("move");
+      return parse_block_like(in, start, Expr::Kind::Async);
+    }
+    if (text == "unsafe" && brace_follows(in, 1)) {
+      skip_tokens(in, 1);
+      return parse_block_like(in, start, Expr::Kind::Unsafe);
+    }
+    if (text == "const" && brace_follows(in, 1)) {
+      skip_tokens(in, 1);
+      return parse_block_like(in, start, Expr::Kind::Const);
+    }
+    if (text == "if") return parse_if(in, start);
+    if (text == "match") {
+      skip_tokens(in, 1);
+      Build b(Expr::Kind::Match);
+      b.add(MORVANE_TRY(parse_assoc(in, kLowest, false)));
+      MORVANE_TRY(parse_block_tokens(in));
+      return finish(in, start, std::move(b));
+    }
+    if (text == "loop" || text == "while" || text == "for") return parse_loop_or_block(in, start);
+    if (text == "let") return parse_let(in, start);
+    if (text == "return" || text == "break" || text == "continue") {
+      return parse_jump(in, start, allow_struct);
+    }
+    if (ident.is_raw() || !is_keyword(text) || is_path_keyword(text)) {
+      return parse_path_expr(in, allow_struct);
+    }
+  }
+  return unexpected(in.expected("expression"));
+}
+
+// `.0` or `.0.1` after `.`: the compiler hands `x.0.1` as `x`, `.`, and the float literal
+// `0.1`, which is two tuple indexes.
+ParseResult<Node> parse_tuple_index(ParseStream& in, Cursor start, Node base) {
+  Cursor at = in.cursor();
+  Literal lit = MORVANE_TRY(in.parse_literal());
+  std::string_view text = lit.text();
+  auto all_digits = [](std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
+  };
+  std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos) {
+    if (!all_digits(text)) return unexpected(Error(lit.span(), "expected identifier or integer"));
+    Build b(Expr::Kind::Field);
+    b.add(std::move(base));
+    b.expr.lit = lit;
+    return finish(in, start, std::move(b));
+  }
+  std::string_view first = text.substr(0, dot), second = text.substr(dot + 1);
+  if (!all_digits(first) || !all_digits(second)) {
+    return unexpected(Error(lit.span(), "expected identifier or integer"));
+  }
+  Build inner(Expr::Kind::Field);
+  inner.add(std::move(base));
+  inner.expr.lit = Literal::from_source(first, lit.span());
+  int inner_height = inner.height + 1;
+  if (inner_height + 1 > ParseStream::kMaxNesting) return unexpected(too_deep(in));
+  inner.expr.tokens = tokens_between(start, at);
+  inner.expr.tokens.push_back(*inner.expr.lit);
+  Build outer(Expr::Kind::Field);
+  outer.add(Node{std::move(inner.expr), inner_height});
+  outer.expr.lit = Literal::from_source(second, lit.span());
+  return finish(in, start, std::move(outer));
+}
+
+// Postfix steps after an operand: `?`, `.await`, fields, method calls, calls and indexing.
+ParseResult<Node> parse_postfix(ParseStream& in, Cursor start, Node e) {
+  while (true) {
+    if (in.try_punct('?')) {
+      Build b(Expr::Kind::Try);
+      b.add(std::move(e));
+      e = MORVANE_TRY(finish(in, start, std::move(b)));
+    } else if (in.peek_punct('.') && !in.peek_punct("..")) {
+      MORVANE_TRY(in.parse_punct('.'));
+      if (in.try_keyword("await")) {
+        Build b(Expr::Kind::Await);
+        b.add(std::move(e));
+        e = MORVANE_TRY(finish(in, start, std::move(b)));
+        continue;
+      }
+      if (in.peek_literal()) {
+        e = MORVANE_TRY(parse_tuple_index(in, start, std::move(e)));
+        continue;
+      }
+      if (!in.peek_any_ident()) return unexpected(in.expected("identifier or integer"));
+      Ident member = MORVANE_TRY(in.parse_any_ident());
+      std::optional<AngleBracketedGenericArguments> turbofish;
+      if (in.peek_punct("::")) {
+        turbofish = MORVANE_TRY(parse_angle_bracketed_args(in, true));
+      }
+      if (turbofish || in.peek_group(Delimiter::Parenthesis)) {
+        ParsedGroup args = MORVANE_TRY(in.parse_group(Delimiter::Parenthesis));
+        Build b(Expr::Kind::MethodCall);
+        b.add(std::move(e));
+        MORVANE_TRY(parse_comma_list(args.content, b));
+        b.expr.member = member;
+        PathSegment segment;
+        segment.ident = member;
+        if (turbofish) {
+          segment.arguments.kind = PathArguments::Kind::AngleBracketed;
+          segment.arguments.angle_bracketed = std::move(*turbofish);
+        }
+        Path method;
+        method.segments.push_value(std::move(segment));
+        b.expr.path = std::move(method);
+        e = MORVANE_TRY(finish(in, start, std::move(b)));
+      } else {
+        Build b(Expr::Kind::Field);
+        b.add(std::move(e));
+        b.expr.member = member;
+        e = MORVANE_TRY(finish(in, start, std::move(b)));
+      }
+    } else if (in.peek_group(Delimiter::Parenthesis)) {
+      ParsedGroup args = MORVANE_TRY(in.parse_group(Delimiter::Parenthesis));
+      Build b(Expr::Kind::Call);
+      b.add(std::move(e));
+      MORVANE_TRY(parse_comma_list(args.content, b));
+      e = MORVANE_TRY(finish(in, start, std::move(b)));
+    } else if (in.peek_group(Delimiter::Bracket)) {
+      ParsedGroup index = MORVANE_TRY(in.parse_group(Delimiter::Bracket));
+      Build b(Expr::Kind::Index);
+      b.add(std::move(e));
+      b.add(MORVANE_TRY(parse_assoc(index.content, kLowest, true)));
+      MORVANE_TRY(index.content.expect_end());
+      e = MORVANE_TRY(finish(in, start, std::move(b)));
+    } else {
+      return e;
+    }
+  }
+}
+
+// `..`, `..b`, `..=b` where an operand begins.
+ParseResult<Node> parse_prefix_range(ParseStream& in, bool allow_struct) {
+  Cursor start = in.cursor();
+  if (in.peek_punct("...")) return unexpected(in.expected("expression"));
+  bool inclusive = in.peek_punct("..=");
+  skip_tokens(in, inclusive ? 3 : 2);
+  Build b(Expr::Kind::Range, inclusive ? "..=" : "..");
+  b.add(absent());
+  if (can_begin_expr(in, allow_struct)) {
+    b.add(MORVANE_TRY(parse_assoc(in, kRange + 1, allow_struct)));
+  } else if (inclusive) {
+    return unexpected(in.error("inclusive range with no end"));
+  } else {
+    b.add(absent());
+  }
+  return finish(in, start, std::move(b));
+}
+
+// Prefix operators (`-`, `!`, `*`, `&`, `&mut`, `&raw const`), read in a loop and applied
+// from the innermost outwards, then the operand with its postfix steps.
+ParseResult<Node> parse_prefix(ParseStream& in, bool allow_struct) {
+  struct Op {
+    Cursor start;
+    Expr::Kind kind;
+    std::string text;
+  };
+  std::vector<Op> ops;
+  while (true) {
+    Cursor at = in.cursor();
+    if (in.peek_punct('&')) {
+      // `&&x` is two references.
+      bool twice = in.peek_punct("&&");
+      skip_tokens(in, 1);
+      if (twice) {
+        ops.push_back({at, Expr::Kind::Reference, "&"});
+        at = in.cursor();
+        skip_tokens(in, 1);
+      }
+      std::string text = "&";
+      Cursor after_raw = in.cursor().skip();
+      auto raw_kind = after_raw.ident();
+      if (in.peek_keyword("raw") && raw_kind && !raw_kind->first.is_raw() &&
+          (raw_kind->first.text() == "const" || raw_kind->first.text() == "mut")) {
+        text = "&raw " + std::string(raw_kind->first.text());
+        skip_tokens(in, 2);
+      } else if (in.try_keyword("mut")) {
+        text = "&mut";
+      }
+      ops.push_back({at, Expr::Kind::Reference, std::move(text)});
+    } else if (in.peek_punct('-') || in.peek_punct('!') || in.peek_punct('*')) {
+      char ch = in.cursor().punct()->first.as_char();
+      skip_tokens(in, 1);
+      ops.push_back({at, Expr::Kind::Unary, std::string(1, ch)});
+    } else {
+      break;
+    }
+    if (ops.size() >= static_cast<std::size_t>(ParseStream::kMaxNesting)) {
+      return unexpected(too_deep(in));
+    }
+  }
+  Node operand;
+  if (in.peek_punct("..")) {
+    operand = MORVANE_TRY(parse_prefix_range(in, allow_struct));
+  } else {
+    Cursor start = in.cursor();
+    Node atom = MORVANE_TRY(parse_atom(in, allow_struct));
+    operand = MORVANE_TRY(parse_postfix(in, start, std::move(atom)));
+  }
+  for (auto op = ops.rbegin(); op != ops.rend(); ++op) {
+    Build b(op->kind, std::move(op->text));
+    b.add(std::move(operand));
+    operand = MORVANE_TRY(finish(in, op->start, std::move(b)));
+  }
+  return operand;
+}
+
+// Binary operators binding at least as tightly as `min`, by precedence climbing: left
+// operands grow in the loop, right operands are parsed one level tighter (or at the same level
+// for the right-associative assignments).
+ParseResult<Node> parse_assoc(ParseStream& in, int min, bool allow_struct) {
+  auto guard = MORVANE_TRY(in.enter_nested());
+  Cursor start = in.cursor();
+  Node lhs = MORVANE_TRY(parse_prefix(in, allow_struct));
+  if (lhs.expr.kind == Expr::Kind::Range) return lhs;
+  bool after_compare = false;
+  while (true) {
+    std::optional<BinOp> op = peek_binop(in);
+    if (!op || op->prec < min) break;
+    if (op->prec == kCompare && after_compare) {
+      return unexpected(in.error("comparison operators cannot be chained"));
+    }
+    if (op->prec == kCast) {
+      skip_tokens(in, 1);
+      Build b(Expr::Kind::Cast);
+      b.expr.ty = Box<Type>(MORVANE_TRY(parse_type_no_plus(in)));
+      b.add(std::move(lhs));
+      lhs = MORVANE_TRY(finish(in, start, std::move(b)));
+      after_compare = false;
+      continue;
+    }
+    skip_tokens(in, op->text.size());
+    if (op->prec == kRange) {
+      bool inclusive = op->text == "..=";
+      Build b(Expr::Kind::Range, std::string(op->text));
+      b.add(std::move(lhs));
+      if (can_begin_expr(in, allow_struct)) {
+        b.add(MORVANE_TRY(parse_assoc(in, kRange + 1, allow_struct)));
+      } else if (inclusive) {
+        return unexpected(in.error("inclusive range with no end"));
+      } else {
+        b.add(absent());
+      }
+      // A range takes no further operator: `a..b..c` and `a..b = c` are errors.
+      return finish(in, start, std::move(b));
+    }
+    bool assign = op->prec == kAssign;
+    Build b(assign ? Expr::Kind::Assign : Expr::Kind::Binary, std::string(op->text));
+    b.add(std::move(lhs));
+    b.add(MORVANE_TRY(parse_assoc(in, assign ? kAssign : op->prec + 1, allow_struct)));
+    lhs = MORVANE_TRY(finish(in, start, std::move(b)));
+    after_compare = op->prec == kCompare;
+  }
+  return lhs;
+}
+
+}  // namespace
+
+ParseResult<Expr> parse_expr(ParseStream& input) {
+  Node n = MORVANE_TRY(parse_assoc(input, kLowest, true));
+  return std::move(n.expr);
 }
 
 ParseResult<Expr> parse_expr(const TokenStream& tokens) {
   return parse_all(tokens, [](ParseStream& s) { return parse_expr(s); });
+}
+
+bool is_one_expr(const TokenStream& tokens) { return parse_expr(tokens).has_value(); }
+
+const Expr& strip_groups(const Expr& e) {
+  const Expr* p = &e;
+  while (p->kind == Expr::Kind::Group && !p->operands.empty()) p = &p->operands.front();
+  return *p;
 }
 
 }  // namespace morvane::syntax

@@ -1,5 +1,30 @@
 // Expressions: the entry points of the expression grammar (the `Expr` node is in
-// `syntax/ast.hpp`).
+// `syntax/ast.hpp`) and the classification of literal tokens.
+//
+// The grammar covers what derive inputs and attribute arguments hold (discriminants, array
+// lengths, const arguments, attribute values) and the rest of Rust's operator expressions, with
+// the compiler's precedence and associativity. Bodies of blocks, loops, `if` and `match` are
+// kept as tokens, not parsed.
+//
+// How the structure members of `Expr` are filled, beyond what `ast.hpp` says:
+// - `Range`: `operands` is always the start and the end; a missing end is an empty `Verbatim`
+//   expression (no tokens). `op` is `..` or `..=`.
+// - `Field`: a named field has `member`; a tuple index (`x.0`) has `lit`, the index as an
+//   integer literal. `x.0.1`, where the compiler hands one float literal `0.1`, is two
+//   `Field`s; the inner one prints as `x . 0` with a literal `0` at the float's span.
+// - `MethodCall`: `member` is the method, `path` a one-segment path of the method with its
+//   turbofish arguments, `operands` the receiver then the arguments.
+// - `Struct`: `path`; `operands` the field values in order, then the base after `..`.
+// - `If`: `operands` is the condition of every `if` of an `else if` chain, in order (bodies
+//   are tokens). `Match`, `While`: the scrutinee or condition. `ForLoop`: the iterated
+//   expression. `Let`: the scrutinee (the pattern stays tokens). `Closure`: the body.
+// - `Path` with a qualified self (`<T as Trait>::X`): `path` is the part after `>`, with a
+//   leading `::`.
+//
+// Depth: a tree is at most `ParseStream::kMaxNesting` nodes deep, whether the depth comes from
+// groups or from a long chain of operators (`a + b + c ...` nests to the left), so copying,
+// printing and destroying an expression cannot exhaust the stack, and since every node keeps
+// its own tokens, parsing is linear in the input.
 #pragma once
 
 #include "syntax/ast.hpp"
@@ -9,7 +34,21 @@ namespace morvane::syntax {
 
 // One expression at the stream, as far as it goes; stops before a `,` or `;` that ends it.
 ParseResult<Expr> parse_expr(ParseStream& input);
-// All of `tokens` as one expression.
+// All of `tokens` as one expression ("unexpected token" at anything left over).
 ParseResult<Expr> parse_expr(const TokenStream& tokens);
+// Whether `tokens` are, as a whole, exactly one expression.
+bool is_one_expr(const TokenStream& tokens);
+
+// The expression inside any none-delimited groups around `e`: a fragment such as `$x:literal`
+// that a macro substituted is what it holds, for callers that classify expressions.
+const Expr& strip_groups(const Expr& e);
+
+// The kind of a literal token as the compiler reads it: `1f32` is a float, `0x1f32` an
+// integer; a suffix the compiler rejects (`1u7`, `"s"x`), an integer beyond 128 bits or a
+// float suffix on a non-decimal integer gives `Verbatim`. A leading `-` (as the host's
+// negative number constructors write it) is allowed on numbers. Never `Bool`: `true` and
+// `false` are identifiers.
+LitKind classify_literal(std::string_view text);
+inline LitKind classify_literal(const Literal& literal) { return classify_literal(literal.text()); }
 
 }  // namespace morvane::syntax

@@ -4,24 +4,34 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/parse.hpp"
+
 namespace morvane::syntax {
 
 namespace {
 
 enum class Prev : std::uint8_t { Start, Glue, Ident, Punct, Literal, Group };
 
+bool is_reserved(std::string_view text) {
+  return is_keyword(text) && text != "self" && text != "Self" && text != "super" && text != "crate";
+}
+
 struct Writer {
   std::string out;
   Prev prev = Prev::Start;
   char prev_punct = 0;
   bool prev_joint = false;
-  bool prev_colon2 = false;  // the previous token completed `::`
+  std::string_view prev_op2;   // the two-character operator the previous token completed
+  bool prev_operand = false;   // the previous token ends an operand (`x`, `1`, `)`)
+  bool prev_prefix = false;    // the previous token is a prefix operator (`&x`, `-1`, `*const`)
+  bool prev_lifetime = false;  // the previous token is the name of a lifetime
 
   bool glue_after() const {
     if (prev == Prev::Start || prev == Prev::Glue) return true;
     if (prev == Prev::Punct) {
-      if (prev_joint || prev_colon2) return true;
-      return std::string_view(".<#&*!?$-").find(prev_punct) != std::string_view::npos;
+      if (prev_joint || prev_op2 == "::") return true;
+      if (prev_prefix) return true;
+      return std::string_view(".<#?$").find(prev_punct) != std::string_view::npos;
     }
     return false;
   }
@@ -29,12 +39,15 @@ struct Writer {
   void space_before(const TokenTree& t) {
     if (glue_after()) return;
     if (const Punct* p = t.punct()) {
-      if (std::string_view(",;:.?>").find(p->as_char()) != std::string_view::npos) return;
-      if ((p->as_char() == '<' || p->as_char() == '!') && prev == Prev::Ident) return;
+      char ch = p->as_char();
+      if (std::string_view(",;:.>").find(ch) != std::string_view::npos) return;
+      if (ch == '?' && prev_operand) return;
+      if ((ch == '<' || ch == '!') && prev == Prev::Ident && !prev_lifetime) return;
     }
     if (const Group* g = t.group()) {
       if (g->delimiter() == Delimiter::Parenthesis || g->delimiter() == Delimiter::Bracket) {
-        if (prev == Prev::Ident || prev == Prev::Group) return;
+        if ((prev == Prev::Ident && !prev_lifetime) || prev == Prev::Group) return;
+        if (prev == Prev::Punct && prev_punct == '>' && prev_op2.empty()) return;
       }
     }
     out += ' ';
@@ -42,21 +55,45 @@ struct Writer {
 
   void token(const TokenTree& t) {
     space_before(t);
-    bool colon2 = false;
+    std::string_view op2;
+    bool operand = false, prefix = false, lifetime = false;
     if (const Ident* i = t.ident()) {
       out += i->to_string();
+      operand = i->is_raw() || !is_reserved(i->text());
+      lifetime = prev == Prev::Punct && prev_punct == '\'' && prev_joint;
       prev = Prev::Ident;
     } else if (const Punct* p = t.punct()) {
-      out += p->as_char();
-      colon2 = p->as_char() == ':' && prev == Prev::Punct && prev_punct == ':' && prev_joint;
+      char ch = p->as_char();
+      out += ch;
+      if (prev == Prev::Punct && prev_joint && prev_op2.empty()) {
+        static const std::string_view ops[] = {
+            "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", ".."};
+        for (std::string_view op : ops)
+          if (op[0] == prev_punct && op[1] == ch) op2 = op;
+      }
+      prefix = std::string_view("&*-!").find(ch) != std::string_view::npos && !prev_operand &&
+               !(prev == Prev::Punct && prev_joint);
+      operand = ch == '?' && prev_operand;
       prev = Prev::Punct;
-      prev_punct = p->as_char();
+      prev_punct = ch;
       prev_joint = p->is_joint();
     } else if (const Literal* l = t.literal()) {
       out += l->text();
+      operand = true;
       prev = Prev::Literal;
     }
-    prev_colon2 = colon2;
+    prev_op2 = op2;
+    prev_operand = operand;
+    prev_prefix = prefix;
+    prev_lifetime = lifetime;
+  }
+
+  void after_group() {
+    prev = Prev::Group;
+    prev_op2 = {};
+    prev_operand = true;
+    prev_prefix = false;
+    prev_lifetime = false;
   }
 };
 
@@ -104,8 +141,7 @@ std::string to_rust_text(const TokenStream& tokens) {
       if (f.group) {
         Delimiter d = f.group->delimiter();
         w.out += close_text(d, f.group->stream().empty());
-        w.prev = d == Delimiter::None ? w.prev : Prev::Group;
-        w.prev_colon2 = false;
+        if (d != Delimiter::None) w.after_group();
       }
       stack.pop_back();
       continue;
@@ -116,8 +152,7 @@ std::string to_rust_text(const TokenStream& tokens) {
       Delimiter d = g->delimiter();
       if (d == Delimiter::Brace && g->stream().empty()) {
         w.out += "{}";
-        w.prev = Prev::Group;
-        w.prev_colon2 = false;
+        w.after_group();
         continue;
       }
       w.out += open_text(d);

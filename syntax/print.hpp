@@ -2,12 +2,15 @@
 // messages): `Vec<&'a str>`, `T: Clone + 'a`, `[u8; N]`, `Fn(u8) -> u16`.
 //
 // The text lexes back to the same tokens, spacing aside. Between two tokens a space is written
-// unless the first is a joint punctuation or one of the rules below glues them: no space
-// before `,` `;` `:` `.` `?` `>`, nor after `.` `<` `#` `&` `*` `!` `?` `$` `-` or a `::`; none
-// between an identifier and a following `<`, `!` or parenthesis/bracket group, nor between `!` or
-// `#` and a group. Groups print their content between their delimiters without padding
-// (`{ ... }` keeps one space inside). The rules are heuristics for readability, not a
-// formatter: binary operators such as `a - b` come out as `a -b`.
+// unless a rule glues them:
+// - after a joint punctuation, a `::`, `.`, `<`, `#`, `?`, `$`, and after `&`, `*`, `-`, `!`
+//   used as prefix operators (not after an operand: `&'a T`, `-1`, but `4 * 2`);
+// - before `,` `;` `:` `.` `>`, and `?` after an operand (`x?`, but `T: ?Sized`);
+// - between an identifier (not a lifetime's name) and a following `<`, `!`, parenthesis or
+//   bracket group, between two groups, and between a closing `>` and a group (`f::<T>()`).
+// Groups print their content between their delimiters without padding; a brace group keeps
+// one space inside (`{ x }`, `{}`). The rules serve reading, not formatting: their output is
+// stable, and that is all the tool's format relies on.
 #pragma once
 
 #include <string>
