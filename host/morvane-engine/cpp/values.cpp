@@ -22,6 +22,7 @@
 
 #include "facade.hpp"
 #include "syntax/fatal.hpp"
+#include "syntax/literal_value.hpp"
 
 namespace morvane::host {
 namespace {
@@ -174,108 +175,6 @@ Result<std::string> float_value(const MetaItem& item, const Wanted& wanted) {
   return *value;
 }
 
-// TODO(literal values): the syntax library's own reader of literal values replaces this one
-// once it is in; until then the facade decodes the two literal kinds it reads itself.
-void push_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xc0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xe0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-  } else {
-    out.push_back(static_cast<char>(0xf0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-  }
-}
-
-// The value of a plain or raw string literal (a suffix is ignored); none for anything else.
-std::optional<std::string> string_literal_value(std::string_view text) {
-  if (!text.empty() && text[0] == 'r') {
-    std::size_t hashes = 1;
-    while (hashes < text.size() && text[hashes] == '#') ++hashes;
-    if (hashes >= text.size() || text[hashes] != '"') return std::nullopt;
-    std::string close = "\"" + std::string(hashes - 1, '#');
-    std::size_t end = text.find(close, hashes + 1);
-    if (end == std::string_view::npos) return std::nullopt;
-    return std::string(text.substr(hashes + 1, end - hashes - 1));
-  }
-  if (text.empty() || text[0] != '"') return std::nullopt;
-  std::string out;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"') return out;
-    if (c != '\\') {
-      out.push_back(c);
-      continue;
-    }
-    if (++i >= text.size()) return std::nullopt;
-    switch (text[i]) {
-      case 'n':
-        out.push_back('\n');
-        break;
-      case 'r':
-        out.push_back('\r');
-        break;
-      case 't':
-        out.push_back('\t');
-        break;
-      case '0':
-        out.push_back('\0');
-        break;
-      case '\\':
-        out.push_back('\\');
-        break;
-      case '\'':
-        out.push_back('\'');
-        break;
-      case '"':
-        out.push_back('"');
-        break;
-      case 'x': {
-        if (i + 2 >= text.size()) return std::nullopt;
-        unsigned value = 0;
-        auto [end, error] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
-        if (error != std::errc() || end != text.data() + i + 3) return std::nullopt;
-        out.push_back(static_cast<char>(value));
-        i += 2;
-        break;
-      }
-      case 'u': {
-        std::size_t close = text.find('}', i);
-        if (i + 1 >= text.size() || text[i + 1] != '{' || close == std::string_view::npos)
-          return std::nullopt;
-        std::string digits;
-        for (char d : text.substr(i + 2, close - i - 2)) {
-          if (d != '_') digits.push_back(d);
-        }
-        unsigned value = 0;
-        auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-        if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-        push_utf8(out, value);
-        i = close;
-        break;
-      }
-      case '\n':
-        // A line continuation: the line break and the whitespace after it are skipped.
-        while (i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\t' ||
-                                       text[i + 1] == '\n' || text[i + 1] == '\r')) {
-          ++i;
-        }
-        break;
-      default:
-        return std::nullopt;
-    }
-  }
-  return std::nullopt;
-}
-
 // A character literal's value, read as the string literal of the same content (the escapes of
 // the two are the same); `'"'` is the one content a string literal would need escaped.
 std::optional<char32_t> char_value(std::string_view text) {
@@ -283,7 +182,8 @@ std::optional<char32_t> char_value(std::string_view text) {
   if (text.size() < 3 || text[0] != '\'' || close == 0) return std::nullopt;
   std::string_view content = text.substr(1, close - 1);
   if (content == "\"") return U'"';
-  std::optional<std::string> value = string_literal_value("\"" + std::string(content) + "\"");
+  std::optional<std::string> value =
+      syntax::string_literal_value("\"" + std::string(content) + "\"");
   if (!value || value->empty()) return std::nullopt;
   // Exactly one UTF-8 encoded scalar value.
   const auto* s = reinterpret_cast<const unsigned char*>(value->data());
@@ -331,7 +231,7 @@ void meta_value(Reader& in, Writer& out) {
       const syntax::Literal* literal = single_literal(item);
       std::optional<std::string> value;
       if (literal && item.description() == "string literal")
-        value = string_literal_value(literal->text());
+        value = syntax::string_literal_value(literal->text());
       if (!value) return fail(item.expected("string literal"));
       out.u8(1);
       out.text(*value);
