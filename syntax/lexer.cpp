@@ -69,6 +69,11 @@ std::size_t utf8_length(unsigned char lead) {
   return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
+// The path keywords and `_` have no raw form.
+bool cannot_be_raw(std::string_view name) {
+  return name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self";
+}
+
 // Which quoted literal is being checked; it decides which characters and escapes are allowed.
 enum class Mode { Char, Byte, Str, ByteStr, CStr };
 
@@ -383,7 +388,7 @@ bool Lexer::lex_raw_ident(std::size_t& i) {
   std::size_t end = ident_end(begin + 2 + utf8_length(at(begin + 2)), ascii);
   Symbol name = ident_symbol(begin + 2, end, ascii);
   std::string_view text = name.text();
-  if (text == "_" || text == "crate" || text == "self" || text == "super" || text == "Self")
+  if (cannot_be_raw(text))
     return fail(begin, "`" + std::string(text) + "` cannot be a raw identifier");
   push(Ident(name, span(begin), true));
   i = end;
@@ -404,7 +409,8 @@ bool Lexer::lex_quote(std::size_t& i) {
     bool ascii = at(begin + 3) < 0x80;
     std::size_t end = ident_end(begin + 3 + utf8_length(at(begin + 3)), ascii);
     Symbol name = ident_symbol(begin + 3, end, ascii);
-    if (name.text() == "_") return fail(begin, "`_` cannot be a raw lifetime");
+    if (cannot_be_raw(name.text()))
+      return fail(begin, "`" + std::string(name.text()) + "` cannot be a raw lifetime");
     push(Punct('\'', Spacing::Joint, sp));
     push(Ident(name, sp, true));
     i = end;

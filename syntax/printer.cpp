@@ -327,14 +327,17 @@ bool Pretty::space_before(std::size_t i) {
 
   if (p.kind == Unit::Kind::Open) return p.delimiter == Delimiter::Brace;  // `{ a }` when inline
   if (c.kind == Unit::Kind::Close) return c.delimiter == Delimiter::Brace;
-  // `1 .0` and `1 .;` must not become the float `1.0` or `1.`.
+  // `1 .0` and `1 .;` must not become the float `1.0` or `1.`, nor `1. .` the range `1..`.
   if (c_op({"."}) && p.kind == Unit::Kind::Literal && !p.text.empty() &&
-      ((p.text.back() >= '0' && p.text.back() <= '9') || p.text.back() == '_'))
-    return !(i + 1 < u_.size() && u_[i + 1].kind == Unit::Kind::Ident);
+      ((p.text.back() >= '0' && p.text.back() <= '9') || p.text.back() == '_' ||
+       p.text.back() == '.'))
+    return p.text.back() == '.' || !(i + 1 < u_.size() && u_[i + 1].kind == Unit::Kind::Ident);
   if (c_op({",", ";", ":", "."})) return false;
   if (p_op({".", "#", "$"})) return false;
   if (p_op({"!"}) && i >= 2 && is_op(i - 2, "#")) return false;
   if (p_op({"..", "..=", "..."})) return false;
+  if (c_op({"..", "..=", "..."}) && p.kind == Unit::Kind::Literal && p.text.ends_with('.'))
+    return true;
   if (c_op({"..", "..=", "..."}))
     return !(p.kind == Unit::Kind::Literal || p.kind == Unit::Kind::Close ||
              (p.kind == Unit::Kind::Ident && !is_keyword(p.text)));

@@ -84,6 +84,18 @@ TEST(Printer, KeepsSpacingThatMatters) {
   }
 }
 
+TEST(Printer, ReadableFormKeepsTokensApart) {
+  // Places where dropping a space would merge or split tokens.
+  const char* cases[] = {"x.0 .1",  "1 .0",   "1 .;",    "1. .. x", "1. .f",
+                         "1.max()", "a / *b", "a / /b",  "& ::x",   "r \"s\" r #x",
+                         "'a 'b",   "x - -1", "f::<T>()"};
+  for (const char* text : cases) {
+    TokenStream tokens = lex_ok(text);
+    EXPECT_EQ(shape_without_spacing(lex_ok(print_pretty(tokens))), shape_without_spacing(tokens))
+        << text;
+  }
+}
+
 TEST(Printer, SpacingNoTextCanExpressComesBackAlone) {
   Span s = Span::call_site();
   // A joint `/` before `/` or `*` would open a comment; a joint `#` before a group cannot be

@@ -94,6 +94,11 @@ bool is_visibility_start(const TokenTree& t) { return t.is_ident("pub"); }
 void collect_targets(const TokenStream& s, std::vector<Target>& out) {
   std::size_t i = 0;
   while (i < s.size()) {
+    // Inner attributes (`#![...]`, `//!`) belong to the module, not to the next item.
+    if (is_attribute_at(s, i) && s[i + 1].is_punct('!')) {
+      i += 3;
+      continue;
+    }
     std::size_t start = i;
     std::optional<std::size_t> derive_attr;
     std::optional<Span> site;
