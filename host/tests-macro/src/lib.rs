@@ -340,3 +340,13 @@ pub fn derive_routed(item: TokenStream) -> TokenStream {
         Err(diagnostic) => diagnostic.emit_as_item_tokens().into(),
     }
 }
+
+/// A derive with a programming error: it reads its attribute under a name that is not a path.
+#[proc_macro_derive(BadName)]
+pub fn derive_bad_name(item: TokenStream) -> TokenStream {
+    let attrs = outer_attributes(item.into());
+    match shapes::Route::one_from_attrs("two words", &attrs) {
+        Ok(_) => TokenStream::new(),
+        Err(diagnostic) => diagnostic.emit_as_item_tokens().into(),
+    }
+}
