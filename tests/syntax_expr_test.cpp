@@ -200,6 +200,9 @@ TEST(Expr, FormsAndPrecedence) {
       {.input = "while i < n {}", .shape = "(while (< i n))"},
       {.input = "for (i, x) in v.iter() {}", .shape = "(for (.iter v))"},
       {.input = "return a + b", .shape = "(return (+ a b))"},
+      {.input = "return.f", .shape = "(.f (return))"},  // no value: a postfix step applies
+      {.input = "for x in return S { a } {}", .shape = "(for (return (struct a)))"},
+      {.input = "<S as Tr>::A { x: 1 }", .shape = "(struct 1)"},
       {.input = "break 'outer", .shape = "(break)"},
       {.input = "continue", .shape = "continue", .kind = Expr::Kind::Continue},
       // Postfix steps bind tightest, left to right.
@@ -423,6 +426,9 @@ TEST(Expr, Errors) {
       {"'a: x", "expected one of: `loop`, `while`, `for`, curly braces", 5},
       {"<T>", "unexpected end of input, expected `::`", 0},
       {"1 => 2", "unexpected token", 3},
+      {"x.move", "expected identifier, found keyword `move`", 3},
+      {"x as u8.f()", "unexpected token", 8},
+      {"|x| x as u8.f()", "unexpected token", 12},
   };
   for (const ErrorCase& c : cases) {
     ParseResult<Expr> e = parse_expr(lex(c.input));
