@@ -1,7 +1,14 @@
-// The exported derive table. The derive function itself is built on the derive framework.
+// The exported derive table, and the `FromMeta` derive wired onto the derive framework: the
+// trait template, the admitted shapes (structs with named fields, no generic parameter) and
+// the mapper that carries the two callbacks of the derive.
 #include "codegen/lib.hpp"
 
 #include <array>
+
+#include "codegen/from_meta.hpp"
+#include "core/generator.hpp"
+#include "core/mapper.hpp"
+#include "syntax/quote.hpp"
 
 namespace morvane::codegen {
 namespace {
@@ -16,7 +23,19 @@ const std::array<MacroEntry, 1> kMacros = {{
 
 std::span<const MacroEntry> exported_macros() { return kMacros; }
 
-// TODO(derive): a stand-in until the framework lands; it answers every item with no tokens.
-syntax::TokenStream derive_from_meta(syntax::TokenStream) { return {}; }
+// `impl ::morvane::FromMeta`, every token at the call site.
+syntax::TokenStream trait_template() {
+  static const syntax::Template tmpl(R"(impl ::morvane::FromMeta)");
+  return tmpl.fill(syntax::Span::call_site());
+}
+
+syntax::TokenStream derive_from_meta(syntax::TokenStream input) {
+  core::DeriveGenerator generator =
+      core::DeriveGenerator::build_for(std::move(input), trait_template());
+  generator.support(core::Support::NAMED_STRUCTS);
+  generator.inner_mapper(
+      core::MapperBuild::new_().with_output(from_meta_output).try_fields_map(from_meta_fields));
+  return generator.to_tokens();
+}
 
 }  // namespace morvane::codegen

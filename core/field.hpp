@@ -123,4 +123,22 @@ class Field {
   syntax::Ident match_ident() const;
 };
 
+namespace detail {
+template <class T>
+inline constexpr bool kViewHasNo = false;
+}  // namespace detail
+
+// The other instances have no `fields()` or `variants()`: using one is a compile error here
+// rather than a missing symbol at link time.
+template <class T, class P>
+Fields Derived<T, P>::fields() const {
+  static_assert(detail::kViewHasNo<T>, "fields() is an operation of struct and variant views");
+  return Fields(FieldParent(StructDerived{}), FieldsKind::unit());
+}
+template <class T, class P>
+std::vector<Derived<syntax::Variant, Derived<T, P>>> Derived<T, P>::variants() const {
+  static_assert(detail::kViewHasNo<T>, "variants() is an operation of enum views");
+  return {};
+}
+
 }  // namespace morvane::core

@@ -9,6 +9,8 @@
 // and NFC are consulted only for non-ASCII identifiers.
 #include "syntax/lexer.hpp"
 
+#include <array>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,16 +69,32 @@ std::size_t utf8_length(unsigned char lead) {
   return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
+// The path keywords and `_` have no raw form.
+bool cannot_be_raw(std::string_view name) {
+  return name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self";
+}
+
 // Which quoted literal is being checked; it decides which characters and escapes are allowed.
 enum class Mode { Char, Byte, Str, ByteStr, CStr };
 
 bool is_byte_mode(Mode m) { return m == Mode::Byte || m == Mode::ByteStr; }
 
-// A character shown inside an error message: itself if printable, its escape otherwise.
+// A character shown inside an error message, as the compiler shows it: printable ASCII as
+// itself, anything else as its `escape_default` form (`\t`, `\u{20ac}`).
 std::string show_char(char32_t c) {
+  if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
+  switch (c) {
+    case '\t':
+      return "\\t";
+    case '\r':
+      return "\\r";
+    case '\n':
+      return "\\n";
+    default:
+      break;
+  }
   std::string out;
-  uc::append_escape_debug(
-      out, c, {.grapheme_extended = true, .single_quote = false, .double_quote = false});
+  uc::append_unicode_escape(out, c);
   return out;
 }
 
@@ -92,8 +110,9 @@ class Lexer {
   std::string& error_message() { return error_message_; }
 
  private:
+  // An open group: its trees are `scratch_[first..]` until it closes.
   struct Frame {
-    std::vector<TokenTree> trees;
+    std::size_t first;
     Delimiter delimiter;
     char open;
     std::size_t offset;
@@ -106,11 +125,23 @@ class Lexer {
     error_message_ = std::move(message);
     return false;
   }
-  void push(TokenTree tree) { stack_.back().trees.push_back(std::move(tree)); }
+  template <class Tree>
+  void push(Tree&& tree) {
+    scratch_.emplace_back(std::forward<Tree>(tree));
+  }
+  // Moves the trees from `first` on out of the scratch into a vector of their own.
+  std::vector<TokenTree> take(std::size_t first) {
+    std::vector<TokenTree> trees(
+        std::make_move_iterator(scratch_.begin() + static_cast<std::ptrdiff_t>(first)),
+        std::make_move_iterator(scratch_.end()));
+    scratch_.erase(scratch_.begin() + static_cast<std::ptrdiff_t>(first), scratch_.end());
+    return trees;
+  }
+  Symbol intern(std::string_view text);
 
   bool ident_start_at(std::size_t i) const;
   std::size_t ident_end(std::size_t i, bool& ascii) const;
-  Symbol ident_symbol(std::size_t begin, std::size_t end, bool ascii) const;
+  Symbol ident_symbol(std::size_t begin, std::size_t end, bool ascii);
   bool joint_after(std::size_t i) const;
 
   bool lex_ident(std::size_t& i);
@@ -136,6 +167,9 @@ class Lexer {
   const SourceFile* file_;
   Span fixed_;
   std::vector<Frame> stack_;
+  // Every tree of every open group, innermost last: a closed group takes its trees out in one
+  // exactly sized vector, so trees are moved once and vectors never grow piecemeal.
+  std::vector<TokenTree> scratch_;
   std::size_t error_offset_ = 0;
   std::string error_message_;
 };
@@ -164,9 +198,31 @@ std::size_t Lexer::ident_end(std::size_t i, bool& ascii) const {
   return i;
 }
 
-Symbol Lexer::ident_symbol(std::size_t begin, std::size_t end, bool ascii) const {
+Symbol Lexer::ident_symbol(std::size_t begin, std::size_t end, bool ascii) {
   std::string_view text = s_.substr(begin, end - begin);
-  return ascii ? Symbol::intern(text) : Symbol::intern(uc::nfc(text));
+  return ascii ? intern(text) : Symbol::intern(uc::nfc(text));
+}
+
+// Interning through a small per-thread cache in front of the global table: the same names
+// and literals recur all through a source, and the cache spares them the table's lock and
+// hashing. Entries point into the table's storage, which never moves or dies.
+Symbol Lexer::intern(std::string_view text) {
+  struct Entry {
+    const char* data = nullptr;
+    std::uint32_t size = 0;
+    Symbol symbol;
+  };
+  constexpr std::size_t kSize = 4096;
+  thread_local std::array<Entry, kSize> cache;
+  std::uint64_t h = 0xcbf29ce484222325ull ^ text.size();
+  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  Entry& e = cache[(h ^ (h >> 29)) & (kSize - 1)];
+  if (e.size == text.size() && e.data && std::memcmp(e.data, text.data(), text.size()) == 0)
+    return e.symbol;
+  Symbol symbol = Symbol::intern(text);
+  std::string_view stored = symbol.text();
+  e = {stored.data(), static_cast<std::uint32_t>(stored.size()), symbol};
+  return symbol;
 }
 
 // A punct is joint exactly when the next character is one too; a comment in between (and
@@ -178,7 +234,8 @@ bool Lexer::joint_after(std::size_t i) const {
 }
 
 std::optional<TokenStream> Lexer::run(std::size_t i) {
-  stack_.push_back({{}, Delimiter::None, 0, 0});
+  stack_.push_back({0, Delimiter::None, 0, 0});
+  scratch_.reserve(1024);
   while (i < n_) {
     unsigned char c = at(i);
     bool ok = true;
@@ -190,6 +247,7 @@ std::optional<TokenStream> Lexer::run(std::size_t i) {
       case '\v':
       case '\f':
         ++i;
+        while (i < n_ && (s_[i] == ' ' || s_[i] == '\n')) ++i;  // indentation runs
         continue;
       case '/':
         if (at(i + 1) == '/') {
@@ -285,11 +343,11 @@ std::optional<TokenStream> Lexer::run(std::size_t i) {
     fail(top.offset, std::string("unclosed delimiter: `") + top.open + "`");
     return std::nullopt;
   }
-  return TokenStream(std::move(stack_.back().trees));
+  return TokenStream(take(0));
 }
 
 bool Lexer::open(std::size_t& i, Delimiter delimiter) {
-  stack_.push_back({{}, delimiter, static_cast<char>(s_[i]), i});
+  stack_.push_back({scratch_.size(), delimiter, static_cast<char>(s_[i]), i});
   ++i;
   return true;
 }
@@ -300,10 +358,10 @@ bool Lexer::close(std::size_t& i, Delimiter delimiter) {
   if (stack_.back().delimiter != delimiter)
     return fail(i, std::string("mismatched closing delimiter: `") + s_[i] +
                        "`, the group opened with `" + stack_.back().open + "`");
-  Frame frame = std::move(stack_.back());
+  Frame frame = stack_.back();
   stack_.pop_back();
   Span open = span(frame.offset);
-  push(Group(delimiter, TokenStream(std::move(frame.trees)), open, open, span(i)));
+  push(Group(delimiter, TokenStream(take(frame.first)), open, open, span(i)));
   ++i;
   return true;
 }
@@ -330,7 +388,7 @@ bool Lexer::lex_raw_ident(std::size_t& i) {
   std::size_t end = ident_end(begin + 2 + utf8_length(at(begin + 2)), ascii);
   Symbol name = ident_symbol(begin + 2, end, ascii);
   std::string_view text = name.text();
-  if (text == "_" || text == "crate" || text == "self" || text == "super" || text == "Self")
+  if (cannot_be_raw(text))
     return fail(begin, "`" + std::string(text) + "` cannot be a raw identifier");
   push(Ident(name, span(begin), true));
   i = end;
@@ -351,7 +409,8 @@ bool Lexer::lex_quote(std::size_t& i) {
     bool ascii = at(begin + 3) < 0x80;
     std::size_t end = ident_end(begin + 3 + utf8_length(at(begin + 3)), ascii);
     Symbol name = ident_symbol(begin + 3, end, ascii);
-    if (name.text() == "_") return fail(begin, "`_` cannot be a raw lifetime");
+    if (cannot_be_raw(name.text()))
+      return fail(begin, "`" + std::string(name.text()) + "` cannot be a raw lifetime");
     push(Punct('\'', Spacing::Joint, sp));
     push(Ident(name, sp, true));
     i = end;
@@ -471,7 +530,7 @@ bool Lexer::finish_literal(std::size_t& i, std::size_t begin, std::size_t end) {
     if (end - suffix == 1 && s_[suffix] == '_')
       return fail(suffix, "underscore literal suffix is not allowed");
   }
-  push(Literal::from_source(s_.substr(begin, end - begin), span(begin)));
+  push(Literal::from_source(intern(s_.substr(begin, end - begin)), span(begin)));
   i = end;
   return true;
 }

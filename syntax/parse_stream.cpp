@@ -44,8 +44,23 @@ bool is_keyword(std::string_view text) {
   return std::find(kKeywords.begin(), kKeywords.end(), text) != kKeywords.end();
 }
 
+namespace {
+
+// The keywords as symbols, so that testing an identifier compares integers, not texts.
+bool is_keyword_symbol(Symbol symbol) {
+  static const std::array<Symbol, kKeywords.size()> symbols = [] {
+    std::array<Symbol, kKeywords.size()> out{};
+    for (std::size_t i = 0; i < kKeywords.size(); ++i) out[i] = Symbol::intern(kKeywords[i]);
+    return out;
+  }();
+  return std::find(symbols.begin(), symbols.end(), symbol) != symbols.end();
+}
+
+}  // namespace
+
 bool is_plain_ident(const Ident& ident) {
-  return ident.is_raw() || (!is_keyword(ident.text()) && ident.text() != "_");
+  static const Symbol underscore = Symbol::intern("_");
+  return ident.is_raw() || (!is_keyword_symbol(ident.symbol()) && ident.symbol() != underscore);
 }
 
 bool is_path_keyword(std::string_view text) {
@@ -154,8 +169,8 @@ ParseResult<Ident> ParseStream::parse_ident() {
   auto i = cursor_.ident();
   if (!i) return unexpected(expected("identifier"));
   if (!is_plain_ident(i->first)) {
-    return unexpected(
-        Error(i->first.span(), "expected identifier, found keyword " + quoted(i->first.text())));
+    std::string found = i->first.text() == "_" ? "`_`" : "keyword " + quoted(i->first.text());
+    return unexpected(Error(i->first.span(), "expected identifier, found " + found));
   }
   cursor_ = i->second;
   return i->first;

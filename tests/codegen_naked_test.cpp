@@ -5,23 +5,11 @@
 
 #include "codegen/naked.hpp"
 #include "core/from_meta/from_meta.hpp"
-#include "syntax/expr.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
 
 namespace morvane::codegen {
 namespace {
-
-// TODO(expressions): the expression grammar is still a stand-in that reads every value as a
-// verbatim expression; the tests of descriptions and of messages naming them wait for it.
-bool expression_grammar_ready() {
-  syntax::LexResult one = syntax::lex_str("1");
-  if (!one) return false;
-  syntax::ParseResult<syntax::Expr> expr = syntax::parse_expr(*one);
-  return expr && expr->kind == syntax::Expr::Kind::Lit;
-}
-#define SKIP_UNTIL_EXPRESSIONS() \
-  if (!expression_grammar_ready()) GTEST_SKIP() << "waits for the expression grammar"
 
 using core::from_meta::one_from_attrs;
 using syntax::Span;
@@ -80,7 +68,6 @@ TEST(Naked, ReadsTheFlag) {
 }
 
 TEST(Naked, FailuresAndWhereTheyPoint) {
-  SKIP_UNTIL_EXPRESSIONS();
   struct Case {
     std::string_view attrs;
     std::string_view message;

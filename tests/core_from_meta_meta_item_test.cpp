@@ -5,23 +5,11 @@
 #include <vector>
 
 #include "core/from_meta/meta_item.hpp"
-#include "syntax/expr.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
 
 namespace morvane::core::from_meta {
 namespace {
-
-// TODO(expressions): the expression grammar is still a stand-in that reads every value as a
-// verbatim expression; the tests of descriptions and of messages naming them wait for it.
-bool expression_grammar_ready() {
-  syntax::LexResult one = syntax::lex_str("1");
-  if (!one) return false;
-  syntax::ParseResult<syntax::Expr> expr = syntax::parse_expr(*one);
-  return expr && expr->kind == syntax::Expr::Kind::Lit;
-}
-#define SKIP_UNTIL_EXPRESSIONS() \
-  if (!expression_grammar_ready()) GTEST_SKIP() << "waits for the expression grammar"
 
 using syntax::Delimiter;
 using syntax::Span;
@@ -215,7 +203,6 @@ TEST(MetaItemTryFrom, ReadsEveryShapeAndPrintsItBack) {
 }
 
 TEST(MetaItemTryFrom, ReportsTheSyntaxErrorAtItsToken) {
-  SKIP_UNTIL_EXPRESSIONS();
   struct Case {
     std::string_view attr;
     std::string_view message;
@@ -380,7 +367,6 @@ TEST(MetaItemAccessors, ListIteratesItemsInOrder) {
 // ---- descriptions and messages -----------------------------------------------------------
 
 TEST(MetaItemDescription, FollowsTheValueThenTheKind) {
-  SKIP_UNTIL_EXPRESSIONS();
   struct Case {
     std::string_view item;  // one item of a list
     std::string_view description;
@@ -397,6 +383,9 @@ TEST(MetaItemDescription, FollowsTheValueThenTheKind) {
       {.item = "true", .description = "boolean literal"},
       {.item = "false", .description = "boolean literal"},
       {.item = "c\"x\"", .description = "unknown literal"},
+      // A suffix the compiler rejects leaves the literal unclassified.
+      {.item = "1u7", .description = "literal"},
+      {.item = "\"s\"x", .description = "literal"},
       {.item = "-1", .description = "non-literal expression"},
       {.item = "1 + 2", .description = "non-literal expression"},
       {.item = "(1)", .description = "non-literal expression"},
@@ -425,7 +414,6 @@ TEST(MetaItemDescription, FollowsTheValueThenTheKind) {
 }
 
 TEST(MetaItemExpected, NamesWhatWasWantedAndWhatWasFound) {
-  SKIP_UNTIL_EXPRESSIONS();
   struct Case {
     std::string_view item;
     std::string_view what;
@@ -459,7 +447,6 @@ TEST(MetaItemExpected, NamesWhatWasWantedAndWhatWasFound) {
 }
 
 TEST(MetaItemList, NamesTheListThatWasExpected) {
-  SKIP_UNTIL_EXPRESSIONS();
   struct Case {
     std::string_view attr;
     bool first;  // look at the list's first item, not the whole item

@@ -427,6 +427,22 @@ TEST(DeriveGenerator, ToTokensIsTheImplementationOrOnlyTheCompileErrors) {
   EXPECT_TRUE(out[8].span().is_call_site());
 }
 
+TEST(DeriveGenerator, ARefusedEnumIsTwoInvocationsAtTheItemAndAtTheCallSite) {
+  Source src("enum E { A }");
+  auto gen = DeriveGenerator::build_for(src.tokens(), lex("impl ::morvane::FromMeta"));
+  gen.support(Support::NAMED_STRUCTS);
+  const TokenStream out = gen.to_tokens();
+  ASSERT_EQ(out.size(), 16u) << src.text(out);
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(out[i].span(), src.at("enum")) << i;
+  for (std::size_t i = 8; i < 16; ++i) EXPECT_TRUE(out[i].span().is_call_site()) << i;
+  EXPECT_EQ(src.text(TokenStream(std::vector<syntax::TokenTree>(out.begin(), out.begin() + 8))),
+            ":: core :: compile_error ! { \"enums are not supported\" }");
+  const syntax::Literal* note = out[15].group()->stream()[0].literal();
+  ASSERT_NE(note, nullptr);
+  EXPECT_NE(std::string(note->text()).find("error occurred while deriving `FromMeta`"),
+            std::string::npos);
+}
+
 TEST(DeriveGenerator, MalformedTemplateOrInputIsAFatalStop) {
   const struct {
     const char* item;

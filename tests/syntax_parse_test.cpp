@@ -101,7 +101,7 @@ TEST(Parse, EveryFormPrintsBackItsOwnTokens) {
       {Entry::DeriveInput,
        "#[derive(Clone)] #[doc = \"x\"] /// doc\nstruct S { #[meta(naked)] first: u8 }"},
       {Entry::DeriveInput, "enum E { A, B(u8, u16), C { x: u8, y: u16 }, D = 3, }"},
-      {Entry::DeriveInput, "enum E { #[a] A = 1 << 2, B = -1 }"},
+      {Entry::DeriveInput, "enum E { #[a] A = 1 << 2, B = -1, C = 1 >> 2 | X::Y as isize }"},
       {Entry::DeriveInput, "enum E<'a, T: 'a> where T: Clone { A(&'a T) }"},
       {Entry::DeriveInput, "enum E {}"},
       {Entry::DeriveInput, "union U { a: u8, b: f32 }"},
@@ -127,6 +127,7 @@ TEST(Parse, EveryFormPrintsBackItsOwnTokens) {
       {Entry::Type, "&&T"},
       {Entry::Type, "*const *mut u8"},
       {Entry::Type, "[u8; 4 * N]"},
+      {Entry::Type, "[u8; size_of::<T>() >> 1]"},
       {Entry::Type, "()"},
       {Entry::Type, "(u8,)"},
       {Entry::Type, "(u8, (u16, u32), ())"},
@@ -430,6 +431,9 @@ TEST(Parse, DeepNestingIsAnErrorNotACrash) {
       "struct S<T: " + repeat("Fn(", "A", ")", depth) + "> {}",
       "struct S<T: " + repeat("Tr<Item: ", "A", ">", depth) + "> {}",
       "struct S { x: " + repeat("<", "T", " as A>::B", depth) + " }",
+      "struct S { x: [u8; " + repeat("(", "1", ")", depth) + "] }",
+      "struct S { x: [u8; " + repeat("1 as [u8; ", "1", "]", depth) + "] }",
+      "enum E { A = " + repeat("-", "1", "", depth) + " }",
   };
   for (const std::string& text : cases) {
     auto parsed = parse_derive_input(lex(text));
@@ -478,6 +482,69 @@ TEST(Parse, FixtureRoundTrip) {
     ++items;
   }
   EXPECT_GE(items, 10);
+}
+
+}  // namespace
+}  // namespace morvane::syntax
+
+namespace morvane::syntax {
+namespace {
+
+// Random token soup from the grammar's own words, groups balanced, nested up to a few levels:
+// every entry point returns a value or an error, and an error always has a message.
+TEST(Parse, RandomTokensGiveValuesOrErrors) {
+  const char* words[] = {"struct", "enum", "union",  "impl",  "where", "for",  "<",     ">",
+                         ",",      ":",    "::",     ";",     "=",     "'a",   "T",     "u8",
+                         "+",      "?",    "&",      "*",     "!",     "#",    "dyn",   "fn",
+                         "->",     "1",    "-",      "pub",   "crate", "in",   "const", "mut",
+                         "as",     "_",    "extern", "\"C\"", "...",   "Self", "use",   "~"};
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  auto next = [&](std::uint64_t n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % n;
+  };
+  std::function<void(std::string&, int)> soup = [&](std::string& s, int depth) {
+    std::uint64_t len = next(12);
+    for (std::uint64_t i = 0; i < len; ++i) {
+      std::uint64_t r = next(std::size(words) + 3);
+      if (r >= std::size(words) && depth < 4) {
+        const char* pairs[] = {"()", "[]", "{}"};
+        const char* p = pairs[r - std::size(words)];
+        s += p[0];
+        soup(s, depth + 1);
+        s += p[1];
+      } else {
+        s += words[r % std::size(words)];
+      }
+      s += ' ';
+    }
+  };
+  const Entry entries[] = {Entry::DeriveInput, Entry::ItemImpl,        Entry::Type,
+                           Entry::Generics,    Entry::WherePredicates, Entry::Attributes,
+                           Entry::PathType};
+  int parsed = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    std::uint64_t start = next(3);
+    if (start == 0) text = "struct S ";
+    if (start == 1) text = "impl ";
+    soup(text, 0);
+    auto tokens = lex_str(text);
+    if (!tokens) continue;
+    for (Entry e : entries) {
+      auto r = parse_print(e, *tokens);
+      if (r) {
+        ++parsed;
+        // What parses prints back to the same tokens.
+        EXPECT_EQ(dump(*r), dump(*tokens)) << text;
+      } else {
+        EXPECT_FALSE(r.error().message().empty()) << text;
+      }
+    }
+  }
+  EXPECT_GT(parsed, 0);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "syntax/fatal.hpp"
+#include "syntax/lexer.hpp"
+#include "syntax/parse.hpp"
 #include "syntax/quote.hpp"
 
 namespace morvane::syntax {
@@ -135,6 +137,19 @@ TEST(Template, InterpolatedValuesKeepTheirTokensAndSpans) {
                "punct , alone @7",  // the empty optional writes nothing
                "ident s @108",       "close ) @7",       "punct ; alone @7",
            }));
+}
+
+TEST(Template, ParsedSyntaxNodesInterpolateWithTheirSourceSpans) {
+  static const Template t = "<#TYPE>::default()"_template;
+  const SourceFile& file = SourceMap::global().add("quote_type.rs", "Option<u8>");
+  auto type = parse_type(*lex_file(file));
+  ASSERT_TRUE(type);
+  auto at = [&](std::size_t offset) { return std::to_string(file.span_at(offset).index()); };
+  EXPECT_TRUE(has_tokens(
+      t.fill(AT, {{"TYPE", *type}}),
+      {"punct < alone @7", "ident Option @" + at(0), "punct < alone @" + at(6),
+       "ident u8 @" + at(7), "punct > alone @" + at(9), "punct > joint @7", "punct : joint @7",
+       "punct : alone @7", "ident default @7", "open ( @7", "close ) @7"}));
 }
 
 TEST(Template, PunctBeforeAHoleIsWrittenAlone) {

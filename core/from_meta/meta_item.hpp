@@ -65,7 +65,7 @@ class MetaItem {
   static syntax::ParseResult<std::vector<Nested>> parse_sequence(syntax::ParseStream& input);
   // Converts an attribute's argument: `#[a]`, `#[a(...)]` (any delimiter), `#[a = expr]`.
   static syntax::ParseResult<MetaItem> try_from(const syntax::Meta& meta);
-  // The attribute `#[...]` (or `#![...]`) given as tokens, parsed and converted.
+  // One outer attribute `#[...]` given as tokens, parsed and converted.
   static syntax::ParseResult<MetaItem> from_attribute_tokens(const syntax::TokenStream& tokens);
   // A stream that holds exactly one item, such as `attr(a, b = 2)`.
   static syntax::ParseResult<MetaItem> from_tokens(const syntax::TokenStream& tokens);
