@@ -103,7 +103,7 @@ class Lexer {
   Lexer(std::string_view text, const SourceFile* file, Span fixed)
       : s_(text), n_(text.size()), file_(file), fixed_(fixed) {}
 
-  // Lexes from `start`; on failure the error's offset and message are in `error_`.
+  // Lexes from `start`; on failure `error_offset()` and `error_message()` tell why.
   std::optional<TokenStream> run(std::size_t start);
 
   std::size_t error_offset() const { return error_offset_; }
