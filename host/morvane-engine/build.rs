@@ -18,10 +18,6 @@ use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 use std::thread;
 
-/// Units per compiler process: more than one, so a unit that costs more than guessed does not
-/// leave the other cores idle at the end; few, since each unit parses the headers again.
-const UNITS_PER_WORKER: usize = 3;
-
 const SUBSYSTEMS: [&str; 5] = ["syntax", "paint", "diagnostics", "core", "codegen"];
 
 fn main() {
