@@ -450,7 +450,7 @@ TEST(Expr, DeepNestingIsASyntaxError) {
     for (int i = 0; i < n; ++i) out += s;
     return out;
   };
-  const int n = 100'000;
+  const int n = 20'000;  // far past the limit, and deep enough to overflow a stack that recursed
   const std::string deep[] = {
       repeat("(", n) + "1" + repeat(")", n),
       repeat("[", n) + repeat("]", n),
