@@ -3,6 +3,9 @@
 //! Most of them expand to a string literal that reports what the facade did, with every span
 //! shown as the source text at it, so the tests in `tests-use` compare plain text.
 
+#[allow(dead_code)] // the fields are read through `Debug`
+mod shapes;
+
 use morvane::{Diagnostic, FromMeta, MetaItem, Spanned};
 use proc_macro::TokenStream;
 use proc_macro2::{Span, TokenStream as TokenStream2, TokenTree};
@@ -247,4 +250,103 @@ pub fn emit(input: TokenStream) -> TokenStream {
     let tokens = d.emit_as_tokens(mode == "item", quote!(unused));
     let text = tokens.to_string();
     quote!(#text).into()
+}
+
+/// `derived!(TYPE, #[...])`: `TYPE::from_attr` of the attribute for one of the derived
+/// structs of `shapes`, as `Ok(DEBUG)` or `Err(MESSAGE @ AT)`; identifiers show as text.
+#[proc_macro]
+pub fn derived(input: TokenStream) -> TokenStream {
+    let mut trees = TokenStream2::from(input).into_iter();
+    let ty = trees.next().unwrap().to_string();
+    trees.next(); // ,
+    let attr: TokenStream2 = trees.collect();
+    fn shown<T: FromMeta + std::fmt::Debug>(attr: &TokenStream2) -> String {
+        match T::from_attr(attr) {
+            Ok(v) => format!("Ok({})", without_spans(&format!("{v:?}"))),
+            Err(d) => format!("Err({})", report_error(&d)),
+        }
+    }
+    let text = match ty.as_str() {
+        "Empty" => shown::<shapes::Empty>(&attr),
+        "Pair" => shown::<shapes::Pair>(&attr),
+        "Naked" => shown::<shapes::Naked>(&attr),
+        "Late" => shown::<shapes::Late>(&attr),
+        "Server" => shown::<shapes::Server>(&attr),
+        "Route" => shown::<shapes::Route>(&attr),
+        other => panic!("unknown type {other}"),
+    };
+    quote!(#text).into()
+}
+
+/// A debug form without the byte positions of identifiers' spans (`, span: #0 bytes(1..4)`).
+fn without_spans(text: &str) -> String {
+    let mut out = String::new();
+    let mut rest = text;
+    while let Some(start) = rest.find(", span: #") {
+        out.push_str(&rest[..start]);
+        let after = &rest[start..];
+        let end = after.find(')').map_or(after.len(), |e| e + 1);
+        rest = &after[end..];
+    }
+    out.push_str(rest);
+    out
+}
+
+/// The outer attributes at the start of an item's tokens, each `#` and its bracket group.
+fn outer_attributes(item: TokenStream2) -> Vec<TokenStream2> {
+    let trees: Vec<TokenTree> = item.into_iter().collect();
+    let mut attrs = Vec::new();
+    let mut i = 0;
+    while i + 1 < trees.len() {
+        match (&trees[i], &trees[i + 1]) {
+            (TokenTree::Punct(p), TokenTree::Group(g))
+                if p.as_char() == '#' && g.delimiter() == proc_macro2::Delimiter::Bracket =>
+            {
+                attrs.push(trees[i..i + 2].iter().cloned().collect());
+                i += 2;
+            }
+            _ => break,
+        }
+    }
+    attrs
+}
+
+/// `#[derive(Routed)]` with `#[route(...)]`: reads the item's one `route` attribute and
+/// implements `routed::ROUTE` (a constant of the method, path and rank) for it; a fault in the
+/// attribute is a compile error at its source.
+#[proc_macro_derive(Routed, attributes(route))]
+pub fn derive_routed(item: TokenStream) -> TokenStream {
+    let item = TokenStream2::from(item);
+    let name = item
+        .clone()
+        .into_iter()
+        .skip_while(|t| !matches!(t, TokenTree::Ident(i) if i == "struct" || i == "enum"))
+        .nth(1)
+        .expect("an item name");
+    let attrs = outer_attributes(item);
+    match shapes::Route::one_from_attrs("route", &attrs) {
+        Ok(Some(route)) => {
+            let method = route.method.to_string();
+            let path = route.path;
+            let rank = route.rank.unwrap_or(0);
+            quote! {
+                impl #name {
+                    pub const ROUTE: (&'static str, &'static str, u8) = (#method, #path, #rank);
+                }
+            }
+            .into()
+        }
+        Ok(None) => quote!(::core::compile_error!("`Routed` needs a `#[route(...)]` attribute");).into(),
+        Err(diagnostic) => diagnostic.emit_as_item_tokens().into(),
+    }
+}
+
+/// A derive with a programming error: it reads its attribute under a name that is not a path.
+#[proc_macro_derive(BadName)]
+pub fn derive_bad_name(item: TokenStream) -> TokenStream {
+    let attrs = outer_attributes(item.into());
+    match shapes::Route::one_from_attrs("two words", &attrs) {
+        Ok(_) => TokenStream::new(),
+        Err(diagnostic) => diagnostic.emit_as_item_tokens().into(),
+    }
 }
