@@ -262,6 +262,14 @@ TEST(Expr, FormsAndPrecedence) {
       {.input = "a <<= 1", .shape = "(<<= a 1)"},
       {.input = "x = 0..n", .shape = "(= x (.. 0 n))"},
       {.input = "a = |x| x + 1", .shape = "(= a (closure (+ x 1)))"},
+      // Mixed forms, each the structure of the compiler's own syntax tree for it.
+      {.input = "c >> &mut 6 -= 7 > a .. &y", .shape = "(-= (>> c (&mut 6)) (.. (> 7 a) (& y)))"},
+      {.input = "*(y & (&mut &mut b as u8 == a) as u8 + 5) / *-z",
+       .shape =
+           "(/ (* (paren (& y (+ (as (paren (== (as (&mut (&mut b)) u8) a)) u8) 5)))) (* (- z)))"},
+      {.input = "a |= &3 as u8 + &0 ^ a", .shape = "(|= a (^ (+ (as (& 3) u8) (& 0)) a))"},
+      {.input = "-2?.m() = -x += &(a) > c",
+       .shape = "(= (- (.m (try 2))) (+= (- x) (> (& (paren a)) c)))"},
   };
   for (const FormCase& c : cases) {
     TokenStream tokens = lex(c.input);
