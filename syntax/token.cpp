@@ -33,6 +33,20 @@ TokenStream::~TokenStream() {
 // parent vector dies, so no destructor recurses into a group.
 void TokenStream::drop_iteratively(std::shared_ptr<Trees> root) {
   if (root.use_count() != 1) return;
+  // Most streams that die hold no group they are the last owner of (a flat stream, or one
+  // whose groups were copied on): freeing such a vector cannot recurse, so it needs no work
+  // list and no allocation for one.
+  bool owns_a_group = false;
+  for (const TokenTree& tree : *root) {
+    if (const Group* group = tree.group()) {
+      const auto& inner = group->stream().trees_;
+      if (inner && inner.use_count() == 1) {
+        owns_a_group = true;
+        break;
+      }
+    }
+  }
+  if (!owns_a_group) return;
   std::vector<std::shared_ptr<Trees>> work;
   work.push_back(std::move(root));
   while (!work.empty()) {
