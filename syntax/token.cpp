@@ -1,5 +1,6 @@
 #include "syntax/token.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "syntax/fatal.hpp"
@@ -23,10 +24,6 @@ TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
     if (old) drop_iteratively(std::move(old));
   }
   return *this;
-}
-
-TokenStream::~TokenStream() {
-  if (trees_) drop_iteratively(std::move(trees_));
 }
 
 // Every nested stream that this is the last owner of is moved onto a work list before its
@@ -71,7 +68,13 @@ std::vector<TokenTree>& TokenStream::make_mut() {
   return *trees_;
 }
 
-void TokenStream::push_back(TokenTree tree) { make_mut().push_back(std::move(tree)); }
+void TokenStream::push_back(TokenTree tree) {
+  auto& trees = make_mut();
+  // Streams built tree by tree (a node's `to_tokens`) rarely stay at one tree; starting at four
+  // saves the first two regrowths.
+  if (trees.capacity() == 0) trees.reserve(4);
+  trees.push_back(std::move(tree));
+}
 
 void TokenStream::extend(const TokenStream& other) {
   if (other.empty()) return;
@@ -124,10 +127,18 @@ Literal Literal::string(std::string_view value, Span span) {
   if (unicode::valid_utf8_prefix(value) != value.size()) fatal("Literal::string of invalid UTF-8");
   std::string text = "\"";
   text.reserve(value.size() + 2);
-  for (std::size_t i = 0; i < value.size();) {
-    unicode::append_escape_debug(
-        text, unicode::decode(value, i),
-        {.grapheme_extended = true, .single_quote = false, .double_quote = true});
+  // Printable ASCII other than `"` and `\` escapes to itself, and derives make such literals
+  // (field names, messages) for every field: copy it without decoding.
+  bool plain = std::all_of(value.begin(), value.end(),
+                           [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+  if (plain) {
+    text += value;
+  } else {
+    for (std::size_t i = 0; i < value.size();) {
+      unicode::append_escape_debug(
+          text, unicode::decode(value, i),
+          {.grapheme_extended = true, .single_quote = false, .double_quote = true});
+    }
   }
   text += '"';
   return Literal(Symbol::intern(text), span);
