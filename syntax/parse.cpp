@@ -86,12 +86,11 @@ ParseResult<Ident> parse_segment_ident(ParseStream& input) {
 // Takes the token trees of a const argument or default: up to the first `,` or `>` outside
 // any group. They are then read as one expression through a stream of their own.
 ParseResult<Expr> parse_const_tokens(ParseStream& input) {
-  Span end = input.span();
   TokenStream tokens =
       input.take_until([](const ParseStream& s) { return s.peek_punct(',') || s.peek_punct('>'); });
   if (tokens.empty()) return unexpected(input.expected("expression"));
-  end = input.span();
-  TokenBuffer buffer(std::move(tokens), end);
+  // The end of the taken tokens is reported where the argument ended.
+  TokenBuffer buffer(std::move(tokens), input.span());
   ParseStream sub = input.sub_stream(buffer);
   Expr expr = MORVANE_TRY(parse_expr(sub));
   MORVANE_TRY(sub.expect_end());

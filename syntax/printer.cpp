@@ -251,6 +251,8 @@ class Pretty {
   std::string out_;
   bool line_start_ = true;
   bool hash_at_line_start_ = false;
+  static constexpr std::size_t kNoClosure = ~std::size_t{0};
+  std::size_t closure_level_ = kNoClosure;  // the depth of open closure parameters
 };
 
 // `<` opens generics after `::`, after `impl` or `for`, after a capitalised name (a type) and
@@ -327,14 +329,17 @@ bool Pretty::space_before(std::size_t i) {
 
   if (p.kind == Unit::Kind::Open) return p.delimiter == Delimiter::Brace;  // `{ a }` when inline
   if (c.kind == Unit::Kind::Close) return c.delimiter == Delimiter::Brace;
-  // `1 .0` and `1 .;` must not become the float `1.0` or `1.`.
+  // `1 .0` and `1 .;` must not become the float `1.0` or `1.`, nor `1. .` the range `1..`.
   if (c_op({"."}) && p.kind == Unit::Kind::Literal && !p.text.empty() &&
-      ((p.text.back() >= '0' && p.text.back() <= '9') || p.text.back() == '_'))
-    return !(i + 1 < u_.size() && u_[i + 1].kind == Unit::Kind::Ident);
+      ((p.text.back() >= '0' && p.text.back() <= '9') || p.text.back() == '_' ||
+       p.text.back() == '.'))
+    return p.text.back() == '.' || !(i + 1 < u_.size() && u_[i + 1].kind == Unit::Kind::Ident);
   if (c_op({",", ";", ":", "."})) return false;
   if (p_op({".", "#", "$"})) return false;
   if (p_op({"!"}) && i >= 2 && is_op(i - 2, "#")) return false;
   if (p_op({"..", "..=", "..."})) return false;
+  if (c_op({"..", "..=", "..."}) && p.kind == Unit::Kind::Literal && p.text.ends_with('.'))
+    return true;
   if (c_op({"..", "..=", "..."}))
     return !(p.kind == Unit::Kind::Literal || p.kind == Unit::Kind::Close ||
              (p.kind == Unit::Kind::Ident && !is_keyword(p.text)));
@@ -350,7 +355,7 @@ bool Pretty::space_before(std::size_t i) {
   if (c_op({"<"}) && generic_open(i)) return false;
   if ((c_op({">"}) && generics() > 0) || (c_op({">>"}) && generics() > 1)) return false;
   if (p_op({"<"}) && generic_open(i - 1)) return false;
-  if (p.kind == Unit::Kind::Op && prefix_[i - 1]) return false;
+  if (c_op({"|"}) && closure_level_ == stack_.size()) return false;  // `|x|`
   if (c_op({"?"}))
     return p.kind == Unit::Kind::Op && !generic_close_[i - 1];  // `T: ?Sized`, not `x?`
   if (c.kind == Unit::Kind::Open && c.delimiter != Delimiter::Brace) {
@@ -378,6 +383,8 @@ std::string Pretty::run() {
       bool block = level.delimiter == Delimiter::Brace && !level.inline_braces;
       if (block && c.match + 1 != i) newline();
       if (!stack_.empty()) stack_.pop_back();
+      if (closure_level_ != kNoClosure && closure_level_ > stack_.size())
+        closure_level_ = kNoClosure;
       if (level.delimiter == Delimiter::Brace && level.inline_braces && c.match + 1 != i)
         write(" ");
       write(c.text);
@@ -410,6 +417,16 @@ std::string Pretty::run() {
       }
       if (is_one_of(c.text, {"&", "&&", "*", "-", "!", "~", "?"}) && unary(i)) prefix_[i] = true;
       if (c.text == "#") hash_at_line_start_ = line_start_;
+      // A `|` where an operand belongs opens a closure's parameters; the next `|` at the same
+      // depth closes them.
+      if (c.text == "|") {
+        if (closure_level_ == stack_.size()) {
+          closure_level_ = kNoClosure;
+        } else if (unary(i)) {
+          prefix_[i] = true;
+          closure_level_ = stack_.size();
+        }
+      }
     }
     write(c.text);
     if (c.kind == Unit::Kind::Open) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,21 +156,23 @@ void expect_nodes_print_their_own_tokens(const Expr& e, const std::string& whole
 struct FormCase {
   std::string_view input;
   std::string_view shape;
+  // For leaves, which print as their tokens: the kind they must have.
+  std::optional<Expr::Kind> kind = std::nullopt;
 };
 
 TEST(Expr, FormsAndPrecedence) {
   const FormCase cases[] = {
       // Operands.
-      {.input = "x", .shape = "x"},
-      {.input = "a::b::<T>::c", .shape = "a : : b : : < T > : : c"},
-      {.input = "::std::f", .shape = ": : std : : f"},
-      {.input = "<T as Tr>::X", .shape = "< T as Tr > : : X"},
-      {.input = "<[u8]>::len", .shape = "< [u8] > : : len"},
-      {.input = "Self", .shape = "Self"},
-      {.input = "_", .shape = "_"},
-      {.input = "m!(a, b)", .shape = "m ! (a , b)"},
-      {.input = "a::m![1]", .shape = "a : : m ! [1]"},
-      {.input = "m! {}", .shape = "m ! {}"},
+      {.input = "x", .shape = "x", .kind = Expr::Kind::Path},
+      {.input = "a::b::<T>::c", .shape = "a : : b : : < T > : : c", .kind = Expr::Kind::Path},
+      {.input = "::std::f", .shape = ": : std : : f", .kind = Expr::Kind::Path},
+      {.input = "<T as Tr>::X", .shape = "< T as Tr > : : X", .kind = Expr::Kind::Path},
+      {.input = "<[u8]>::len", .shape = "< [u8] > : : len", .kind = Expr::Kind::Path},
+      {.input = "Self", .shape = "Self", .kind = Expr::Kind::Path},
+      {.input = "_", .shape = "_", .kind = Expr::Kind::Infer},
+      {.input = "m!(a, b)", .shape = "m ! (a , b)", .kind = Expr::Kind::Macro},
+      {.input = "a::m![1]", .shape = "a : : m ! [1]", .kind = Expr::Kind::Macro},
+      {.input = "m! {}", .shape = "m ! {}", .kind = Expr::Kind::Macro},
       {.input = "(x)", .shape = "(paren x)"},
       {.input = "()", .shape = "(tuple)"},
       {.input = "(x,)", .shape = "(tuple x)"},
@@ -177,11 +180,13 @@ TEST(Expr, FormsAndPrecedence) {
       {.input = "[]", .shape = "(array)"},
       {.input = "[a, b,]", .shape = "(array a b)"},
       {.input = "[0u8; N * 2]", .shape = "(repeat 0u8 (* N 2))"},
-      {.input = "{ let x = 1; x }", .shape = "{let x = 1 ; x}"},
-      {.input = "unsafe { f() }", .shape = "unsafe {f ()}"},
-      {.input = "async move {}", .shape = "async move {}"},
-      {.input = "const { 3 }", .shape = "const {3}"},
-      {.input = "'a: loop { break 'a; }", .shape = "' a : loop {break ' a ;}"},
+      {.input = "{ let x = 1; x }", .shape = "{let x = 1 ; x}", .kind = Expr::Kind::Block},
+      {.input = "unsafe { f() }", .shape = "unsafe {f ()}", .kind = Expr::Kind::Unsafe},
+      {.input = "async move {}", .shape = "async move {}", .kind = Expr::Kind::Async},
+      {.input = "const { 3 }", .shape = "const {3}", .kind = Expr::Kind::Const},
+      {.input = "'a: loop { break 'a; }",
+       .shape = "' a : loop {break ' a ;}",
+       .kind = Expr::Kind::Loop},
       {.input = "S { a: 1, b, 0: c, ..base }", .shape = "(struct 1 b c base)"},
       {.input = "S {}", .shape = "(struct)"},
       {.input = "|| 1", .shape = "(closure 1)"},
@@ -195,8 +200,11 @@ TEST(Expr, FormsAndPrecedence) {
       {.input = "while i < n {}", .shape = "(while (< i n))"},
       {.input = "for (i, x) in v.iter() {}", .shape = "(for (.iter v))"},
       {.input = "return a + b", .shape = "(return (+ a b))"},
+      {.input = "return.f", .shape = "(.f (return))"},  // no value: a postfix step applies
+      {.input = "for x in return S { a } {}", .shape = "(for (return (struct a)))"},
+      {.input = "<S as Tr>::A { x: 1 }", .shape = "(struct 1)"},
       {.input = "break 'outer", .shape = "(break)"},
-      {.input = "continue", .shape = "continue"},
+      {.input = "continue", .shape = "continue", .kind = Expr::Kind::Continue},
       // Postfix steps bind tightest, left to right.
       {.input = "f(a)(b)", .shape = "(call (call f a) b)"},
       {.input = "f()", .shape = "(call f)"},
@@ -251,6 +259,9 @@ TEST(Expr, FormsAndPrecedence) {
     ParseResult<Expr> e = parse_expr(tokens);
     ASSERT_TRUE(e.has_value()) << c.input << ": " << e.error().message();
     EXPECT_EQ(shape(*e), c.shape) << c.input;
+    if (c.kind) {
+      EXPECT_EQ(e->kind, *c.kind) << c.input;
+    }
     std::string whole = dump(tokens);
     TokenStream printed;
     e->to_tokens(printed);
@@ -415,6 +426,9 @@ TEST(Expr, Errors) {
       {"'a: x", "expected one of: `loop`, `while`, `for`, curly braces", 5},
       {"<T>", "unexpected end of input, expected `::`", 0},
       {"1 => 2", "unexpected token", 3},
+      {"x.move", "expected identifier, found keyword `move`", 3},
+      {"x as u8.f()", "unexpected token", 8},
+      {"|x| x as u8.f()", "unexpected token", 12},
   };
   for (const ErrorCase& c : cases) {
     ParseResult<Expr> e = parse_expr(lex(c.input));
@@ -436,7 +450,7 @@ TEST(Expr, DeepNestingIsASyntaxError) {
     for (int i = 0; i < n; ++i) out += s;
     return out;
   };
-  const int n = 100'000;
+  const int n = 20'000;  // far past the limit, and deep enough to overflow a stack that recursed
   const std::string deep[] = {
       repeat("(", n) + "1" + repeat(")", n),
       repeat("[", n) + repeat("]", n),

@@ -205,6 +205,7 @@ TEST(Lexer, Errors) {
       {"r#_", "`_` cannot be a raw identifier", 1, 1},
       {"r#crate", "`crate` cannot be a raw identifier", 1, 1},
       {"'r#_", "`_` cannot be a raw lifetime", 1, 1},
+      {"'r#self", "`self` cannot be a raw lifetime", 1, 1},
       {"'1a", "lifetimes cannot start with a number", 1, 1},
       {"'a#", "prefix `'a` is unknown", 1, 1},
       {"foo#bar", "prefix `foo` is unknown", 1, 1},

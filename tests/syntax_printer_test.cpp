@@ -84,6 +84,18 @@ TEST(Printer, KeepsSpacingThatMatters) {
   }
 }
 
+TEST(Printer, ReadableFormKeepsTokensApart) {
+  // Places where dropping a space would merge or split tokens.
+  const char* cases[] = {"x.0 .1",  "1 .0",   "1 .;",    "1. .. x", "1. .f",
+                         "1.max()", "a / *b", "a / /b",  "& ::x",   "r \"s\" r #x",
+                         "'a 'b",   "x - -1", "f::<T>()"};
+  for (const char* text : cases) {
+    TokenStream tokens = lex_ok(text);
+    EXPECT_EQ(shape_without_spacing(lex_ok(print_pretty(tokens))), shape_without_spacing(tokens))
+        << text;
+  }
+}
+
 TEST(Printer, SpacingNoTextCanExpressComesBackAlone) {
   Span s = Span::call_site();
   // A joint `/` before `/` or `*` would open a comment; a joint `#` before a group cannot be
@@ -124,6 +136,16 @@ TEST(Printer, ReadableForm) {
             "        Ok(Self { rank, path: String::new() })\n"
             "    }\n"
             "}\n");
+}
+
+TEST(Printer, ReadableFormOfExpressions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"let f = move | x : u8 | x+1 ;", "let f = move |x: u8| x + 1;\n"},
+      {"a . b ( ) ? . c :: < T > ( & * x , - 1 )", "a.b()?.c::<T>(&*x, -1)\n"},
+      {"# [ derive ( Debug ) ] struct S < 'a > { x : & 'a str , }",
+       "#[derive(Debug)]\nstruct S<'a> {\n    x: &'a str,\n}\n"},
+  };
+  for (const auto& [input, pretty] : cases) EXPECT_EQ(print_pretty(lex_ok(input)), pretty) << input;
 }
 
 TEST(Printer, DeepNestingNeedsNoStack) {

@@ -35,6 +35,9 @@ TEST(LiteralEscaping, StringIsEscapedLikeProcMacroLiteralString) {
        R"("a\u{200b}b\u{200d}\u{a0}\u{feff}\u{2028}\u{e000}\u{378}")"},
       {"\xF0\x9F\x98\x80\xE6\x97\xA5 \x0b\x0c", "\"\xF0\x9F\x98\x80\xE6\x97\xA5 \\u{b}\\u{c}\""},
       {"\xF3\xA0\x81\x81\xEF\xB8\x8F", R"("\u{e0041}\u{fe0f}")"},
+      // The classes follow the compiler's Unicode: a mark that extends graphemes only since
+      // Unicode 16 is escaped, an ideograph assigned in Unicode 15 is not.
+      {"x\xF0\x9D\x85\xAD\xF0\xB1\x91\xA2", "\"x\\u{1d16d}\xF0\xB1\x91\xA2\""},
   };
   for (const Case& c : cases) EXPECT_EQ(Literal::string(c.value).text(), c.literal) << c.literal;
 }
