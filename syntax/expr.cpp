@@ -240,7 +240,28 @@ ParseResult<Node> finish(const ParseStream& in, Cursor start, Build b) {
 // The missing end of a range.
 Node absent() { return Node{Expr{}, 0}; }
 
+// Steps past `n` tokens as the peeks see them: into none-delimited groups, never over one,
+// so what a peek looked at through a group is what is consumed.
 void skip_tokens(ParseStream& in, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    Cursor c = in.cursor();
+    if (auto p = c.punct()) {
+      c = p->second;
+    } else if (auto id = c.ident()) {
+      c = id->second;
+    } else if (auto l = c.literal()) {
+      c = l->second;
+    } else if (auto g = c.any_group()) {
+      c = g->next;
+    } else {
+      c = c.skip();
+    }
+    in.set_cursor(c);
+  }
+}
+
+// Steps past `n` token trees, none-delimited groups whole: for what is kept as tokens.
+void skip_trees(ParseStream& in, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) in.set_cursor(in.cursor().skip());
 }
 
@@ -338,7 +359,7 @@ template <class Stop>
 void skip_until(ParseStream& in, Stop stop) {
   while (!in.is_empty() && !stop()) {
     // `::` inside a pattern's path is never a stop.
-    skip_tokens(in, in.peek_punct("::") ? 2 : 1);
+    skip_trees(in, in.peek_punct("::") ? 2 : 1);
   }
 }
 
@@ -581,7 +602,7 @@ ParseResult<Node> parse_let(ParseStream& in, Cursor start) {
   while (!in.is_empty()) {
     std::optional<BinOp> op = peek_operator(in);
     if (op && op->text == "=") break;
-    skip_tokens(in, op ? op->text.size() : 1);
+    skip_trees(in, op ? op->text.size() : 1);
   }
   if (in.cursor() == pattern_start) return unexpected(in.expected("pattern"));
   MORVANE_TRY(in.parse_punct('='));
@@ -819,7 +840,8 @@ ParseResult<Node> parse_prefix(ParseStream& in, bool allow_struct) {
     std::string text;
   };
   std::vector<Op> ops;
-  while (true) {
+  // A none-delimited group is one operand, even when what it holds starts like an operator.
+  while (!in.peek_group(Delimiter::None)) {
     Cursor at = in.cursor();
     if (in.peek_punct('&')) {
       // `&&x` is two references.

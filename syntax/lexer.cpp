@@ -421,6 +421,7 @@ bool Lexer::lex_quote(std::size_t& i) {
   if (at(begin + 1) == 'r' && at(begin + 2) == '#' && ident_start_at(begin + 3)) {
     bool ascii = at(begin + 3) < 0x80;
     std::size_t end = ident_end(begin + 3 + utf8_length(at(begin + 3)), ascii);
+    if (at(end) == '\'') return lex_char(i, begin, begin + 1, Mode::Char);  // `'r#a'`
     Symbol name = ident_symbol(begin + 3, end, ascii);
     if (cannot_be_raw(name.text()))
       return fail(begin, "`" + std::string(name.text()) + "` cannot be a raw lifetime");

@@ -21,6 +21,15 @@ TokenStream lex(std::string_view text) {
 
 std::string text(const TokenStream& tokens);
 
+// The expression, or a failure and an empty expression when it does not parse.
+Expr parsed(ParseResult<Expr> result) {
+  if (!result) {
+    ADD_FAILURE() << "does not parse: " << result.error().message();
+    return Expr{};
+  }
+  return std::move(*result);
+}
+
 std::string tree_text(const TokenTree& t) {
   switch (t.kind()) {
     case TokenTree::Kind::Ident:
@@ -253,6 +262,14 @@ TEST(Expr, FormsAndPrecedence) {
       {.input = "a <<= 1", .shape = "(<<= a 1)"},
       {.input = "x = 0..n", .shape = "(= x (.. 0 n))"},
       {.input = "a = |x| x + 1", .shape = "(= a (closure (+ x 1)))"},
+      // Mixed forms, each the structure of the compiler's own syntax tree for it.
+      {.input = "c >> &mut 6 -= 7 > a .. &y", .shape = "(-= (>> c (&mut 6)) (.. (> 7 a) (& y)))"},
+      {.input = "*(y & (&mut &mut b as u8 == a) as u8 + 5) / *-z",
+       .shape =
+           "(/ (* (paren (& y (+ (as (paren (== (as (&mut (&mut b)) u8) a)) u8) 5)))) (* (- z)))"},
+      {.input = "a |= &3 as u8 + &0 ^ a", .shape = "(|= a (^ (+ (as (& 3) u8) (& 0)) a))"},
+      {.input = "-2?.m() = -x += &(a) > c",
+       .shape = "(= (- (.m (try 2))) (+= (- x) (> (& (paren a)) c)))"},
   };
   for (const FormCase& c : cases) {
     TokenStream tokens = lex(c.input);
@@ -274,7 +291,7 @@ TEST(Expr, FormsAndPrecedence) {
 TEST(Expr, TupleIndexOfAFloatLiteralSplitsIntoTwoFields) {
   TokenStream tokens = lex("x.0.1");
   ASSERT_EQ(tokens.size(), 3u);  // `x`, `.`, `0.1`
-  Expr e = *parse_expr(tokens);
+  Expr e = parsed(parse_expr(tokens));
   ASSERT_EQ(e.kind, Expr::Kind::Field);
   EXPECT_EQ(e.lit->text(), "1");
   const Expr& inner = e.operands[0];
@@ -335,7 +352,7 @@ TEST(Expr, LiteralKindsAsTheCompilerReadsThem) {
   };
   for (const LitCase& c : cases) {
     EXPECT_EQ(classify_literal(c.input), c.kind) << c.input;
-    Expr e = *parse_expr(lex(c.input));
+    Expr e = parsed(parse_expr(lex(c.input)));
     EXPECT_EQ(e.kind, Expr::Kind::Lit) << c.input;
     EXPECT_EQ(e.lit_kind, c.kind) << c.input;
     ASSERT_TRUE(e.lit) << c.input;
@@ -347,7 +364,7 @@ TEST(Expr, LiteralKindsAsTheCompilerReadsThem) {
   EXPECT_EQ(classify_literal("-x"), LitKind::Verbatim);
 
   for (std::string_view b : {"true", "false"}) {
-    Expr e = *parse_expr(lex(b));
+    Expr e = parsed(parse_expr(lex(b)));
     EXPECT_EQ(e.kind, Expr::Kind::Lit);
     EXPECT_EQ(e.lit_kind, LitKind::Bool);
     EXPECT_FALSE(e.lit);
@@ -371,7 +388,7 @@ TEST(Expr, StopsAtTheCommaOrSemicolonThatEndsIt) {
   TokenStream tokens = lex("1 << 2, B");
   TokenBuffer buffer(tokens);
   ParseStream input(buffer);
-  Expr e = *parse_expr(input);
+  Expr e = parsed(parse_expr(input));
   EXPECT_EQ(shape(e), "(<< 1 2)");
   EXPECT_TRUE(input.peek_punct(','));
 }
@@ -382,14 +399,21 @@ TEST(Expr, NoneDelimitedGroupIsOneOperandAndPrintsAsWritten) {
   TokenStream rest = lex("* 3");
   TokenStream tokens{Group(Delimiter::None, inner, inner[0].span())};
   tokens.extend(rest);
-  Expr e = *parse_expr(tokens);
-  EXPECT_EQ(shape(e), "(* (group (+ 1 2)) 3)");
+  Expr e = parsed(parse_expr(tokens));
+  ASSERT_EQ(shape(e), "(* (group (+ 1 2)) 3)");
   EXPECT_EQ(text(e.tokens), "«1 + 2» * 3");
   EXPECT_EQ(text(e.operands[0].tokens), "«1 + 2»");
 
+  // A group whose content starts like a prefix operator is still one operand.
+  TokenStream neg = lex("-1");
+  TokenStream plus = lex("+ 2");
+  TokenStream sum{Group(Delimiter::None, neg, neg[0].span())};
+  sum.extend(plus);
+  EXPECT_EQ(shape(parsed(parse_expr(sum))), "(+ (group (- 1)) 2)");
+
   // A substituted literal is still that literal to whoever looks through the group.
   TokenStream lit = lex("\"x\"");
-  Expr g = *parse_expr(TokenStream{Group(Delimiter::None, lit, lit[0].span())});
+  Expr g = parsed(parse_expr(TokenStream{Group(Delimiter::None, lit, lit[0].span())}));
   EXPECT_EQ(g.kind, Expr::Kind::Group);
   EXPECT_EQ(strip_groups(g).kind, Expr::Kind::Lit);
   EXPECT_EQ(strip_groups(g).lit_kind, LitKind::Str);

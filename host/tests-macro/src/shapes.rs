@@ -3,7 +3,9 @@
 use morvane::{FromMeta, MetaItem, Result};
 use proc_macro2::Ident;
 
+/// A `meta` attribute on the item itself is the derive's helper, accepted and not read.
 #[derive(FromMeta, Debug)]
+#[meta(not_read)]
 pub struct Empty {}
 
 /// Naked fields take the leading parameters; keyed ones take `key = value` by name.
