@@ -578,6 +578,13 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
 
 ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
   NestingGuard guard = MORVANE_TRY(input.enter_nested());
+  // The commonest type, a path, is read first, before a `Type` to fill is even made: no other
+  // form starts with `::` or a segment identifier. Only a none-delimited group must be tested
+  // before it, as the path test looks through such a group.
+  if (!input.peek_group(Delimiter::None) && peek_path_start(input)) {
+    Path path = MORVANE_TRY(parse_path(input, PathStyle::Type));
+    return finish_path_type(input, std::move(path), allow_plus);
+  }
   Type t;
   if (input.peek_group(Delimiter::None)) {
     ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::None));
@@ -709,10 +716,6 @@ ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
     t.kind = Type::Kind::TraitObject;
     t.bounds = MORVANE_TRY(parse_object_bounds(input, allow_plus));
     return t;
-  }
-  if (peek_path_start(input)) {
-    Path path = MORVANE_TRY(parse_path(input, PathStyle::Type));
-    return finish_path_type(input, std::move(path), allow_plus);
   }
   if (input.peek_any_ident() && !input.cursor().ident()->first.is_raw()) {
     auto i = input.cursor().ident();

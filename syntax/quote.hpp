@@ -91,6 +91,8 @@ class Tokens {
   }
 
   void append_to(std::vector<TokenTree>& out) const;
+  // The number of trees `append_to` writes.
+  std::size_t size() const;
   TokenStream to_stream() const;
 
  private:

@@ -1,5 +1,6 @@
 #include "syntax/token.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "syntax/fatal.hpp"
@@ -25,14 +26,24 @@ TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
   return *this;
 }
 
-TokenStream::~TokenStream() {
-  if (trees_) drop_iteratively(std::move(trees_));
-}
-
 // Every nested stream that this is the last owner of is moved onto a work list before its
 // parent vector dies, so no destructor recurses into a group.
 void TokenStream::drop_iteratively(std::shared_ptr<Trees> root) {
   if (root.use_count() != 1) return;
+  // Most streams that die hold no group they are the last owner of (a flat stream, or one
+  // whose groups were copied on): freeing such a vector cannot recurse, so it needs no work
+  // list and no allocation for one.
+  bool owns_a_group = false;
+  for (const TokenTree& tree : *root) {
+    if (const Group* group = tree.group()) {
+      const auto& inner = group->stream().trees_;
+      if (inner && inner.use_count() == 1) {
+        owns_a_group = true;
+        break;
+      }
+    }
+  }
+  if (!owns_a_group) return;
   std::vector<std::shared_ptr<Trees>> work;
   work.push_back(std::move(root));
   while (!work.empty()) {
@@ -57,7 +68,13 @@ std::vector<TokenTree>& TokenStream::make_mut() {
   return *trees_;
 }
 
-void TokenStream::push_back(TokenTree tree) { make_mut().push_back(std::move(tree)); }
+void TokenStream::push_back(TokenTree tree) {
+  auto& trees = make_mut();
+  // Streams built tree by tree (a node's `to_tokens`) rarely stay at one tree; starting at four
+  // saves the first two regrowths.
+  if (trees.capacity() == 0) trees.reserve(4);
+  trees.push_back(std::move(tree));
+}
 
 void TokenStream::extend(const TokenStream& other) {
   if (other.empty()) return;
@@ -110,10 +127,18 @@ Literal Literal::string(std::string_view value, Span span) {
   if (unicode::valid_utf8_prefix(value) != value.size()) fatal("Literal::string of invalid UTF-8");
   std::string text = "\"";
   text.reserve(value.size() + 2);
-  for (std::size_t i = 0; i < value.size();) {
-    unicode::append_escape_debug(
-        text, unicode::decode(value, i),
-        {.grapheme_extended = true, .single_quote = false, .double_quote = true});
+  // Printable ASCII other than `"` and `\` escapes to itself, and derives make such literals
+  // (field names, messages) for every field: copy it without decoding.
+  bool plain = std::all_of(value.begin(), value.end(),
+                           [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+  if (plain) {
+    text += value;
+  } else {
+    for (std::size_t i = 0; i < value.size();) {
+      unicode::append_escape_debug(
+          text, unicode::decode(value, i),
+          {.grapheme_extended = true, .single_quote = false, .double_quote = true});
+    }
   }
   text += '"';
   return Literal(Symbol::intern(text), span);

@@ -109,7 +109,10 @@ class TokenStream {
   TokenStream(TokenStream&&) noexcept = default;
   TokenStream& operator=(const TokenStream&) = default;
   TokenStream& operator=(TokenStream&& other) noexcept;
-  ~TokenStream();
+  // Inline, so that the many empty and moved-from streams in syntax nodes cost one test.
+  ~TokenStream() {
+    if (trees_) drop_iteratively(std::move(trees_));
+  }
 
   bool empty() const;
   std::size_t size() const;
