@@ -99,6 +99,12 @@ TEST(Unicode, IdentifierClassesAndValidation) {
   EXPECT_TRUE(unicode::is_xid_continue(U'\u0301'));
   EXPECT_FALSE(unicode::is_xid_continue(U'\u20ac'));
   EXPECT_FALSE(unicode::is_xid_start(U'\U0001F600'));
+  // Characters newer than Python's Unicode, as the compiler's lexer classes them: a Garay
+  // letter (Unicode 16) and a CJK ideograph (Unicode 15) are identifiers, a Kaktovik numeral
+  // (Unicode 15) is not.
+  EXPECT_TRUE(unicode::is_xid_start(U'\U00010D4A'));
+  EXPECT_TRUE(unicode::is_xid_start(U'\U00031350'));
+  EXPECT_FALSE(unicode::is_xid_continue(U'\U0001D2C0'));
   EXPECT_EQ(unicode::valid_utf8_prefix("ok\xC3\xA9\xED\xA0\x80"), 4u);  // a surrogate
   EXPECT_EQ(unicode::valid_utf8_prefix("\xF4\x90\x80\x80"), 0u);        // above U+10FFFF
   EXPECT_EQ(unicode::valid_utf8_prefix("abc\xE6\x97"), 3u);             // cut short
