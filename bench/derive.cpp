@@ -1,11 +1,16 @@
 // The cost of one `FromMeta` derive, from the item's tokens to the implementation's tokens,
-// for structs of 1 to 1,000 fields: the time per field should stay flat as the struct grows.
+// for structs of 1 to 1,000 fields: the time per field (`items_per_second` counts fields) and
+// per output token should stay flat as the struct grows. `tokens` is the size of one
+// expansion (every tree, a group's content included), and `lexed` the templates lexed while
+// timing, which must be 0: templates are lexed once per process, never per derive.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include "codegen/lib.hpp"
 #include "syntax/lexer.hpp"
+#include "syntax/quote.hpp"
 
 namespace {
 
@@ -21,11 +26,25 @@ syntax::TokenStream struct_with_fields(int n) {
   return *syntax::lex_str(text);
 }
 
+std::size_t count_trees(const syntax::TokenStream& stream) {
+  std::size_t n = stream.size();
+  for (const syntax::TokenTree& tree : stream) {
+    if (const syntax::Group* group = tree.group()) n += count_trees(group->stream());
+  }
+  return n;
+}
+
 void BM_DeriveFromMeta(benchmark::State& state) {
   syntax::TokenStream input = struct_with_fields(static_cast<int>(state.range(0)));
-  codegen::derive_from_meta(input);  // the templates are lexed on their first use
+  // The templates are lexed on their first use, here, before the timing starts.
+  const double tokens = static_cast<double>(count_trees(codegen::derive_from_meta(input)));
+  const std::uint64_t lexed_before = syntax::Template::lex_count();
   for (auto _ : state) benchmark::DoNotOptimize(codegen::derive_from_meta(input));
   state.SetItemsProcessed(state.iterations() * state.range(0));  // items = fields
+  state.counters["tokens"] = tokens;
+  state.counters["tokens_per_second"] =
+      benchmark::Counter(tokens, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["lexed"] = static_cast<double>(syntax::Template::lex_count() - lexed_before);
 }
 BENCHMARK(BM_DeriveFromMeta)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
 

@@ -1,6 +1,6 @@
 // Throughput of the syntax layer. `BM_Lex*` lex a few megabytes of Rust and report bytes per
 // second (the target is 50 MB/s on one core in a release build); `BM_Print` prints such a
-// stream back to text.
+// stream back to text. `BM_Quote*` fill a template of about a hundred tokens (see below).
 //
 // The generated input imitates ordinary code: items with attributes and doc comments,
 // signatures with generics and lifetimes, bodies with paths, calls, operators and literals of
@@ -14,6 +14,7 @@
 
 #include "syntax/lexer.hpp"
 #include "syntax/printer.hpp"
+#include "syntax/quote.hpp"
 
 namespace {
 
@@ -119,5 +120,63 @@ void BM_Print(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input().size()));
 }
 BENCHMARK(BM_Print)->Unit(benchmark::kMillisecond);
+
+// Quasi-quoting: `BM_QuoteFill` is the steady state (the template was lexed on its first fill,
+// long ago; its `lexes` counter counts the templates lexed during the loop, and is 0);
+// `BM_QuoteLexText` is what each fill would cost on top if templates were lexed on every use;
+// `BM_QuoteFirstUse` builds a fresh template and fills it once (lex, lowering and fill).
+
+// The naked-field and keyed-field pieces of a generated conversion function.
+constexpr std::string_view kPieces = R"(
+    match __list.next() {
+        Some(__i) if __i.is_bare() => { #FIELD = Some(<#TYPE>::from_meta(__i)?) },
+        Some(__i) => return Err(__i.span().error("unexpected keyed parameter: expected literal or identifier")),
+        None => return Err(__span.error(format!("missing expected parameter: `{}`", #NAME))),
+    };
+    if __name == #NAME {
+        if #FIELD.is_some() { return Err(__span.error(format!("duplicate attribute parameter: {}", #NAME))); }
+        #FIELD = Some(<#TYPE>::from_meta(__meta)?);
+        continue;
+    }
+)";
+
+std::size_t count_tokens(const TokenStream& stream) {
+  std::size_t n = 0;
+  for (const TokenTree& tree : stream) {
+    n += tree.is_group() ? 2 + count_tokens(tree.group()->stream()) : 1;
+  }
+  return n;
+}
+
+TokenStream fill_pieces(const Template& t) {
+  TokenStream ty{Punct('&', Span::from_index(3)), Ident("str", Span::from_index(4))};
+  return t.fill(Span::from_index(1), {{"NAME", Literal::string("second")},
+                                      {"FIELD", Ident("second", Span::from_index(2))},
+                                      {"TYPE", ty}});
+}
+
+void BM_QuoteFill(benchmark::State& state) {
+  static const Template t{kPieces};
+  std::size_t tokens = count_tokens(fill_pieces(t));
+  const std::uint64_t lexed = Template::lex_count();
+  for (auto _ : state) benchmark::DoNotOptimize(fill_pieces(t));
+  state.counters["tokens"] = static_cast<double>(tokens);
+  state.counters["lexes"] = static_cast<double>(Template::lex_count() - lexed);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tokens));
+}
+BENCHMARK(BM_QuoteFill);
+
+void BM_QuoteLexText(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(lex_str(kPieces));
+}
+BENCHMARK(BM_QuoteLexText);
+
+void BM_QuoteFirstUse(benchmark::State& state) {
+  for (auto _ : state) {
+    Template t{kPieces};
+    benchmark::DoNotOptimize(fill_pieces(t));
+  }
+}
+BENCHMARK(BM_QuoteFirstUse);
 
 }  // namespace

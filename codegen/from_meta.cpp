@@ -20,6 +20,7 @@ namespace {
 using syntax::Literal;
 using syntax::Span;
 using syntax::Template;
+using syntax::TokenBuilder;
 using syntax::TokenStream;
 
 // The run-time messages, each written as one string literal token.
@@ -122,31 +123,35 @@ diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fiel
                      field.span(), naked && naked->naked});
   }
 
+  // Each piece is filled straight into the stream it belongs to, so no piece is built as a
+  // stream of its own only to be copied over.
   Span site = Span::call_site();
-  TokenStream body = opening.fill(site);
-  for (const FieldFacts& f : facts) body.extend(declaration.fill(f.span, {{"FIELD", f.ident}}));
+  TokenBuilder body(site);
+  body.fill(opening);
+  for (const FieldFacts& f : facts) body.at(f.span).fill(declaration, {{"FIELD", f.ident}});
   for (const FieldFacts& f : facts) {
     if (!f.naked) continue;
-    body.extend(naked_piece.fill(f.span, {{"FIELD", f.ident},
-                                          {"TYPE", *f.ty},
-                                          {"NAME", f.name},
-                                          {"E3", message(E3, f.span)},
-                                          {"E4", message(E4, f.span)}}));
+    body.at(f.span).fill(naked_piece, {{"FIELD", f.ident},
+                                       {"TYPE", *f.ty},
+                                       {"NAME", f.name},
+                                       {"E3", message(E3, f.span)},
+                                       {"E4", message(E4, f.span)}});
   }
-  TokenStream keyed, inits;
+  TokenBuilder keyed, inits;
   for (const FieldFacts& f : facts) {
     if (!f.naked) {
-      keyed.extend(keyed_piece.fill(
-          f.span,
-          {{"FIELD", f.ident}, {"TYPE", *f.ty}, {"NAME", f.name}, {"E5", message(E5, f.span)}}));
+      keyed.at(f.span).fill(
+          keyed_piece,
+          {{"FIELD", f.ident}, {"TYPE", *f.ty}, {"NAME", f.name}, {"E5", message(E5, f.span)}});
     }
-    inits.extend(initializer.fill(
-        f.span, {{"FIELD", f.ident}, {"NAME", f.name}, {"E6", message(E6, f.span)}}));
+    inits.at(f.span).fill(initializer,
+                          {{"FIELD", f.ident}, {"NAME", f.name}, {"E6", message(E6, f.span)}});
   }
-  body.extend(parameter_loop.fill(
-      site,
-      {{"KEYED", keyed}, {"INITS", inits}, {"E1", message(E1, site)}, {"E2", message(E2, site)}}));
-  return body;
+  body.at(site).fill(parameter_loop, {{"KEYED", keyed.finish()},
+                                      {"INITS", inits.finish()},
+                                      {"E1", message(E1, site)},
+                                      {"E2", message(E2, site)}});
+  return body.finish();
 }
 
 }  // namespace morvane::codegen

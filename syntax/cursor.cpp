@@ -116,6 +116,7 @@ Cursor Cursor::skip() const {
 
 Span Cursor::span() const {
   const Entry* p = ptr_;
+  if (!p) return Span::call_site();  // a default cursor, over nothing
   if (p != scope_) return p->tree->span();
   if (p->tree) return p->tree->group()->span_close();
   return buffer_ ? buffer_->end_span_ : Span::call_site();

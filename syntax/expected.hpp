@@ -33,7 +33,10 @@ class [[nodiscard]] Expected {
   using value_type = T;
   using error_type = E;
 
-  Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  // Two overloads rather than one by-value parameter: every parse function returns its node
+  // through here, and a by-value parameter would move each (large) node once more.
+  Expected(const T& value) : state_(std::in_place_index<0>, value) {}
+  Expected(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}
   template <class U>
     requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, Expected> &&
              !std::is_same_v<std::decay_t<U>, T>)

@@ -12,7 +12,7 @@
 // Struct literals are not allowed in the condition of `if` and `while`, the scrutinee of
 // `match` and the iterated expression of `for` (`allow_struct` false), as the compiler forbids
 // them there: `if x == S {}` is a comparison followed by a block. Inside any delimited group
-// they are allowed again.
+// and in the value of `return` and `break` they are allowed again.
 #include "syntax/expr.hpp"
 
 #include <algorithm>
@@ -240,7 +240,28 @@ ParseResult<Node> finish(const ParseStream& in, Cursor start, Build b) {
 // The missing end of a range.
 Node absent() { return Node{Expr{}, 0}; }
 
+// Steps past `n` tokens as the peeks see them: into none-delimited groups, never over one,
+// so what a peek looked at through a group is what is consumed.
 void skip_tokens(ParseStream& in, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    Cursor c = in.cursor();
+    if (auto p = c.punct()) {
+      c = p->second;
+    } else if (auto id = c.ident()) {
+      c = id->second;
+    } else if (auto l = c.literal()) {
+      c = l->second;
+    } else if (auto g = c.any_group()) {
+      c = g->next;
+    } else {
+      c = c.skip();
+    }
+    in.set_cursor(c);
+  }
+}
+
+// Steps past `n` token trees, none-delimited groups whole: for what is kept as tokens.
+void skip_trees(ParseStream& in, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) in.set_cursor(in.cursor().skip());
 }
 
@@ -249,18 +270,15 @@ struct BinOp {
   int prec;
 };
 
-// The binary operator at the stream, if any. Longer operators are tried first, so `<<=` is
-// not read as `<` and `&&` is not read as `&`; `=>`, `->`, `...` and `::` end the expression.
-std::optional<BinOp> peek_binop(const ParseStream& in) {
-  Cursor c = in.cursor();
-  if (auto id = c.ident()) {
-    if (!id->first.is_raw() && id->first.text() == "as") return BinOp{"as", kCast};
-    return std::nullopt;
-  }
+// The operator that the next punctuation spells, as the compiler glues joint characters into
+// one token: the longest one of the table, so `<<=` is not read as `<` and `&&` not as `&`.
+// Tokens that are no binary operator (`=>`, `->`, `...`, `::`) have precedence -1. None when
+// the next token is not punctuation or no operator starts there (`!`, `#`, `'`).
+std::optional<BinOp> peek_operator(const ParseStream& in) {
   // The next punctuation characters, as far as they are joint (at most three).
   char chars[3];
   std::size_t n = 0;
-  for (auto p = c.punct(); p && n < 3; p = p->second.punct()) {
+  for (auto p = in.cursor().punct(); p && n < 3; p = p->second.punct()) {
     chars[n++] = p->first.as_char();
     if (!p->first.is_joint()) break;
   }
@@ -275,12 +293,20 @@ std::optional<BinOp> peek_binop(const ParseStream& in) {
       {">", kCompare},  {"&", kBitAnd},   {"^", kBitXor},  {"|", kBitOr},    {"=", kAssign},
   }};
   for (const BinOp& op : kOps) {
-    if (next.starts_with(op.text)) {
-      if (op.prec < 0) return std::nullopt;
-      return op;
-    }
+    if (next.starts_with(op.text)) return op;
   }
   return std::nullopt;
+}
+
+// The binary operator at the stream (`as` included), if any.
+std::optional<BinOp> peek_binop(const ParseStream& in) {
+  if (auto id = in.cursor().ident()) {
+    if (!id->first.is_raw() && id->first.text() == "as") return BinOp{"as", kCast};
+    return std::nullopt;
+  }
+  std::optional<BinOp> op = peek_operator(in);
+  if (op && op->prec < 0) return std::nullopt;
+  return op;
 }
 
 bool is_expr_keyword(std::string_view text) {
@@ -303,22 +329,13 @@ bool can_begin_expr(const ParseStream& in, bool allow_struct) {
     return id.is_raw() || !is_keyword(id.text()) || is_expr_keyword(id.text());
   }
   if (auto p = c.punct()) {
-    switch (p->first.as_char()) {
-      case '-':
-      case '!':
-      case '*':
-      case '&':
-      case '|':
-      case '<':
-      case '\'':
-        return true;
-      case '.':
-        return in.peek_punct("..");
-      case ':':
-        return in.peek_punct("::");
-      default:
-        return false;
-    }
+    // By the glued operator: `!` and `<` begin an expression, `!=` and `<=` do not.
+    std::optional<BinOp> op = peek_operator(in);
+    char first = p->first.as_char();
+    std::string_view t = op ? op->text : std::string_view(&first, 1);
+    static constexpr std::array<std::string_view, 13> kBeginners = {
+        "-", "!", "*", "&", "&&", "|", "||", "<", "<<", "..", "..=", "::", "'"};
+    return std::find(kBeginners.begin(), kBeginners.end(), t) != kBeginners.end();
   }
   return false;
 }
@@ -342,7 +359,7 @@ template <class Stop>
 void skip_until(ParseStream& in, Stop stop) {
   while (!in.is_empty() && !stop()) {
     // `::` inside a pattern's path is never a stop.
-    skip_tokens(in, in.peek_punct("::") ? 2 : 1);
+    skip_trees(in, in.peek_punct("::") ? 2 : 1);
   }
 }
 
@@ -493,7 +510,7 @@ ParseResult<Node> parse_path_expr(ParseStream& in, bool allow_struct) {
       return finish(in, start, std::move(b));
     }
   }
-  if (!qualified && allow_struct && in.peek_group(Delimiter::Brace)) {
+  if (allow_struct && in.peek_group(Delimiter::Brace)) {
     return parse_struct_body(in, start, std::move(path));
   }
   Build b(Expr::Kind::Path);
@@ -577,17 +594,15 @@ ParseResult<Node> parse_loop_or_block(ParseStream& in, Cursor start) {
   return parse_block_like(in, start, Expr::Kind::Block);
 }
 
-// `let PAT = e`: the pattern is tokens up to the first `=` of its own (not `==`, `=>`, the
-// `=` of `..=`).
+// `let PAT = e`: the pattern is tokens up to the first `=` that is an operator of its own.
 ParseResult<Node> parse_let(ParseStream& in, Cursor start) {
   MORVANE_TRY(in.parse_keyword("let"));
   Cursor pattern_start = in.cursor();
-  auto stop = [&] {
-    if (in.peek_punct("..=")) return false;
-    return in.peek_punct('=') && !in.peek_punct("==") && !in.peek_punct("=>");
-  };
-  while (!in.is_empty() && !stop()) {
-    skip_tokens(in, in.peek_punct("..=") ? 3 : 1);
+  // Operators are skipped whole, so the `=` of `==`, `<=` or `..=` is no stop.
+  while (!in.is_empty()) {
+    std::optional<BinOp> op = peek_operator(in);
+    if (op && op->text == "=") break;
+    skip_trees(in, op ? op->text.size() : 1);
   }
   if (in.cursor() == pattern_start) return unexpected(in.expected("pattern"));
   MORVANE_TRY(in.parse_punct('='));
@@ -597,16 +612,17 @@ ParseResult<Node> parse_let(ParseStream& in, Cursor start) {
   return finish(in, start, std::move(b));
 }
 
-// `return e`, `break 'a e`, `continue 'a`: the value takes the rest of the expression.
-ParseResult<Node> parse_jump(ParseStream& in, Cursor start, bool allow_struct) {
+// `return e`, `break 'a e`, `continue 'a`: the value takes the rest of the expression. As in
+// the compiler, the value is read without the restriction on struct literals of the context.
+ParseResult<Node> parse_jump(ParseStream& in, Cursor start) {
   Expr::Kind kind = in.peek_keyword("return")  ? Expr::Kind::Return
                     : in.peek_keyword("break") ? Expr::Kind::Break
                                                : Expr::Kind::Continue;
   skip_tokens(in, 1);
   Build b(kind);
   if (kind != Expr::Kind::Return && in.peek_lifetime()) MORVANE_TRY(in.parse_lifetime());
-  if (kind != Expr::Kind::Continue && can_begin_expr(in, allow_struct)) {
-    b.add(MORVANE_TRY(parse_assoc(in, kLowest, allow_struct)));
+  if (kind != Expr::Kind::Continue && can_begin_expr(in, true)) {
+    b.add(MORVANE_TRY(parse_assoc(in, kLowest, true)));
   }
   return finish(in, start, std::move(b));
 }
@@ -687,7 +703,7 @@ ParseResult<Node> parse_atom(ParseStream& in, bool allow_struct) {
     if (text == "loop" || text == "while" || text == "for") return parse_loop_or_block(in, start);
     if (text == "let") return parse_let(in, start);
     if (text == "return" || text == "break" || text == "continue") {
-      return parse_jump(in, start, allow_struct);
+      return parse_jump(in, start);
     }
     if (ident.is_raw() || !is_keyword(text) || is_path_keyword(text)) {
       return parse_path_expr(in, allow_struct);
@@ -750,7 +766,8 @@ ParseResult<Node> parse_postfix(ParseStream& in, Cursor start, Node e) {
         continue;
       }
       if (!in.peek_any_ident()) return unexpected(in.expected("identifier or integer"));
-      Ident member = MORVANE_TRY(in.parse_any_ident());
+      // A keyword is no field or method name unless written raw.
+      Ident member = MORVANE_TRY(in.parse_ident());
       std::optional<AngleBracketedGenericArguments> turbofish;
       if (in.peek_punct("::")) {
         turbofish = MORVANE_TRY(parse_angle_bracketed_args(in, true));
@@ -823,7 +840,8 @@ ParseResult<Node> parse_prefix(ParseStream& in, bool allow_struct) {
     std::string text;
   };
   std::vector<Op> ops;
-  while (true) {
+  // A none-delimited group is one operand, even when what it holds starts like an operator.
+  while (!in.peek_group(Delimiter::None)) {
     Cursor at = in.cursor();
     if (in.peek_punct('&')) {
       // `&&x` is two references.
@@ -862,7 +880,14 @@ ParseResult<Node> parse_prefix(ParseStream& in, bool allow_struct) {
   } else {
     Cursor start = in.cursor();
     Node atom = MORVANE_TRY(parse_atom(in, allow_struct));
-    operand = MORVANE_TRY(parse_postfix(in, start, std::move(atom)));
+    // What extends as far right as it can (a closure's body, the value of `return`) takes no
+    // postfix step: `return x as u8.f()` does not call `f` on the `return`.
+    // A `return` or `break` without a value does, as the compiler reads `return.f()`.
+    Expr::Kind k = atom.expr.kind;
+    bool open_ended =
+        k == Expr::Kind::Closure || k == Expr::Kind::Let ||
+        ((k == Expr::Kind::Return || k == Expr::Kind::Break) && !atom.expr.operands.empty());
+    operand = open_ended ? std::move(atom) : MORVANE_TRY(parse_postfix(in, start, std::move(atom)));
   }
   for (auto op = ops.rbegin(); op != ops.rend(); ++op) {
     Build b(op->kind, std::move(op->text));

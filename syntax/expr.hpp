@@ -7,6 +7,9 @@
 // kept as tokens, not parsed.
 //
 // How the structure members of `Expr` are filled, beyond what `ast.hpp` says:
+// - `Unary` (`op` `-`, `!`, `*`), `Reference` (`&`, `&mut`, `&raw const`, `&raw mut`), `Paren`,
+//   `Group` (a none-delimited group), `Try`, `Await`, `Cast` (with `ty`): the one operand.
+//   `Binary` and `Assign` (`op` as written, `+=` ...): the two operands.
 // - `Range`: `operands` is always the start and the end; a missing end is an empty `Verbatim`
 //   expression (no tokens). `op` is `..` or `..=`.
 // - `Field`: a named field has `member`; a tuple index (`x.0`) has `lit`, the index as an
@@ -15,16 +18,19 @@
 // - `MethodCall`: `member` is the method, `path` a one-segment path of the method with its
 //   turbofish arguments, `operands` the receiver then the arguments.
 // - `Struct`: `path`; `operands` the field values in order, then the base after `..`.
+//   `Macro`: `path` (the tokens hold the group). `Repeat`: the element and the length.
 // - `If`: `operands` is the condition of every `if` of an `else if` chain, in order (bodies
 //   are tokens). `Match`, `While`: the scrutinee or condition. `ForLoop`: the iterated
-//   expression. `Let`: the scrutinee (the pattern stays tokens). `Closure`: the body.
+//   expression. `Let`: the scrutinee (the pattern stays tokens). `Closure`: the body (the
+//   parameters stay tokens). `Return`, `Break`: the value, when there is one.
 // - `Path` with a qualified self (`<T as Trait>::X`): `path` is the part after `>`, with a
 //   leading `::`.
 //
 // Depth: a tree is at most `ParseStream::kMaxNesting` nodes deep, whether the depth comes from
-// groups or from a long chain of operators (`a + b + c ...` nests to the left), so copying,
-// printing and destroying an expression cannot exhaust the stack, and since every node keeps
-// its own tokens, parsing is linear in the input.
+// groups or from a long chain of operators (`a + b + c ...` nests to the left); deeper input
+// fails with "nesting is too deep". So copying, printing and destroying an expression cannot
+// exhaust the stack, and since each node copies its own tokens, a token is copied at most once
+// per level: the parse stays linear in the input.
 #pragma once
 
 #include "syntax/ast.hpp"

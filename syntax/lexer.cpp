@@ -101,9 +101,18 @@ std::string show_char(char32_t c) {
 class Lexer {
  public:
   Lexer(std::string_view text, const SourceFile* file, Span fixed)
-      : s_(text), n_(text.size()), file_(file), fixed_(fixed) {}
+      : s_(text), n_(text.size()), file_(file), fixed_(fixed), scratch_(thread_scratch()) {
+    scratch_.clear();
+  }
+  ~Lexer() {
+    scratch_.clear();
+    // A huge input leaves a huge scratch; let it go rather than keep it for good.
+    if (scratch_.capacity() > (std::size_t{1} << 16)) std::vector<TokenTree>().swap(scratch_);
+  }
+  Lexer(const Lexer&) = delete;
+  Lexer& operator=(const Lexer&) = delete;
 
-  // Lexes from `start`; on failure the error's offset and message are in `error_`.
+  // Lexes from `start`; on failure `error_offset()` and `error_message()` tell why.
   std::optional<TokenStream> run(std::size_t start);
 
   std::size_t error_offset() const { return error_offset_; }
@@ -168,8 +177,13 @@ class Lexer {
   Span fixed_;
   std::vector<Frame> stack_;
   // Every tree of every open group, innermost last: a closed group takes its trees out in one
-  // exactly sized vector, so trees are moved once and vectors never grow piecemeal.
-  std::vector<TokenTree> scratch_;
+  // exactly sized vector, so trees are moved once and vectors never grow piecemeal. It is
+  // kept per thread, so that lexing many small texts does not allocate it each time.
+  static std::vector<TokenTree>& thread_scratch() {
+    thread_local std::vector<TokenTree> scratch;
+    return scratch;
+  }
+  std::vector<TokenTree>& scratch_;
   std::size_t error_offset_ = 0;
   std::string error_message_;
 };
@@ -235,7 +249,6 @@ bool Lexer::joint_after(std::size_t i) const {
 
 std::optional<TokenStream> Lexer::run(std::size_t i) {
   stack_.push_back({0, Delimiter::None, 0, 0});
-  scratch_.reserve(1024);
   while (i < n_) {
     unsigned char c = at(i);
     bool ok = true;
@@ -408,6 +421,7 @@ bool Lexer::lex_quote(std::size_t& i) {
   if (at(begin + 1) == 'r' && at(begin + 2) == '#' && ident_start_at(begin + 3)) {
     bool ascii = at(begin + 3) < 0x80;
     std::size_t end = ident_end(begin + 3 + utf8_length(at(begin + 3)), ascii);
+    if (at(end) == '\'') return lex_char(i, begin, begin + 1, Mode::Char);  // `'r#a'`
     Symbol name = ident_symbol(begin + 3, end, ascii);
     if (cannot_be_raw(name.text()))
       return fail(begin, "`" + std::string(name.text()) + "` cannot be a raw lifetime");

@@ -2,26 +2,10 @@
 
 #include <cstdint>
 
+#include "syntax/unicode/unicode.hpp"
+
 namespace morvane::syntax {
 namespace {
-
-void append_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -83,9 +67,10 @@ std::optional<std::string> unescape(std::string_view body) {
           if (d < 0) return std::nullopt;
           value = value * 16 + static_cast<std::uint32_t>(d);
         }
-        if (i >= body.size()) return std::nullopt;
+        if (i >= body.size() || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+          return std::nullopt;
         ++i;
-        append_utf8(out, value);
+        unicode::append_utf8(out, value);
         break;
       }
       case '\n':

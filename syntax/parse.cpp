@@ -86,12 +86,11 @@ ParseResult<Ident> parse_segment_ident(ParseStream& input) {
 // Takes the token trees of a const argument or default: up to the first `,` or `>` outside
 // any group. They are then read as one expression through a stream of their own.
 ParseResult<Expr> parse_const_tokens(ParseStream& input) {
-  Span end = input.span();
   TokenStream tokens =
       input.take_until([](const ParseStream& s) { return s.peek_punct(',') || s.peek_punct('>'); });
   if (tokens.empty()) return unexpected(input.expected("expression"));
-  end = input.span();
-  TokenBuffer buffer(std::move(tokens), end);
+  // The end of the taken tokens is reported where the argument ended.
+  TokenBuffer buffer(std::move(tokens), input.span());
   ParseStream sub = input.sub_stream(buffer);
   Expr expr = MORVANE_TRY(parse_expr(sub));
   MORVANE_TRY(sub.expect_end());
@@ -579,6 +578,13 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
 
 ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
   NestingGuard guard = MORVANE_TRY(input.enter_nested());
+  // The commonest type, a path, is read first, before a `Type` to fill is even made: no other
+  // form starts with `::` or a segment identifier. Only a none-delimited group must be tested
+  // before it, as the path test looks through such a group.
+  if (!input.peek_group(Delimiter::None) && peek_path_start(input)) {
+    Path path = MORVANE_TRY(parse_path(input, PathStyle::Type));
+    return finish_path_type(input, std::move(path), allow_plus);
+  }
   Type t;
   if (input.peek_group(Delimiter::None)) {
     ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::None));
@@ -710,10 +716,6 @@ ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
     t.kind = Type::Kind::TraitObject;
     t.bounds = MORVANE_TRY(parse_object_bounds(input, allow_plus));
     return t;
-  }
-  if (peek_path_start(input)) {
-    Path path = MORVANE_TRY(parse_path(input, PathStyle::Type));
-    return finish_path_type(input, std::move(path), allow_plus);
   }
   if (input.peek_any_ident() && !input.cursor().ident()->first.is_raw()) {
     auto i = input.cursor().ident();

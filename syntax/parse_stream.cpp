@@ -46,14 +46,18 @@ bool is_keyword(std::string_view text) {
 
 namespace {
 
-// The keywords as symbols, so that testing an identifier compares integers, not texts.
+// The keywords as symbols, so that testing an identifier compares integers, not texts. Every
+// identifier the parser meets is tested, and most are no keyword, so the indices are sorted
+// for a binary search rather than scanned.
 bool is_keyword_symbol(Symbol symbol) {
-  static const std::array<Symbol, kKeywords.size()> symbols = [] {
-    std::array<Symbol, kKeywords.size()> out{};
-    for (std::size_t i = 0; i < kKeywords.size(); ++i) out[i] = Symbol::intern(kKeywords[i]);
+  static const std::array<std::uint32_t, kKeywords.size()> indices = [] {
+    std::array<std::uint32_t, kKeywords.size()> out{};
+    for (std::size_t i = 0; i < kKeywords.size(); ++i)
+      out[i] = Symbol::intern(kKeywords[i]).index();
+    std::sort(out.begin(), out.end());
     return out;
   }();
-  return std::find(symbols.begin(), symbols.end(), symbol) != symbols.end();
+  return std::binary_search(indices.begin(), indices.end(), symbol.index());
 }
 
 }  // namespace

@@ -255,6 +255,8 @@ class Pretty {
   std::string out_;
   bool line_start_ = true;
   bool hash_at_line_start_ = false;
+  static constexpr std::size_t kNoClosure = ~std::size_t{0};
+  std::size_t closure_level_ = kNoClosure;  // the depth of open closure parameters
 };
 
 // `<` opens generics after `::`, after `impl` or `for`, after a capitalised name (a type) and
@@ -357,7 +359,7 @@ bool Pretty::space_before(std::size_t i) {
   if (c_op({"<"}) && generic_open(i)) return false;
   if ((c_op({">"}) && generics() > 0) || (c_op({">>"}) && generics() > 1)) return false;
   if (p_op({"<"}) && generic_open(i - 1)) return false;
-  if (p.kind == Unit::Kind::Op && prefix_[i - 1]) return false;
+  if (c_op({"|"}) && closure_level_ == stack_.size()) return false;  // `|x|`
   if (c_op({"?"}))
     return p.kind == Unit::Kind::Op && !generic_close_[i - 1];  // `T: ?Sized`, not `x?`
   if (c.kind == Unit::Kind::Open && c.delimiter != Delimiter::Brace) {
@@ -385,6 +387,8 @@ std::string Pretty::run() {
       bool block = level.delimiter == Delimiter::Brace && !level.inline_braces;
       if (block && c.match + 1 != i) newline();
       if (!stack_.empty()) stack_.pop_back();
+      if (closure_level_ != kNoClosure && closure_level_ > stack_.size())
+        closure_level_ = kNoClosure;
       if (level.delimiter == Delimiter::Brace && level.inline_braces && c.match + 1 != i)
         write(" ");
       write(c.text);
@@ -417,6 +421,16 @@ std::string Pretty::run() {
       }
       if (is_one_of(c.text, {"&", "&&", "*", "-", "!", "~", "?"}) && unary(i)) prefix_[i] = true;
       if (c.text == "#") hash_at_line_start_ = line_start_;
+      // A `|` where an operand belongs opens a closure's parameters; the next `|` at the same
+      // depth closes them.
+      if (c.text == "|") {
+        if (closure_level_ == stack_.size()) {
+          closure_level_ = kNoClosure;
+        } else if (unary(i)) {
+          prefix_[i] = true;
+          closure_level_ = stack_.size();
+        }
+      }
     }
     write(c.text);
     if (c.kind == Unit::Kind::Open) {

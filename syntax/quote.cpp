@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <tuple>
 
 #include "syntax/fatal.hpp"
 #include "syntax/lexer.hpp"
@@ -28,6 +29,19 @@ void Tokens::append_to(std::vector<TokenTree>& out) const {
   out.insert(out.end(), stream.begin(), stream.end());
 }
 
+void Tokens::append_to(TokenStream& out) const {
+  if (const TokenTree* tree = std::get_if<TokenTree>(&value_)) {
+    out.push_back(*tree);
+    return;
+  }
+  out.extend(std::get<TokenStream>(value_));
+}
+
+std::size_t Tokens::size() const {
+  if (std::holds_alternative<TokenTree>(value_)) return 1;
+  return std::get<TokenStream>(value_).size();
+}
+
 TokenStream Tokens::to_stream() const {
   if (const TokenTree* tree = std::get_if<TokenTree>(&value_)) return TokenStream{*tree};
   return std::get<TokenStream>(value_);
@@ -43,7 +57,8 @@ struct Template::Compiled {
     std::uint32_t index = 0;  // Leaf: into `leaves`; Hole: into `holes`; Group: trees to reserve
     std::uint32_t end = 0;    // Group, Repeat: the step after the body
     std::uint32_t separator_begin = 0, separator_end = 0;  // Repeat: into `leaves`
-    std::uint32_t holes_begin = 0, holes_end = 0;          // Repeat: into `repeat_holes`
+    // Repeat: into `repeat_holes`; Group: into `level_holes`.
+    std::uint32_t holes_begin = 0, holes_end = 0;
   };
 
   // A template identifier, punct or literal, kept apart so that writing it at a span builds the
@@ -78,8 +93,10 @@ struct Template::Compiled {
   std::vector<Leaf> leaves;
   std::vector<std::string> holes;
   std::vector<std::uint32_t> repeat_holes;  // per repetition, the holes its body names
+  std::vector<std::uint32_t> level_holes;   // per group, the holes written directly in it
   std::uint32_t top_reserve = 0;            // template trees at the top level
-  std::string excerpt;                      // the template's first words, for messages
+  std::uint32_t top_holes_begin = 0, top_holes_end = 0;  // into `level_holes`
+  std::string excerpt;                                   // the template's first words, for messages
 };
 
 namespace {
@@ -122,8 +139,9 @@ class Compiler {
   explicit Compiler(Compiled& out) : out_(out) {}
 
   // Lowers `stream` into steps; returns the number of template trees it writes directly (the
-  // reserve for its vector).
-  std::uint32_t lower(const TokenStream& stream, bool in_repeat) {
+  // reserve for its vector) and adds the holes it writes directly to `holes_here`.
+  std::uint32_t lower(const TokenStream& stream, bool in_repeat,
+                      std::vector<std::uint32_t>& holes_here) {
     std::uint32_t direct = 0;
     // The previous step of this level, if it was a joint punct leaf: a hole after it makes it
     // alone.
@@ -147,6 +165,7 @@ class Compiler {
           make_alone(joint_before);
           std::uint32_t slot = hole(ident->text());
           if (in_repeat) repeat_holes_.push_back(slot);
+          holes_here.push_back(slot);
           step({.kind = Kind::Hole, .index = slot});
           joint_before.reset();
           ++i;
@@ -163,8 +182,10 @@ class Compiler {
       ++direct;
       if (const Group* group = tree.group()) {
         std::uint32_t at = step({.kind = Kind::Group, .delimiter = group->delimiter()});
-        std::uint32_t reserve = lower(group->stream(), in_repeat);
+        std::vector<std::uint32_t> inner_holes;
+        std::uint32_t reserve = lower(group->stream(), in_repeat, inner_holes);
         out_.steps[at].index = reserve;
+        std::tie(out_.steps[at].holes_begin, out_.steps[at].holes_end) = level_holes(inner_holes);
         out_.steps[at].end = static_cast<std::uint32_t>(out_.steps.size());
         joint_before.reset();
         continue;
@@ -177,6 +198,13 @@ class Compiler {
 
   [[noreturn]] void fail(const std::string& what) {
     fatal("template `" + out_.excerpt + "`: " + what);
+  }
+
+  // Keeps the holes of one level; returns their range in `level_holes`.
+  std::pair<std::uint32_t, std::uint32_t> level_holes(const std::vector<std::uint32_t>& holes) {
+    auto begin = static_cast<std::uint32_t>(out_.level_holes.size());
+    out_.level_holes.insert(out_.level_holes.end(), holes.begin(), holes.end());
+    return {begin, static_cast<std::uint32_t>(out_.level_holes.size())};
   }
 
  private:
@@ -206,7 +234,9 @@ class Compiler {
     out_.steps[repeat].separator_end = static_cast<std::uint32_t>(out_.leaves.size());
 
     repeat_holes_.clear();
-    lower(body.stream(), true);
+    // What a repetition writes is not counted in its level's reserve (the vector grows for it).
+    std::vector<std::uint32_t> uncounted;
+    lower(body.stream(), true, uncounted);
     if (repeat_holes_.empty()) fail("a repetition `#(...)` must hold at least one hole");
     std::sort(repeat_holes_.begin(), repeat_holes_.end());
     repeat_holes_.erase(std::unique(repeat_holes_.begin(), repeat_holes_.end()),
@@ -257,7 +287,10 @@ class Filler {
 
   // Writes the steps [begin, end) to `out`; `element` is the repetition's current element, or
   // none outside a repetition.
-  void run(std::uint32_t begin, std::uint32_t end, std::vector<TokenTree>& out,
+  // `Out` is the caller's vector at the top level, and a group's own stream inside it (filled
+  // in place, so a group costs one allocation).
+  template <class Out>
+  void run(std::uint32_t begin, std::uint32_t end, Out& out,
            std::optional<std::size_t> element) const {
     for (std::uint32_t i = begin; i < end;) {
       const Compiled::Step& s = t_.steps[i];
@@ -267,10 +300,10 @@ class Filler {
           ++i;
           break;
         case Kind::Group: {
-          std::vector<TokenTree> inner;
-          inner.reserve(s.index);
+          TokenStream inner;
+          inner.reserve(level_size(s.index, s.holes_begin, s.holes_end, element));
           run(i + 1, s.end, inner, element);
-          out.emplace_back(Group(s.delimiter, TokenStream(std::move(inner)), at_));
+          out.push_back(Group(s.delimiter, std::move(inner), at_));
           i = s.end;
           break;
         }
@@ -303,8 +336,25 @@ class Filler {
     }
   }
 
+  // The trees one level holds: its template trees and what its holes splice in, so that its
+  // vector is allocated once.
+  std::size_t level_size(std::uint32_t trees, std::uint32_t holes_begin, std::uint32_t holes_end,
+                         std::optional<std::size_t> element) const {
+    std::size_t n = trees;
+    for (std::uint32_t h = holes_begin; h < holes_end; ++h) {
+      const Binding& b = *slots_[t_.level_holes[h]];
+      if (!b.is_sequence()) {
+        n += b.one().size();
+      } else if (element) {
+        n += b.many()[*element].size();
+      }
+    }
+    return n;
+  }
+
  private:
-  void write_leaf(std::uint32_t index, std::vector<TokenTree>& out) const {
+  template <class Out>
+  void write_leaf(std::uint32_t index, Out& out) const {
     out.push_back(t_.leaves[index].at(at_));
   }
 
@@ -367,7 +417,9 @@ const Template::Compiled& Template::compiled() const {
                     std::to_string(tokens.error().line) + ", column " +
                     std::to_string(tokens.error().column));
     }
-    out->top_reserve = compiler.lower(*tokens, false);
+    std::vector<std::uint32_t> top_holes;
+    out->top_reserve = compiler.lower(*tokens, false, top_holes);
+    std::tie(out->top_holes_begin, out->top_holes_end) = compiler.level_holes(top_holes);
     compiled_ = std::move(out);
   });
   return *compiled_;
@@ -403,8 +455,13 @@ void Template::fill_into(std::vector<TokenTree>& out, Span at,
     if (!slots[i]) fail("hole `#" + c.holes[i] + "` is not filled");
   }
 
-  out.reserve(out.size() + c.top_reserve);
-  Filler(c, at, slots).run(0, static_cast<std::uint32_t>(c.steps.size()), out, std::nullopt);
+  Filler filler(c, at, slots);
+  std::size_t need = out.size() + filler.level_size(c.top_reserve, c.top_holes_begin,
+                                                    c.top_holes_end, std::nullopt);
+  // Never less than doubling: a builder fills many templates into one vector, and reserving the
+  // exact size each time would copy the whole vector on every fill.
+  if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
+  filler.run(0, static_cast<std::uint32_t>(c.steps.size()), out, std::nullopt);
 }
 
 TokenStream Template::fill(Span at, std::span<const Binding> bindings) const {

@@ -411,6 +411,11 @@ TEST(MetaItemDescription, FollowsTheValueThenTheKind) {
   EXPECT_EQ(item_of("#[attr = \"x\"]").description(), "string literal");
   EXPECT_EQ(item_of("#[attr]").description(), "path");
   EXPECT_EQ(item_of("#[attr()]").description(), "list");
+  // A literal handed on by `macro_rules!` sits in a none-delimited group.
+  using syntax::Delimiter, syntax::Group, syntax::Literal;
+  MetaItem passed_on(
+      syntax::TokenStream{Group(Delimiter::None, syntax::TokenStream{Literal::string("x")})});
+  EXPECT_EQ(passed_on.description(), "string literal");
 }
 
 TEST(MetaItemExpected, NamesWhatWasWantedAndWhatWasFound) {

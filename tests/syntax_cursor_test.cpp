@@ -85,3 +85,18 @@ TEST(Lookahead, WordsOneTwoOrManyExpectations) {
 
 }  // namespace
 }  // namespace morvane::syntax
+
+namespace morvane::syntax {
+namespace {
+
+TEST(Cursor, DefaultCursorIsAtTheEndOfNothing) {
+  Cursor c;
+  EXPECT_TRUE(c.eof());
+  EXPECT_FALSE(c.ident());
+  EXPECT_FALSE(c.token_tree());
+  EXPECT_EQ(c.span(), Span::call_site());
+  EXPECT_EQ(c.skip(), c);
+}
+
+}  // namespace
+}  // namespace morvane::syntax

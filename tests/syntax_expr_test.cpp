@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ TokenStream lex(std::string_view text) {
 }
 
 std::string text(const TokenStream& tokens);
+
+// The expression, or a failure and an empty expression when it does not parse.
+Expr parsed(ParseResult<Expr> result) {
+  if (!result) {
+    ADD_FAILURE() << "does not parse: " << result.error().message();
+    return Expr{};
+  }
+  return std::move(*result);
+}
 
 std::string tree_text(const TokenTree& t) {
   switch (t.kind()) {
@@ -155,21 +165,23 @@ void expect_nodes_print_their_own_tokens(const Expr& e, const std::string& whole
 struct FormCase {
   std::string_view input;
   std::string_view shape;
+  // For leaves, which print as their tokens: the kind they must have.
+  std::optional<Expr::Kind> kind = std::nullopt;
 };
 
 TEST(Expr, FormsAndPrecedence) {
   const FormCase cases[] = {
       // Operands.
-      {.input = "x", .shape = "x"},
-      {.input = "a::b::<T>::c", .shape = "a : : b : : < T > : : c"},
-      {.input = "::std::f", .shape = ": : std : : f"},
-      {.input = "<T as Tr>::X", .shape = "< T as Tr > : : X"},
-      {.input = "<[u8]>::len", .shape = "< [u8] > : : len"},
-      {.input = "Self", .shape = "Self"},
-      {.input = "_", .shape = "_"},
-      {.input = "m!(a, b)", .shape = "m ! (a , b)"},
-      {.input = "a::m![1]", .shape = "a : : m ! [1]"},
-      {.input = "m! {}", .shape = "m ! {}"},
+      {.input = "x", .shape = "x", .kind = Expr::Kind::Path},
+      {.input = "a::b::<T>::c", .shape = "a : : b : : < T > : : c", .kind = Expr::Kind::Path},
+      {.input = "::std::f", .shape = ": : std : : f", .kind = Expr::Kind::Path},
+      {.input = "<T as Tr>::X", .shape = "< T as Tr > : : X", .kind = Expr::Kind::Path},
+      {.input = "<[u8]>::len", .shape = "< [u8] > : : len", .kind = Expr::Kind::Path},
+      {.input = "Self", .shape = "Self", .kind = Expr::Kind::Path},
+      {.input = "_", .shape = "_", .kind = Expr::Kind::Infer},
+      {.input = "m!(a, b)", .shape = "m ! (a , b)", .kind = Expr::Kind::Macro},
+      {.input = "a::m![1]", .shape = "a : : m ! [1]", .kind = Expr::Kind::Macro},
+      {.input = "m! {}", .shape = "m ! {}", .kind = Expr::Kind::Macro},
       {.input = "(x)", .shape = "(paren x)"},
       {.input = "()", .shape = "(tuple)"},
       {.input = "(x,)", .shape = "(tuple x)"},
@@ -177,11 +189,13 @@ TEST(Expr, FormsAndPrecedence) {
       {.input = "[]", .shape = "(array)"},
       {.input = "[a, b,]", .shape = "(array a b)"},
       {.input = "[0u8; N * 2]", .shape = "(repeat 0u8 (* N 2))"},
-      {.input = "{ let x = 1; x }", .shape = "{let x = 1 ; x}"},
-      {.input = "unsafe { f() }", .shape = "unsafe {f ()}"},
-      {.input = "async move {}", .shape = "async move {}"},
-      {.input = "const { 3 }", .shape = "const {3}"},
-      {.input = "'a: loop { break 'a; }", .shape = "' a : loop {break ' a ;}"},
+      {.input = "{ let x = 1; x }", .shape = "{let x = 1 ; x}", .kind = Expr::Kind::Block},
+      {.input = "unsafe { f() }", .shape = "unsafe {f ()}", .kind = Expr::Kind::Unsafe},
+      {.input = "async move {}", .shape = "async move {}", .kind = Expr::Kind::Async},
+      {.input = "const { 3 }", .shape = "const {3}", .kind = Expr::Kind::Const},
+      {.input = "'a: loop { break 'a; }",
+       .shape = "' a : loop {break ' a ;}",
+       .kind = Expr::Kind::Loop},
       {.input = "S { a: 1, b, 0: c, ..base }", .shape = "(struct 1 b c base)"},
       {.input = "S {}", .shape = "(struct)"},
       {.input = "|| 1", .shape = "(closure 1)"},
@@ -195,8 +209,11 @@ TEST(Expr, FormsAndPrecedence) {
       {.input = "while i < n {}", .shape = "(while (< i n))"},
       {.input = "for (i, x) in v.iter() {}", .shape = "(for (.iter v))"},
       {.input = "return a + b", .shape = "(return (+ a b))"},
+      {.input = "return.f", .shape = "(.f (return))"},  // no value: a postfix step applies
+      {.input = "for x in return S { a } {}", .shape = "(for (return (struct a)))"},
+      {.input = "<S as Tr>::A { x: 1 }", .shape = "(struct 1)"},
       {.input = "break 'outer", .shape = "(break)"},
-      {.input = "continue", .shape = "continue"},
+      {.input = "continue", .shape = "continue", .kind = Expr::Kind::Continue},
       // Postfix steps bind tightest, left to right.
       {.input = "f(a)(b)", .shape = "(call (call f a) b)"},
       {.input = "f()", .shape = "(call f)"},
@@ -245,12 +262,23 @@ TEST(Expr, FormsAndPrecedence) {
       {.input = "a <<= 1", .shape = "(<<= a 1)"},
       {.input = "x = 0..n", .shape = "(= x (.. 0 n))"},
       {.input = "a = |x| x + 1", .shape = "(= a (closure (+ x 1)))"},
+      // Mixed forms, each the structure of the compiler's own syntax tree for it.
+      {.input = "c >> &mut 6 -= 7 > a .. &y", .shape = "(-= (>> c (&mut 6)) (.. (> 7 a) (& y)))"},
+      {.input = "*(y & (&mut &mut b as u8 == a) as u8 + 5) / *-z",
+       .shape =
+           "(/ (* (paren (& y (+ (as (paren (== (as (&mut (&mut b)) u8) a)) u8) 5)))) (* (- z)))"},
+      {.input = "a |= &3 as u8 + &0 ^ a", .shape = "(|= a (^ (+ (as (& 3) u8) (& 0)) a))"},
+      {.input = "-2?.m() = -x += &(a) > c",
+       .shape = "(= (- (.m (try 2))) (+= (- x) (> (& (paren a)) c)))"},
   };
   for (const FormCase& c : cases) {
     TokenStream tokens = lex(c.input);
     ParseResult<Expr> e = parse_expr(tokens);
     ASSERT_TRUE(e.has_value()) << c.input << ": " << e.error().message();
     EXPECT_EQ(shape(*e), c.shape) << c.input;
+    if (c.kind) {
+      EXPECT_EQ(e->kind, *c.kind) << c.input;
+    }
     std::string whole = dump(tokens);
     TokenStream printed;
     e->to_tokens(printed);
@@ -263,7 +291,7 @@ TEST(Expr, FormsAndPrecedence) {
 TEST(Expr, TupleIndexOfAFloatLiteralSplitsIntoTwoFields) {
   TokenStream tokens = lex("x.0.1");
   ASSERT_EQ(tokens.size(), 3u);  // `x`, `.`, `0.1`
-  Expr e = *parse_expr(tokens);
+  Expr e = parsed(parse_expr(tokens));
   ASSERT_EQ(e.kind, Expr::Kind::Field);
   EXPECT_EQ(e.lit->text(), "1");
   const Expr& inner = e.operands[0];
@@ -324,7 +352,7 @@ TEST(Expr, LiteralKindsAsTheCompilerReadsThem) {
   };
   for (const LitCase& c : cases) {
     EXPECT_EQ(classify_literal(c.input), c.kind) << c.input;
-    Expr e = *parse_expr(lex(c.input));
+    Expr e = parsed(parse_expr(lex(c.input)));
     EXPECT_EQ(e.kind, Expr::Kind::Lit) << c.input;
     EXPECT_EQ(e.lit_kind, c.kind) << c.input;
     ASSERT_TRUE(e.lit) << c.input;
@@ -336,7 +364,7 @@ TEST(Expr, LiteralKindsAsTheCompilerReadsThem) {
   EXPECT_EQ(classify_literal("-x"), LitKind::Verbatim);
 
   for (std::string_view b : {"true", "false"}) {
-    Expr e = *parse_expr(lex(b));
+    Expr e = parsed(parse_expr(lex(b)));
     EXPECT_EQ(e.kind, Expr::Kind::Lit);
     EXPECT_EQ(e.lit_kind, LitKind::Bool);
     EXPECT_FALSE(e.lit);
@@ -360,7 +388,7 @@ TEST(Expr, StopsAtTheCommaOrSemicolonThatEndsIt) {
   TokenStream tokens = lex("1 << 2, B");
   TokenBuffer buffer(tokens);
   ParseStream input(buffer);
-  Expr e = *parse_expr(input);
+  Expr e = parsed(parse_expr(input));
   EXPECT_EQ(shape(e), "(<< 1 2)");
   EXPECT_TRUE(input.peek_punct(','));
 }
@@ -371,14 +399,21 @@ TEST(Expr, NoneDelimitedGroupIsOneOperandAndPrintsAsWritten) {
   TokenStream rest = lex("* 3");
   TokenStream tokens{Group(Delimiter::None, inner, inner[0].span())};
   tokens.extend(rest);
-  Expr e = *parse_expr(tokens);
-  EXPECT_EQ(shape(e), "(* (group (+ 1 2)) 3)");
+  Expr e = parsed(parse_expr(tokens));
+  ASSERT_EQ(shape(e), "(* (group (+ 1 2)) 3)");
   EXPECT_EQ(text(e.tokens), "«1 + 2» * 3");
   EXPECT_EQ(text(e.operands[0].tokens), "«1 + 2»");
 
+  // A group whose content starts like a prefix operator is still one operand.
+  TokenStream neg = lex("-1");
+  TokenStream plus = lex("+ 2");
+  TokenStream sum{Group(Delimiter::None, neg, neg[0].span())};
+  sum.extend(plus);
+  EXPECT_EQ(shape(parsed(parse_expr(sum))), "(+ (group (- 1)) 2)");
+
   // A substituted literal is still that literal to whoever looks through the group.
   TokenStream lit = lex("\"x\"");
-  Expr g = *parse_expr(TokenStream{Group(Delimiter::None, lit, lit[0].span())});
+  Expr g = parsed(parse_expr(TokenStream{Group(Delimiter::None, lit, lit[0].span())}));
   EXPECT_EQ(g.kind, Expr::Kind::Group);
   EXPECT_EQ(strip_groups(g).kind, Expr::Kind::Lit);
   EXPECT_EQ(strip_groups(g).lit_kind, LitKind::Str);
@@ -415,6 +450,9 @@ TEST(Expr, Errors) {
       {"'a: x", "expected one of: `loop`, `while`, `for`, curly braces", 5},
       {"<T>", "unexpected end of input, expected `::`", 0},
       {"1 => 2", "unexpected token", 3},
+      {"x.move", "expected identifier, found keyword `move`", 3},
+      {"x as u8.f()", "unexpected token", 8},
+      {"|x| x as u8.f()", "unexpected token", 12},
   };
   for (const ErrorCase& c : cases) {
     ParseResult<Expr> e = parse_expr(lex(c.input));
@@ -436,7 +474,7 @@ TEST(Expr, DeepNestingIsASyntaxError) {
     for (int i = 0; i < n; ++i) out += s;
     return out;
   };
-  const int n = 100'000;
+  const int n = 20'000;  // far past the limit, and deep enough to overflow a stack that recursed
   const std::string deep[] = {
       repeat("(", n) + "1" + repeat(")", n),
       repeat("[", n) + repeat("]", n),

@@ -181,6 +181,7 @@ TEST(Lexer, Errors) {
       {"r#\"abc\"", "unterminated raw string", 1, 1},
       {"'", "unterminated character literal", 1, 1},
       {"'ab'", "character literal may only contain one codepoint", 1, 1},
+      {"x 'r#a'", "character literal may only contain one codepoint", 1, 3},
       {"''", "empty character literal", 1, 1},
       {"'\t'", "character constant must be escaped: `\\t`", 1, 2},
       {"a /* b", "unterminated block comment", 1, 3},

@@ -101,7 +101,7 @@ TEST(Parse, EveryFormPrintsBackItsOwnTokens) {
       {Entry::DeriveInput,
        "#[derive(Clone)] #[doc = \"x\"] /// doc\nstruct S { #[meta(naked)] first: u8 }"},
       {Entry::DeriveInput, "enum E { A, B(u8, u16), C { x: u8, y: u16 }, D = 3, }"},
-      {Entry::DeriveInput, "enum E { #[a] A = 1 << 2, B = -1 }"},
+      {Entry::DeriveInput, "enum E { #[a] A = 1 << 2, B = -1, C = 1 >> 2 | X::Y as isize }"},
       {Entry::DeriveInput, "enum E<'a, T: 'a> where T: Clone { A(&'a T) }"},
       {Entry::DeriveInput, "enum E {}"},
       {Entry::DeriveInput, "union U { a: u8, b: f32 }"},
@@ -127,6 +127,7 @@ TEST(Parse, EveryFormPrintsBackItsOwnTokens) {
       {Entry::Type, "&&T"},
       {Entry::Type, "*const *mut u8"},
       {Entry::Type, "[u8; 4 * N]"},
+      {Entry::Type, "[u8; size_of::<T>() >> 1]"},
       {Entry::Type, "()"},
       {Entry::Type, "(u8,)"},
       {Entry::Type, "(u8, (u16, u32), ())"},
@@ -430,6 +431,9 @@ TEST(Parse, DeepNestingIsAnErrorNotACrash) {
       "struct S<T: " + repeat("Fn(", "A", ")", depth) + "> {}",
       "struct S<T: " + repeat("Tr<Item: ", "A", ">", depth) + "> {}",
       "struct S { x: " + repeat("<", "T", " as A>::B", depth) + " }",
+      "struct S { x: [u8; " + repeat("(", "1", ")", depth) + "] }",
+      "struct S { x: [u8; " + repeat("1 as [u8; ", "1", "]", depth) + "] }",
+      "enum E { A = " + repeat("-", "1", "", depth) + " }",
   };
   for (const std::string& text : cases) {
     auto parsed = parse_derive_input(lex(text));

@@ -138,6 +138,16 @@ TEST(Printer, ReadableForm) {
             "}\n");
 }
 
+TEST(Printer, ReadableFormOfExpressions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"let f = move | x : u8 | x+1 ;", "let f = move |x: u8| x + 1;\n"},
+      {"a . b ( ) ? . c :: < T > ( & * x , - 1 )", "a.b()?.c::<T>(&*x, -1)\n"},
+      {"# [ derive ( Debug ) ] struct S < 'a > { x : & 'a str , }",
+       "#[derive(Debug)]\nstruct S<'a> {\n    x: &'a str,\n}\n"},
+  };
+  for (const auto& [input, pretty] : cases) EXPECT_EQ(print_pretty(lex_ok(input)), pretty) << input;
+}
+
 TEST(Printer, DeepNestingNeedsNoStack) {
   std::string text(100'000, '[');
   text += std::string(100'000, ']');

@@ -35,6 +35,9 @@ TEST(LiteralEscaping, StringIsEscapedLikeProcMacroLiteralString) {
        R"("a\u{200b}b\u{200d}\u{a0}\u{feff}\u{2028}\u{e000}\u{378}")"},
       {"\xF0\x9F\x98\x80\xE6\x97\xA5 \x0b\x0c", "\"\xF0\x9F\x98\x80\xE6\x97\xA5 \\u{b}\\u{c}\""},
       {"\xF3\xA0\x81\x81\xEF\xB8\x8F", R"("\u{e0041}\u{fe0f}")"},
+      // The classes follow the compiler's Unicode: a mark that extends graphemes only since
+      // Unicode 16 is escaped, an ideograph assigned in Unicode 15 is not.
+      {"x\xF0\x9D\x85\xAD\xF0\xB1\x91\xA2", "\"x\\u{1d16d}\xF0\xB1\x91\xA2\""},
   };
   for (const Case& c : cases) EXPECT_EQ(Literal::string(c.value).text(), c.literal) << c.literal;
 }
@@ -96,6 +99,12 @@ TEST(Unicode, IdentifierClassesAndValidation) {
   EXPECT_TRUE(unicode::is_xid_continue(U'\u0301'));
   EXPECT_FALSE(unicode::is_xid_continue(U'\u20ac'));
   EXPECT_FALSE(unicode::is_xid_start(U'\U0001F600'));
+  // Characters newer than Python's Unicode, as the compiler's lexer classes them: a Garay
+  // letter (Unicode 16) and a CJK ideograph (Unicode 15) are identifiers, a Kaktovik numeral
+  // (Unicode 15) is not.
+  EXPECT_TRUE(unicode::is_xid_start(U'\U00010D4A'));
+  EXPECT_TRUE(unicode::is_xid_start(U'\U00031350'));
+  EXPECT_FALSE(unicode::is_xid_continue(U'\U0001D2C0'));
   EXPECT_EQ(unicode::valid_utf8_prefix("ok\xC3\xA9\xED\xA0\x80"), 4u);  // a surrogate
   EXPECT_EQ(unicode::valid_utf8_prefix("\xF4\x90\x80\x80"), 0u);        // above U+10FFFF
   EXPECT_EQ(unicode::valid_utf8_prefix("abc\xE6\x97"), 3u);             // cut short

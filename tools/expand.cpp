@@ -17,7 +17,7 @@
 #include "syntax/fatal.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/literal_value.hpp"
-#include "syntax/print.hpp"
+#include "syntax/printer.hpp"
 #include "tools/command.hpp"
 
 namespace morvane::tools {
@@ -217,8 +217,8 @@ int expand(std::span<const std::string_view> args) {
     if (tokens) {
       std::cout << "item " << target.name << '\n' << syntax::dump(expansion);
     } else {
-      std::cout << syntax::to_rust_text(target.item) << '\n'
-                << syntax::to_rust_text(expansion) << '\n';
+      std::cout << syntax::print_pretty(target.item) << '\n'
+                << syntax::print_pretty(expansion) << '\n';
     }
     for (const Reported& r : compile_errors(expansion)) {
       status = 1;

@@ -8,7 +8,32 @@
 
 namespace morvane::core::from_meta {
 
+namespace {
+
+// `name` is an ASCII identifier: letters, digits and `_`, not starting with a digit.
+bool is_ascii_ident(std::string_view name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (char c : name) {
+    bool ok =
+        c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 syntax::Path attribute_path(std::string_view name) {
+  // Derives read an attribute name for every field, and the name is nearly always one plain
+  // word such as "meta". For an ASCII word the lexer yields that one identifier at the call
+  // site and the path grammar takes it as the only segment exactly when it is no keyword or a
+  // path keyword (`self`, `crate`, ...), so build that path directly; everything else (and
+  // every failure, with its message) goes the full way below.
+  if (is_ascii_ident(name)) {
+    syntax::Ident ident(name, syntax::Span::call_site());
+    if (syntax::is_plain_ident(ident) || syntax::is_path_keyword(name))
+      return syntax::Path::from_ident(ident);
+  }
   Expected<syntax::Path, syntax::PathStrError> path = syntax::parse_path_str(name);
   if (path) return std::move(path).value();
   std::string message = "`";

@@ -206,7 +206,10 @@ Diagnostic MetaItem::expected(std::string_view what) const {
 std::string_view MetaItem::description() const {
   if (const TokenStream* tokens = this->tokens()) {
     if (ParseResult<syntax::Expr> expr = syntax::parse_expr(*tokens)) {
-      if (expr->kind == syntax::Expr::Kind::Lit) return literal_description(expr->lit_kind);
+      // A `$value:literal` passed on by a `macro_rules!` macro arrives inside a none-delimited
+      // group; the compiler reads it as the literal, and so does the description.
+      const syntax::Expr& value = syntax::strip_groups(*expr);
+      if (value.kind == syntax::Expr::Kind::Lit) return literal_description(value.lit_kind);
       return "non-literal expression";
     }
   }

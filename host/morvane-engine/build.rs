@@ -140,17 +140,23 @@ fn compile_all(cxx: &str, flags: &[String], sources: &[PathBuf], obj_dir: &Path)
     objects
 }
 
-/// Splits the sources into `n` groups of about equal size, largest files placed first.
+/// Splits the sources into `n` groups of about equal cost, costliest files placed first. The
+/// cost of a file is guessed from its count of `;` (statements and declarations; a table of
+/// data has few) plus a fixed part for what every file costs.
 fn balance(sources: &[PathBuf], n: usize) -> Vec<Vec<PathBuf>> {
-    let mut sized: Vec<(u64, &PathBuf)> =
-        sources.iter().map(|s| (fs::metadata(s).map(|m| m.len()).unwrap_or(0), s)).collect();
-    sized.sort_by(|a, b| b.0.cmp(&a.0).then(a.1.cmp(b.1)));
+    let cost = |path: &PathBuf| {
+        let text = fs::read(path).unwrap_or_default();
+        text.iter().filter(|&&b| b == b';').count() as u64 + 60
+    };
+    let mut costed: Vec<(u64, &PathBuf)> = sources.iter().map(|s| (cost(s), s)).collect();
+    costed.sort_by(|a, b| b.0.cmp(&a.0).then(a.1.cmp(b.1)));
     let mut groups: Vec<(u64, Vec<PathBuf>)> = vec![(0, Vec::new()); n];
-    for (size, src) in sized {
+    for (cost, src) in costed {
         let lightest = groups.iter_mut().min_by_key(|g| g.0).unwrap();
-        lightest.0 += size + 2000; // every file costs something beyond its bytes
+        lightest.0 += cost;
         lightest.1.push(src.clone());
     }
+    groups.sort_by_key(|g| std::cmp::Reverse(g.0));
     groups.into_iter().map(|g| g.1).filter(|g| !g.is_empty()).collect()
 }
 

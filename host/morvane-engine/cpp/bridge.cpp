@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "codegen/lib.hpp"
+#include "facade.hpp"
 #include "syntax/fatal.hpp"
 #include "wire.hpp"
 
@@ -29,6 +30,19 @@ enum class Op : std::uint32_t {
   Derive = 1,
   // stream -> stream: reads the stream and writes it back, for tests of the wire and spans.
   Echo = 2,
+  // The facade's operations (facade.hpp).
+  LevelFromStr = 3,
+  Emit = 4,
+  MetaFromAttr = 5,
+  MetaSelectAttrs = 6,
+  MetaFree = 7,
+  MetaExpected = 8,
+  MetaDescription = 9,
+  MetaListError = 10,
+  MetaPath = 11,
+  MetaValue = 12,
+  MetaToTokens = 13,
+  MetaFromTokens = 14,
 };
 
 void derive(Reader& in, Writer& out) {
@@ -56,6 +70,30 @@ void run(std::uint32_t op, Reader& in, Writer& out) {
       return derive(in, out);
     case Op::Echo:
       return echo(in, out);
+    case Op::LevelFromStr:
+      return level_from_str(in, out);
+    case Op::Emit:
+      return emit(in, out);
+    case Op::MetaFromAttr:
+      return meta_from_attr(in, out);
+    case Op::MetaSelectAttrs:
+      return meta_select_attrs(in, out);
+    case Op::MetaFree:
+      return meta_free(in, out);
+    case Op::MetaExpected:
+      return meta_expected(in, out);
+    case Op::MetaDescription:
+      return meta_description(in, out);
+    case Op::MetaListError:
+      return meta_list_error(in, out);
+    case Op::MetaPath:
+      return meta_path(in, out);
+    case Op::MetaValue:
+      return meta_value(in, out);
+    case Op::MetaToTokens:
+      return meta_to_tokens(in, out);
+    case Op::MetaFromTokens:
+      return meta_from_tokens(in, out);
   }
   fatal("unknown bridge operation " + std::to_string(op));
 }

@@ -136,6 +136,12 @@ std::uint32_t Reader::u32() {
   return static_cast<std::uint32_t>(value);
 }
 
+std::uint32_t Reader::count() {
+  std::uint32_t n = u32();
+  if (n > in_.size() - pos_) malformed("count exceeds the input");
+  return n;
+}
+
 std::string_view Reader::text() {
   std::uint64_t size = varint();
   if (size > in_.size() - pos_) malformed("text runs past the end");

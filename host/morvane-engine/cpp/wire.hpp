@@ -45,6 +45,9 @@ class Reader {
   std::uint8_t u8();
   std::uint64_t varint();
   std::uint32_t u32();
+  // A count of things that follow, each at least one byte: a count past the end of the input
+  // is malformed (and must not size an allocation).
+  std::uint32_t count();
   std::string_view text();
   syntax::Span span() { return syntax::Span::from_index(u32()); }
   syntax::TokenStream stream();

@@ -17,6 +17,18 @@ use wire::{Reader, Spans, Writer};
 pub enum Op {
     Derive = 1,
     Echo = 2,
+    LevelFromStr = 3,
+    Emit = 4,
+    MetaFromAttr = 5,
+    MetaSelectAttrs = 6,
+    MetaFree = 7,
+    MetaExpected = 8,
+    MetaDescription = 9,
+    MetaListError = 10,
+    MetaPath = 11,
+    MetaValue = 12,
+    MetaToTokens = 13,
+    MetaFromTokens = 14,
 }
 
 mod ffi {

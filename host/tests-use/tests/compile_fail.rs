@@ -30,7 +30,7 @@ fn main() {
         .current_dir(&fixtures)
         .args(["build", "--examples", "--keep-going", "--message-format=json", "--quiet"])
         .arg("--target-dir")
-        .arg(host.join("target").join("tests-fail"))
+        .arg(host.join("target"))
         .output()
         .expect("cannot run cargo");
     let stdout = String::from_utf8(output.stdout).expect("cargo's output is not UTF-8");

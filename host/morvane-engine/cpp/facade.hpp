@@ -1,0 +1,50 @@
+// The operations behind the Rust facade `morvane`: diagnostics, meta items and the values that
+// attribute arguments convert into. Each reads its arguments from the wire and writes its
+// answer; bridge.cpp dispatches to them by operation code.
+//
+// Meta items cross by reference: the engine keeps each tree it parsed on its heap and hands
+// the Rust side the address of every node, which the Rust side passes back to ask about that
+// node and releases with `meta_free` when its copy of the tree is dropped. Trees are never
+// changed after they are made, so node addresses stay valid until then.
+#pragma once
+
+#include "core/from_meta/meta_item.hpp"
+#include "diagnostics/diagnostic.hpp"
+#include "wire.hpp"
+
+namespace morvane::host {
+
+// Diagnostics on the wire: level, message, spans, children (recursively).
+void write_diagnostic(Writer& out, const diagnostics::Diagnostic& diagnostic);
+diagnostics::Diagnostic read_diagnostic(Reader& in);
+
+// text -> u8: the level's number, or 255 when the text names none.
+void level_from_str(Reader& in, Writer& out);
+// diagnostic, u8 item -> stream: the compile-error invocations.
+void emit(Reader& in, Writer& out);
+
+// stream -> result of a tree: the attribute `#[...]` as a meta item.
+void meta_from_attr(Reader& in, Writer& out);
+// name, u8 one, attributes -> the matching attributes as meta items (see facade.cpp).
+void meta_select_attrs(Reader& in, Writer& out);
+// node -> nothing.
+void meta_free(Reader& in, Writer& out);
+// node, text -> diagnostic.
+void meta_expected(Reader& in, Writer& out);
+// node -> text.
+void meta_description(Reader& in, Writer& out);
+// node -> diagnostic: the error of `list()` for an item that is not a list.
+void meta_list_error(Reader& in, Writer& out);
+// node, u8 has-expected, [text] -> result of a path: `path()`, or `parse_value(text)`.
+void meta_path(Reader& in, Writer& out);
+// node, value type -> result of a value (values.cpp).
+void meta_value(Reader& in, Writer& out);
+// node -> stream: the item printed back.
+void meta_to_tokens(Reader& in, Writer& out);
+// stream -> result of a tree: a stream that holds exactly one item.
+void meta_from_tokens(Reader& in, Writer& out);
+
+// The node whose address the Rust side sent.
+const core::from_meta::MetaItem& read_node(Reader& in);
+
+}  // namespace morvane::host

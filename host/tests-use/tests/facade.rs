@@ -1,0 +1,168 @@
+//! The facade's meta items, conversions and diagnostics, run inside rustc on real attributes.
+//! Spans are shown as the source text at them (see `tests-macro`).
+
+use tests_macro::{attrs, convert, emit, meta, meta_op};
+
+#[test]
+fn attributes_read_as_trees() {
+    assert_eq!(
+        meta!(#[attr(a, b = 2, "x", n::m(1,), ,)]),
+        "`attr` list name=attr (list)\n\
+         \x20 `a` path name=a (path)\n\
+         \x20 `b` key/value name=b tokens=`2` (integer literal)\n\
+         \x20 `\"x\"` tokens name=- tokens=`\"x\"` (string literal)\n\
+         \x20 `n` list name=m (list)\n\
+         \x20   `1` tokens name=- tokens=`1` (integer literal)\n\
+         \x20 call site tokens name=- tokens=`` (tokens)\n"
+    );
+    assert_eq!(meta!(#[attr = "x"]), "`attr` key/value name=attr tokens=`\"x\"` (string literal)\n");
+    assert_eq!(meta!(#[a::b]), "`a` path name=b (path)\n");
+    assert_eq!(
+        meta!(#[attr(-1, true, 1 2)]).lines().skip(1).collect::<Vec<_>>(),
+        [
+            "  `-` tokens name=- tokens=`- 1` (non-literal expression)",
+            "  `true` tokens name=- tokens=`true` (boolean literal)",
+            "  `1` tokens name=- tokens=`1 2` (tokens)",
+        ]
+    );
+}
+
+#[test]
+fn syntax_errors_come_back_at_their_tokens() {
+    assert_eq!(meta!(#[attr(x[1])]), "error: expected `,` @ `[1]`");
+    // A value is read up to the first comma at its level, even one inside a closure.
+    assert_eq!(meta!(#[attr = |a, b| a]), "error: unexpected token @ `,`");
+}
+
+#[test]
+fn operations_on_items() {
+    assert_eq!(meta_op!(path, #[attr(key = other::path)]), "other::path @ `other`");
+    assert_eq!(meta_op!(path, #[attr(plain)]), "plain @ `plain`");
+    assert_eq!(meta_op!(path, #[attr(x(1))]), "error: expected path, found list \"x\" @ `x`");
+    assert_eq!(
+        meta_op!(list, #[size = 4]),
+        "error: expected list `#[size(..)]`, found integer literal \"size\" @ `size`"
+    );
+    assert_eq!(meta_op!(list, #[attr{a, b}]), "2 items");
+    assert_eq!(
+        meta_op!(expected, #[attr(naked)]),
+        "expected string literal, found bare path \"naked\" @ `naked`"
+    );
+    assert_eq!(meta_op!(expected, #[attr(7)]), "expected string literal, found bare integer literal @ `7`");
+    assert_eq!(meta_op!(print, #[attr(a,  b = 1 ,)]), "attr(a, b = 1,)");
+}
+
+#[test]
+fn values_convert_or_name_what_was_expected() {
+    let cases = [
+        (convert!(String, #[a = "x\ty"]), "Ok(\"x\\ty\")"),
+        (convert!(String, #[a = r#"r"aw"#]), "Ok(\"r\\\"aw\")"),
+        (convert!(String, #[a]), "Err(expected string literal, found bare path \"a\" @ `a`)"),
+        (convert!(String, #[a = 1]), "Err(expected string literal, found integer literal \"a\" @ `a`)"),
+        (convert!(String, #[a(x)]), "Err(expected string literal, found list \"a\" @ `a`)"),
+        (convert!(bool, #[flag]), "Ok(true)"),
+        (convert!(bool, #[a = false]), "Ok(false)"),
+        (convert!(bool, #[a = "no"]), "Err(expected boolean literal, found string literal \"a\" @ `a`)"),
+        (convert!(char, #[a = 'x']), "Ok('x')"),
+        (convert!(char, #[a = '\u{1F600}']), "Ok('😀')"),
+        (convert!(char, #[a = '\'']), "Ok('\\'')"),
+        (convert!(char, #[a = '"']), "Ok('\"')"),
+        (convert!(char, #[a = "x"]), "Err(expected character literal, found string literal \"a\" @ `a`)"),
+        (convert!(u8, #[a = 255]), "Ok(255)"),
+        (convert!(u8, #[a = 0x_f_f]), "Ok(255)"),
+        (convert!(u8, #[a = 0b1010u8]), "Ok(10)"),
+        (convert!(u8, #[a = 256]), "Err(integer literal out of range for `u8` @ `a`)"),
+        (convert!(u8, #[a = 5u16]), "Err(mismatched literal suffix: expected `u8`, found `u16` @ `a`)"),
+        (convert!(u8, #[a = -1]), "Err(expected integer literal, found non-literal expression \"a\" @ `a`)"),
+        (convert!(u8, #[a = 1.0]), "Err(expected integer literal, found float literal \"a\" @ `a`)"),
+        (convert!(i8, #[a = -128]), "Ok(-128)"),
+        (convert!(i8, #[a = 128]), "Err(integer literal out of range for `i8` @ `a`)"),
+        (convert!(i8, #[a = -129]), "Err(integer literal out of range for `i8` @ `a`)"),
+        (convert!(i64, #[a = -0]), "Ok(0)"),
+        (
+            convert!(u128, #[a = 340282366920938463463374607431768211455]),
+            "Ok(340282366920938463463374607431768211455)",
+        ),
+        // Past 128 bits the syntax parser no longer calls it an integer literal.
+        (
+            convert!(u128, #[a = 340282366920938463463374607431768211456]),
+            "Err(expected integer literal, found literal \"a\" @ `a`)",
+        ),
+        (convert!(u64, #[a = 18446744073709551616]), "Err(integer literal out of range for `u64` @ `a`)"),
+        (
+            convert!(i128, #[a = -170141183460469231731687303715884105728]),
+            "Ok(-170141183460469231731687303715884105728)",
+        ),
+        (convert!(usize, #[a = 1_000_000]), "Ok(1000000)"),
+        (convert!(f32, #[a = 1.5]), "Ok(1.5)"),
+        (convert!(f32, #[a = 1e40]), "Err(float literal out of range for `f32` @ `a`)"),
+        (convert!(f64, #[a = 2]), "Ok(2.0)"),
+        (convert!(f64, #[a = -0.25e1f64]), "Ok(-2.5)"),
+        (convert!(f64, #[a = 1.]), "Ok(1.0)"),
+        (convert!(f64, #[a = 1f32]), "Err(mismatched literal suffix: expected `f64`, found `f32` @ `a`)"),
+        (convert!(f64, #[a = "1"]), "Err(expected float literal, found string literal \"a\" @ `a`)"),
+        (convert!(Ident, #[a = b]), "Ok(b)"),
+        (convert!(Ident, #[a = b::c]), "Err(expected identifier, found non-literal expression \"a\" @ `a`)"),
+        (convert!(Path, #[a = b::c]), "Ok(b::c @ `b`)"),
+        (convert!(Path, #[a = "x"]), "Err(failed to parse path: expected identifier @ `\"x\"`)"),
+        (convert!(Option, #[a = 3]), "Ok(Some(3))"),
+        (convert!(MetaItem, #[a(b, c)]), "Ok(a(b, c) @ `a`)"),
+    ];
+    for (got, expected) in cases {
+        assert_eq!(got, expected);
+    }
+}
+
+#[test]
+fn attributes_are_selected_by_name() {
+    // Other names, paths of more segments and other kinds of attribute are skipped.
+    assert_eq!(attrs!(all, "n", #[n = 1] #[m = 2] #[x::n = 3] #[n = 4] #[doc = "n"]), "Ok([1, 4])");
+    assert_eq!(attrs!(all, "n", #[m = 1]), "Ok([])");
+    assert_eq!(attrs!(all_opt, "n", #[m = 1]), "Ok([None])");
+    // The fallback of `Option<u8>` is `Some(None)`: one attribute that is absent.
+    assert_eq!(attrs!(one_opt, "n", #[m = 1]), "Ok(Some(None))");
+    assert_eq!(attrs!(one, "n", #[n = 7]), "Ok(Some(7))");
+    assert_eq!(attrs!(all, "x::n", #[n = 1] #[x::n = 3]), "Ok([3])");
+    assert_eq!(attrs!(all, "::n", #[n = 1] #[::n = 3]), "Ok([3])");
+    // The first failure, in order: a conversion before a later syntax error.
+    assert_eq!(
+        attrs!(all, "n", #[n = "a"] #[n(x[1])]),
+        "Err(expected integer literal, found string literal \"n\" @ `n`)"
+    );
+    assert_eq!(attrs!(all, "n", #[n = 1] #[n(x[1])]), "Err(expected `,` @ `[1]`)");
+    // A second attribute is reported at its `#` before anything converts.
+    assert_eq!(
+        attrs!(one, "n", #[n = "a"] #[m] #[n(x[1])] #[n]),
+        "Err(duplicate invocation of `n` attribute @ `#`)"
+    );
+}
+
+#[test]
+fn diagnostics_emit_as_compile_errors() {
+    // The child without a span is folded into the message as a line of its own.
+    let squeeze = |s: &str| s.split_whitespace().collect::<String>();
+    let item = squeeze(emit!(item x));
+    assert!(item.starts_with("::core::compile_error!{\"top\\n"), "{item}");
+    assert!(item.ends_with("folded\\u{1b}[0m\"}"), "{item}");
+    let expr = squeeze(emit!(expr x));
+    assert!(expr.starts_with("{::core::compile_error!{\"top") && expr.ends_with("\"};}"), "{expr}");
+}
+
+#[test]
+fn levels_read_from_text_by_containment() {
+    use morvane::Level;
+    let cases = [
+        ("warning", Ok(Level::Warning)),
+        ("xerrorx", Ok(Level::Error)),
+        ("errors and warnings", Ok(Level::Error)),
+        ("a help note", Ok(Level::Note)),
+        ("\x1b[1;32mnote\x1b[0m", Ok(Level::Note)),
+        ("Error", Err(())),
+        ("", Err(())),
+    ];
+    for (text, level) in cases {
+        assert_eq!(text.parse::<Level>(), level, "{text:?}");
+    }
+    assert_eq!(format!("[{:>7}]", Level::Note), "[   note]");
+    assert_eq!(format!("{:?}", Level::Help), "Help");
+}
