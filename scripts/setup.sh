@@ -8,7 +8,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
-# cargo and rustc may come from a toolchain outside Debian's packages; either serves.
+# cargo and rustc may come from a toolchain outside Debian's packages (rustup's, in
+# ~/.cargo/bin); either serves.
+if [[ -d $HOME/.cargo/bin ]]; then export PATH="$HOME/.cargo/bin:$PATH"; fi
 if command -v cargo >/dev/null && command -v rustc >/dev/null; then
   filtered=()
   for p in "${missing[@]}"; do [[ $p == cargo || $p == rustc ]] || filtered+=("$p"); done

@@ -15,15 +15,14 @@ std::vector<Error> Error::messages() const {
 }
 
 void append_compile_error(TokenStream& out, Span start, Span end, std::string_view text) {
-  auto& trees = out.make_mut();
-  trees.push_back(Punct(':', Spacing::Joint, start));
-  trees.push_back(Punct(':', Spacing::Alone, start));
-  trees.push_back(Ident("core", start));
-  trees.push_back(Punct(':', Spacing::Joint, start));
-  trees.push_back(Punct(':', Spacing::Alone, start));
-  trees.push_back(Ident("compile_error", start));
-  trees.push_back(Punct('!', Spacing::Alone, start));
-  trees.push_back(Group(Delimiter::Brace, TokenStream{Literal::string(text, end)}, end));
+  out.push_back(Punct(':', Spacing::Joint, start));
+  out.push_back(Punct(':', Spacing::Alone, start));
+  out.push_back(Ident("core", start));
+  out.push_back(Punct(':', Spacing::Joint, start));
+  out.push_back(Punct(':', Spacing::Alone, start));
+  out.push_back(Ident("compile_error", start));
+  out.push_back(Punct('!', Spacing::Alone, start));
+  out.push_back(Group(Delimiter::Brace, TokenStream{Literal::string(text, end)}, end));
 }
 
 TokenStream Error::to_compile_error() const {

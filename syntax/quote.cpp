@@ -29,6 +29,14 @@ void Tokens::append_to(std::vector<TokenTree>& out) const {
   out.insert(out.end(), stream.begin(), stream.end());
 }
 
+void Tokens::append_to(TokenStream& out) const {
+  if (const TokenTree* tree = std::get_if<TokenTree>(&value_)) {
+    out.push_back(*tree);
+    return;
+  }
+  out.extend(std::get<TokenStream>(value_));
+}
+
 std::size_t Tokens::size() const {
   if (std::holds_alternative<TokenTree>(value_)) return 1;
   return std::get<TokenStream>(value_).size();
@@ -279,7 +287,10 @@ class Filler {
 
   // Writes the steps [begin, end) to `out`; `element` is the repetition's current element, or
   // none outside a repetition.
-  void run(std::uint32_t begin, std::uint32_t end, std::vector<TokenTree>& out,
+  // `Out` is the caller's vector at the top level, and a group's own stream inside it (filled
+  // in place, so a group costs one allocation).
+  template <class Out>
+  void run(std::uint32_t begin, std::uint32_t end, Out& out,
            std::optional<std::size_t> element) const {
     for (std::uint32_t i = begin; i < end;) {
       const Compiled::Step& s = t_.steps[i];
@@ -289,10 +300,10 @@ class Filler {
           ++i;
           break;
         case Kind::Group: {
-          std::vector<TokenTree> inner;
+          TokenStream inner;
           inner.reserve(level_size(s.index, s.holes_begin, s.holes_end, element));
           run(i + 1, s.end, inner, element);
-          out.emplace_back(Group(s.delimiter, TokenStream(std::move(inner)), at_));
+          out.push_back(Group(s.delimiter, std::move(inner), at_));
           i = s.end;
           break;
         }
@@ -342,7 +353,8 @@ class Filler {
   }
 
  private:
-  void write_leaf(std::uint32_t index, std::vector<TokenTree>& out) const {
+  template <class Out>
+  void write_leaf(std::uint32_t index, Out& out) const {
     out.push_back(t_.leaves[index].at(at_));
   }
 

@@ -91,6 +91,7 @@ class Tokens {
   }
 
   void append_to(std::vector<TokenTree>& out) const;
+  void append_to(TokenStream& out) const;
   // The number of trees `append_to` writes.
   std::size_t size() const;
   TokenStream to_stream() const;

@@ -10,83 +10,144 @@ namespace morvane::syntax {
 
 // --- TokenStream ---------------------------------------------------------------------------
 
-TokenStream::TokenStream(std::initializer_list<TokenTree> trees)
-    : TokenStream(std::vector<TokenTree>(trees)) {}
+TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
+  if (capacity > UINT32_MAX) fatal("a token stream of more than 2^32 trees");
+  void* memory = ::operator new(sizeof(Storage) + capacity * sizeof(TokenTree));
+  auto* storage = new (memory) Storage;
+  storage->refs.store(1, std::memory_order_relaxed);
+  storage->size = 0;
+  storage->capacity = static_cast<std::uint32_t>(capacity);
+  return storage;
+}
+
+TokenStream::TokenStream(std::initializer_list<TokenTree> trees) {
+  if (trees.size() == 0) return;
+  storage_ = allocate(trees.size());
+  for (const TokenTree& tree : trees) new (storage_->trees() + storage_->size++) TokenTree(tree);
+}
 
 TokenStream::TokenStream(std::vector<TokenTree> trees) {
-  if (!trees.empty()) trees_ = std::make_shared<Trees>(std::move(trees));
+  if (trees.empty()) return;
+  storage_ = allocate(trees.size());
+  for (TokenTree& tree : trees) {
+    new (storage_->trees() + storage_->size++) TokenTree(std::move(tree));
+  }
+}
+
+TokenStream::TokenStream(const TokenStream& other) noexcept : storage_(other.storage_) {
+  if (storage_) storage_->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+TokenStream& TokenStream::operator=(const TokenStream& other) noexcept {
+  if (other.storage_) other.storage_->refs.fetch_add(1, std::memory_order_relaxed);
+  Storage* old = storage_;
+  storage_ = other.storage_;
+  if (old) release(old);
+  return *this;
 }
 
 TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
   if (this != &other) {
-    auto old = std::move(trees_);
-    trees_ = std::move(other.trees_);
-    if (old) drop_iteratively(std::move(old));
+    Storage* old = storage_;
+    storage_ = other.storage_;
+    other.storage_ = nullptr;
+    if (old) release(old);
   }
   return *this;
 }
 
-// Every nested stream that this is the last owner of is moved onto a work list before its
-// parent vector dies, so no destructor recurses into a group.
-void TokenStream::drop_iteratively(std::shared_ptr<Trees> root) {
-  if (root.use_count() != 1) return;
-  // Most streams that die hold no group they are the last owner of (a flat stream, or one
-  // whose groups were copied on): freeing such a vector cannot recurse, so it needs no work
-  // list and no allocation for one.
-  bool owns_a_group = false;
-  for (const TokenTree& tree : *root) {
-    if (const Group* group = tree.group()) {
-      const auto& inner = group->stream().trees_;
-      if (inner && inner.use_count() == 1) {
-        owns_a_group = true;
-        break;
+// Every nested stream that the dying trees are the last owner of is taken out onto a work list
+// before its parent dies, so no destructor recurses into a group. Most streams that die hold no
+// such group (a flat stream, or one whose groups were copied on), and then the list is never
+// allocated.
+void TokenStream::release(Storage* storage) {
+  if (storage->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  std::vector<Storage*> work;
+  while (true) {
+    TokenTree* trees = storage->trees();
+    for (std::uint32_t i = 0; i < storage->size; ++i) {
+      if (Group* group = trees[i].group()) {
+        Storage*& inner = group->stream_mut().storage_;
+        if (inner && inner->refs.load(std::memory_order_acquire) == 1) {
+          work.push_back(inner);
+          inner = nullptr;
+        }
       }
+      trees[i].~TokenTree();
     }
-  }
-  if (!owns_a_group) return;
-  std::vector<std::shared_ptr<Trees>> work;
-  work.push_back(std::move(root));
-  while (!work.empty()) {
-    std::shared_ptr<Trees> trees = std::move(work.back());
+    storage->~Storage();
+    ::operator delete(storage);
+    if (work.empty()) return;
+    storage = work.back();
     work.pop_back();
-    if (trees.use_count() != 1) continue;
-    for (TokenTree& tree : *trees) {
-      if (Group* group = tree.group()) {
-        auto& inner = group->stream_mut().trees_;
-        if (inner && inner.use_count() == 1) work.push_back(std::move(inner));
-      }
-    }
   }
 }
 
-std::vector<TokenTree>& TokenStream::make_mut() {
-  if (!trees_) {
-    trees_ = std::make_shared<Trees>();
-  } else if (trees_.use_count() != 1) {
-    trees_ = std::make_shared<Trees>(*trees_);
+void TokenStream::own_with_capacity(std::size_t capacity) {
+  Storage* fresh = allocate(capacity);
+  if (storage_) {
+    // The last owner moves its trees over; a shared stream copies them (copy on write).
+    const bool unique = storage_->refs.load(std::memory_order_acquire) == 1;
+    TokenTree* from = storage_->trees();
+    for (std::uint32_t i = 0; i < storage_->size; ++i) {
+      if (unique) {
+        new (fresh->trees() + i) TokenTree(std::move(from[i]));
+      } else {
+        new (fresh->trees() + i) TokenTree(from[i]);
+      }
+    }
+    fresh->size = storage_->size;
+    release(storage_);
   }
-  return *trees_;
+  storage_ = fresh;
+}
+
+// Room for `extra` more trees in trees of this stream's own, growing geometrically.
+void TokenStream::make_room(std::size_t extra) {
+  const std::size_t need = size() + extra;
+  if (storage_ && storage_->refs.load(std::memory_order_acquire) == 1 &&
+      storage_->capacity >= need)
+    return;
+  const std::size_t capacity = storage_ ? storage_->capacity : 0;
+  // Streams built tree by tree (a node's `to_tokens`) rarely stay at one tree; starting at four
+  // saves the first two regrowths.
+  own_with_capacity(std::max({need, 2 * capacity, std::size_t{4}}));
+}
+
+std::span<TokenTree> TokenStream::make_mut() {
+  if (!storage_) return {};
+  if (storage_->refs.load(std::memory_order_acquire) != 1) own_with_capacity(storage_->size);
+  return {storage_->trees(), storage_->size};
 }
 
 void TokenStream::push_back(TokenTree tree) {
-  auto& trees = make_mut();
-  // Streams built tree by tree (a node's `to_tokens`) rarely stay at one tree; starting at four
-  // saves the first two regrowths.
-  if (trees.capacity() == 0) trees.reserve(4);
-  trees.push_back(std::move(tree));
+  make_room(1);
+  new (storage_->trees() + storage_->size) TokenTree(std::move(tree));
+  ++storage_->size;
 }
 
 void TokenStream::extend(const TokenStream& other) {
   if (other.empty()) return;
   if (empty()) {
-    trees_ = other.trees_;
+    *this = other;
     return;
   }
-  auto& trees = make_mut();
-  trees.insert(trees.end(), other.begin(), other.end());
+  make_room(other.size());
+  // Read `other` only now: it may be this very stream.
+  const std::uint32_t n = other.storage_->size;
+  const TokenTree* from = other.storage_->trees();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    new (storage_->trees() + storage_->size) TokenTree(from[i]);
+    ++storage_->size;
+  }
 }
 
-void TokenStream::reserve(std::size_t n) { make_mut().reserve(n); }
+void TokenStream::reserve(std::size_t n) {
+  if (!storage_ && n == 0) return;
+  if (storage_ && storage_->refs.load(std::memory_order_acquire) == 1 && storage_->capacity >= n)
+    return;
+  own_with_capacity(std::max(n, size()));
+}
 
 // --- TokenTree -------------------------------------------------------------------------------
 

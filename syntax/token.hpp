@@ -3,18 +3,23 @@
 // `Ident`, `Punct` and `Literal` are small trivially copyable values (text interned as a
 // `Symbol`, position as a `Span`). A `Group` holds a delimiter, its stream and three spans: the
 // whole group, its opening and its closing delimiter. A `TokenStream` is a shared, immutable
-// vector of trees: copying one is a reference-count increment, and changing one that is shared
+// array of trees: copying one is a reference-count increment, and changing one that is shared
 // first copies its top level (copy on write). Streams are destroyed without recursion, so
-// arbitrarily deep nesting cannot exhaust the stack.
+// arbitrarily deep nesting cannot exhaust the stack. A stream's count and trees share one
+// allocation: derives build thousands of small groups, and a separate control block would
+// double the allocations.
 //
 // Literals hold their text exactly as written, suffix included. New literals are made only by
 // the named constructors, which write the text as the compiler's `proc_macro::Literal`
 // constructors do.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -105,13 +110,13 @@ class TokenStream {
   TokenStream() = default;
   TokenStream(std::initializer_list<TokenTree> trees);
   explicit TokenStream(std::vector<TokenTree> trees);
-  TokenStream(const TokenStream&) = default;
-  TokenStream(TokenStream&&) noexcept = default;
-  TokenStream& operator=(const TokenStream&) = default;
+  TokenStream(const TokenStream& other) noexcept;
+  TokenStream(TokenStream&& other) noexcept : storage_(other.storage_) { other.storage_ = nullptr; }
+  TokenStream& operator=(const TokenStream& other) noexcept;
   TokenStream& operator=(TokenStream&& other) noexcept;
   // Inline, so that the many empty and moved-from streams in syntax nodes cost one test.
   ~TokenStream() {
-    if (trees_) drop_iteratively(std::move(trees_));
+    if (storage_) release(storage_);
   }
 
   bool empty() const;
@@ -122,20 +127,28 @@ class TokenStream {
   const TokenTree& front() const;
   const TokenTree& back() const;
 
-  // Changing operations copy the top level first if the vector is shared.
+  // Changing operations copy the top level first if the trees are shared.
   void push_back(TokenTree tree);
   void extend(const TokenStream& other);
   void reserve(std::size_t n);
   // Mutable access to the trees (copies first if shared).
-  std::vector<TokenTree>& make_mut();
+  std::span<TokenTree> make_mut();
 
-  // Whether two streams share the same vector (a cheap identity test, not equality).
-  bool shares_with(const TokenStream& other) const { return trees_ == other.trees_; }
+  // Whether two streams share the same trees (a cheap identity test, not equality).
+  bool shares_with(const TokenStream& other) const { return storage_ == other.storage_; }
 
  private:
-  using Trees = std::vector<TokenTree>;
-  static void drop_iteratively(std::shared_ptr<Trees> root);
-  std::shared_ptr<Trees> trees_;
+  // The reference count, the size and the capacity, followed by the trees (defined below, once
+  // `TokenTree` is complete).
+  struct Storage;
+  static Storage* allocate(std::size_t capacity);
+  // Drops one reference; the last one destroys the trees, and every group stream that only
+  // they held, without recursion.
+  static void release(Storage* storage);
+  // Makes the trees this stream's own with room for `capacity` trees, keeping them.
+  void own_with_capacity(std::size_t capacity);
+  void make_room(std::size_t extra);
+  Storage* storage_ = nullptr;
 };
 
 class Group {
@@ -197,12 +210,25 @@ class TokenTree {
   std::variant<Group, Ident, Punct, Literal> value_;
 };
 
-inline bool TokenStream::empty() const { return !trees_ || trees_->empty(); }
-inline std::size_t TokenStream::size() const { return trees_ ? trees_->size() : 0; }
-inline const TokenTree& TokenStream::operator[](std::size_t i) const { return (*trees_)[i]; }
-inline const TokenTree& TokenStream::front() const { return trees_->front(); }
-inline const TokenTree& TokenStream::back() const { return trees_->back(); }
-inline const TokenTree* TokenStream::begin() const { return trees_ ? trees_->data() : nullptr; }
-inline const TokenTree* TokenStream::end() const { return trees_ ? trees_->data() + trees_->size() : nullptr; }
+struct alignas(TokenTree) TokenStream::Storage {
+  std::atomic<std::uint32_t> refs;
+  std::uint32_t size;
+  std::uint32_t capacity;
+
+  TokenTree* trees() { return std::launder(reinterpret_cast<TokenTree*>(this + 1)); }
+  const TokenTree* trees() const {
+    return std::launder(reinterpret_cast<const TokenTree*>(this + 1));
+  }
+};
+
+inline bool TokenStream::empty() const { return !storage_ || storage_->size == 0; }
+inline std::size_t TokenStream::size() const { return storage_ ? storage_->size : 0; }
+inline const TokenTree& TokenStream::operator[](std::size_t i) const { return storage_->trees()[i]; }
+inline const TokenTree& TokenStream::front() const { return storage_->trees()[0]; }
+inline const TokenTree& TokenStream::back() const { return storage_->trees()[storage_->size - 1]; }
+inline const TokenTree* TokenStream::begin() const { return storage_ ? storage_->trees() : nullptr; }
+inline const TokenTree* TokenStream::end() const {
+  return storage_ ? storage_->trees() + storage_->size : nullptr;
+}
 
 }  // namespace morvane::syntax
