@@ -45,19 +45,20 @@ bool same_tokens(const TokenStream& a, const TokenStream& b, bool spacing) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  // A file of its own, outside the global source map, so runs do not pile files up.
-  SourceFile file("fuzz.rs", std::string(text), 1);
+  // A file of its own, outside the global source map, so runs do not pile files up; its text
+  // has CRLF turned into LF, as the map does for the files it keeps.
+  std::string normalized;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) normalized += text[i];
+  }
+  SourceFile file("fuzz.rs", normalized, 1);
   auto lexed = lex_file(file);
   if (!lexed) {
     const LexError& e = lexed.error();
     if (e.message.empty()) morvane::fuzz::fail("lex error without a message");
     if (!file.contains(e.span)) morvane::fuzz::fail("lex error span outside the file");
     if (e.line == 0 || e.column == 0) morvane::fuzz::fail("lex error without a position");
-    // A file has CRLF turned into LF; a string is lexed as given, so only text without a CR
-    // must lex the same both ways.
-    if (text.find('\r') == std::string_view::npos && lex_str(text)) {
-      morvane::fuzz::fail("lex_str accepts what lex_file refuses");
-    }
+    if (lex_str(text)) morvane::fuzz::fail("lex_str accepts what lex_file refuses");
     return 0;
   }
   (void)dump(*lexed, [&](Span s) {

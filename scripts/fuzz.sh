@@ -13,5 +13,5 @@ CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DMORVANE_FUZZ=ON -DMORVANE_TESTS=
 ninja -C build/fuzz "fuzz_$target" >/dev/null
 mkdir -p "build/fuzz/corpus/$target" build/fuzz/artifacts
 exec "build/fuzz/fuzz_$target" "build/fuzz/corpus/$target" "fuzz/corpus/$target" \
-  -max_total_time="$seconds" -jobs="$workers" -workers="$workers" -max_len=65536 \
+  -dict=fuzz/rust.dict -max_total_time="$seconds" -jobs="$workers" -workers="$workers" -max_len=65536 \
   -timeout=10 -rss_limit_mb=4096 -artifact_prefix=build/fuzz/artifacts/
