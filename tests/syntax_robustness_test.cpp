@@ -39,9 +39,9 @@ TEST(Robustness, NumbersBeforeDotsPrintApart) {
     const char* readable;
   };
   const Case cases[] = {
-      {"0 .", "0 ."},     {"0 . 1", "0 .1"},  {"(0 .)", "(0 .)"},
-      {"1 .;", "1 .;"},   {"0. ..", "0. .."}, {"x.0.1", "x.0.1"},
-      {"t.0.x", "t.0.x"}, {"1..2", "1..2"},   {"1.foo()", "1.foo()"},
+      {"0 .", "0 ."},         {"0 . 1", "0 .1"},      {"(0 .)", "(0 .)"},  {"1 .;", "1 .;"},
+      {"0. ..", "0. .."},     {"x.0.1", "x.0.1"},     {"t.0.x", "t.0.x"},  {"1..2", "1..2"},
+      {"1.foo()", "1.foo()"}, {"0xF .9F", "0xF .9F"}, {"0b1 .e", "0b1.e"},
   };
   for (const Case& c : cases) {
     LexResult tokens = lex_str(c.source);
