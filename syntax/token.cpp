@@ -120,12 +120,6 @@ std::span<TokenTree> TokenStream::make_mut() {
   return {storage_->trees(), storage_->size};
 }
 
-void TokenStream::push_back(TokenTree tree) {
-  make_room(1);
-  new (storage_->trees() + storage_->size) TokenTree(std::move(tree));
-  ++storage_->size;
-}
-
 void TokenStream::extend(const TokenStream& other) {
   if (other.empty()) return;
   if (empty()) {
