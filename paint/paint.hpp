@@ -74,6 +74,12 @@ class Text {
   std::string_view view_;
 };
 
+// Text written whole rather than through the value's own display takes no width, as a
+// formatter's `write_str` does; a width left on a stream would pad whatever is written next.
+inline void drop_width(Writer& sink) {
+  if (std::ostream* os = sink.stream()) os->width(0);
+}
+
 // Writes `text` with every ESC "[0m" replaced by `replacement`.
 bool write_replacing_resets(Writer& sink, std::string_view text, std::string_view replacement);
 // Writes `text` with every escape sequence (ESC up to and including the next "m") removed.
@@ -106,8 +112,7 @@ class Painted {
                                                       : color_fmt_value(sink);
     }
     if (style_.quirks().contains(Quirk::HideWhenDisabled)) {
-      // Nothing was written; a stream's width must not pass to the next output either.
-      if (std::ostream* os = sink.stream()) os->width(0);
+      detail::drop_width(sink);
       return true;
     }
     if (style_.quirks().contains(Quirk::Reapply)) return reset_fmt_args(sink);
@@ -123,6 +128,7 @@ class Painted {
   bool color_wrap_fmt_args(Writer& sink) const {
     detail::Text text(*value_);
     if (text.view().find('\x1b') == std::string_view::npos) return color_fmt_value(sink);
+    detail::drop_width(sink);
     std::string reopen = "\x1b[0m";
     Writer reopen_writer(reopen);
     style_.fmt_prefix(reopen_writer);
@@ -133,6 +139,7 @@ class Painted {
   bool reset_fmt_args(Writer& sink) const {
     detail::Text text(*value_);
     if (text.view().find('\x1b') == std::string_view::npos) return detail::show(sink, *value_);
+    detail::drop_width(sink);
     return detail::write_without_escapes(sink, text.view());
   }
 

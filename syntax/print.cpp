@@ -21,10 +21,19 @@ struct Writer {
   Prev prev = Prev::Start;
   char prev_punct = 0;
   bool prev_joint = false;
+  std::string_view prev_text;  // the text of the previous token when it is a literal
   std::string_view prev_op2;   // the two-character operator the previous token completed
   bool prev_operand = false;   // the previous token ends an operand (`x`, `1`, `)`)
   bool prev_prefix = false;    // the previous token is a prefix operator (`&x`, `-1`, `*const`)
   bool prev_lifetime = false;  // the previous token is the name of a lifetime
+  // Where a `.` was glued to a number: `1.` would lex as a float, so unless an identifier or
+  // another `.` follows (`t.0.x`, `1..2`, which lex apart again) the `.` gets its space back.
+  std::size_t glued_dot = std::string::npos;
+
+  void settle_dot(bool keeps_glue) {
+    if (glued_dot != std::string::npos && !keeps_glue) out.insert(glued_dot, " ");
+    glued_dot = std::string::npos;
+  }
 
   bool glue_after() const {
     if (prev == Prev::Start || prev == Prev::Glue) return true;
@@ -37,9 +46,15 @@ struct Writer {
   }
 
   void space_before(const TokenTree& t) {
+    settle_dot(t.is_ident() || t.is_punct('.'));
     if (glue_after()) return;
     if (const Punct* p = t.punct()) {
       char ch = p->as_char();
+      // `0.` and `.` glued would lex as `0` and `..`.
+      if (ch == '.' && prev == Prev::Literal && prev_text.ends_with('.')) {
+        out += ' ';
+        return;
+      }
       if (std::string_view(",;:.>").find(ch) != std::string_view::npos) return;
       if (ch == '?' && prev_operand) return;
       if ((ch == '<' || ch == '!') && prev == Prev::Ident && !prev_lifetime) return;
@@ -64,6 +79,10 @@ struct Writer {
       prev = Prev::Ident;
     } else if (const Punct* p = t.punct()) {
       char ch = p->as_char();
+      if (ch == '.' && prev == Prev::Literal && !prev_text.empty() &&
+          prev_text[0] >= '0' && prev_text[0] <= '9') {
+        glued_dot = out.size();
+      }
       out += ch;
       if (prev == Prev::Punct && prev_joint && prev_op2.empty()) {
         static const std::string_view ops[] = {
@@ -81,6 +100,7 @@ struct Writer {
       out += l->text();
       operand = true;
       prev = Prev::Literal;
+      prev_text = l->text();
     }
     prev_op2 = op2;
     prev_operand = operand;
@@ -138,6 +158,7 @@ std::string to_rust_text(const TokenStream& tokens) {
   while (!stack.empty()) {
     Frame& f = stack.back();
     if (f.next == f.stream->size()) {
+      w.settle_dot(false);
       if (f.group) {
         Delimiter d = f.group->delimiter();
         w.out += close_text(d, f.group->stream().empty());

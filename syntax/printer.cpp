@@ -3,6 +3,7 @@
 // look at the entries around it.
 #include "syntax/printer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -236,7 +237,10 @@ class Pretty {
     line_start_ = true;
   }
   void write(std::string_view text) {
-    if (line_start_) out_.append(4 * stack_.size(), ' ');
+    // Indentation stops growing past a depth no one reads, so the text stays linear in the
+    // tokens however deep the groups nest.
+    constexpr std::size_t kMaxIndent = 32;
+    if (line_start_) out_.append(4 * std::min(stack_.size(), kMaxIndent), ' ');
     line_start_ = false;
     out_ += text;
   }

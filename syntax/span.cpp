@@ -31,6 +31,19 @@ SourceFile::SourceFile(std::string name, std::string text, std::uint32_t base)
   line_starts_.push_back(0);
   for (std::size_t i = 0; i < text_.size(); ++i)
     if (text_[i] == '\n') line_starts_.push_back(static_cast<std::uint32_t>(i + 1));
+  block_chars_.reserve(text_.size() / kBlock + 1);
+  std::uint32_t chars = 0;
+  for (std::size_t i = 0; i < text_.size(); i += kBlock) {
+    block_chars_.push_back(chars);
+    chars += count_chars(std::string_view(text_).substr(i, kBlock));
+  }
+  block_chars_.push_back(chars);
+}
+
+std::uint32_t SourceFile::chars_before(std::size_t offset) const {
+  std::size_t block = offset / kBlock;
+  return block_chars_[block] +
+         count_chars(std::string_view(text_).substr(block * kBlock, offset - block * kBlock));
 }
 
 Location SourceFile::locate(std::size_t offset) const {
@@ -38,8 +51,7 @@ Location SourceFile::locate(std::size_t offset) const {
   auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
   std::size_t line = static_cast<std::size_t>(it - line_starts_.begin());  // from 1
   std::size_t start = line_starts_[line - 1];
-  return {name_, static_cast<std::uint32_t>(line),
-          count_chars(std::string_view(text_).substr(start, offset - start)) + 1};
+  return {name_, static_cast<std::uint32_t>(line), chars_before(offset) - chars_before(start) + 1};
 }
 
 SourceMap& SourceMap::global() {

@@ -72,6 +72,11 @@ class SourceFile {
   std::string text_;
   std::uint32_t base_;
   std::vector<std::uint32_t> line_starts_;
+  // The characters before every `kBlock`-th byte, so a column costs at most two blocks of
+  // counting however long its line is (a listing of a minified file stays linear).
+  static constexpr std::size_t kBlock = 256;
+  std::vector<std::uint32_t> block_chars_;
+  std::uint32_t chars_before(std::size_t offset) const;
 };
 
 // The process-wide source map. Files are added, never removed; the files it returns live as

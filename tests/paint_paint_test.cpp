@@ -152,11 +152,29 @@ TEST_F(PaintSwitch, EscapeRemoval) {
         << "case " << i;
 }
 
-TEST_F(PaintSwitch, HiddenValueLeavesNoWidthBehind) {
-  set(&counted_no);
-  std::ostringstream os;
-  os << std::setw(4) << Painted("x", DEFAULT | Quirk::HideWhenDisabled) << 'y';
-  EXPECT_EQ(os.str(), "y");
+// A value written whole (hidden, re-opened or stripped of escapes) is not padded, and the
+// width it was given does not pad what comes after it.
+TEST_F(PaintSwitch, TextWrittenWholeLeavesNoWidthBehind) {
+  const std::string escaped = "a\x1b[0mb";
+  const Style red = Color::Red.bold();
+  struct Case {
+    bool on;
+    Style style;
+    std::string written;
+  };
+  std::vector<Case> cases = {
+      {.on = false, .style = DEFAULT | Quirk::HideWhenDisabled, .written = "y|"},
+      {.on = true,
+       .style = red | Quirk::Reapply,
+       .written = "\x1b[1;31ma\x1b[0m\x1b[1;31mb\x1b[0my|"},
+      {.on = false, .style = red | Quirk::Reapply, .written = "aby|"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    set(cases[i].on ? &counted_yes : &counted_no);
+    std::ostringstream os;
+    os << std::setw(6) << Painted(escaped, cases[i].style) << 'y' << '|';
+    EXPECT_EQ(os.str(), cases[i].written) << "case " << i;
+  }
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ fn balance(sources: &[PathBuf], n: usize) -> Vec<Vec<PathBuf>> {
         lightest.0 += cost;
         lightest.1.push(src.clone());
     }
-    groups.sort_by(|a, b| b.0.cmp(&a.0));
+    groups.sort_by_key(|g| std::cmp::Reverse(g.0));
     groups.into_iter().map(|g| g.1).filter(|g| !g.is_empty()).collect()
 }
 

@@ -1,0 +1,1 @@
+struct A { #[meta(skip, rename = "x", default = 1 + 2)] #[doc = "x"] a: u8, #[meta] b: bool, #[meta(unknown)] c: i32 }

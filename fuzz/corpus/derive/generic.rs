@@ -1,0 +1,1 @@
+struct G<T> { t: T }

@@ -1,0 +1,1 @@
+#[meta(skip, default = Vec::new(), rename = "r#type")]

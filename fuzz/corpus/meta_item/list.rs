@@ -1,0 +1,1 @@
+route(get, rank = 2, "x", nested(a::b, c = [1, 2]), d = 1 + 2, e(), f{g}, 3)

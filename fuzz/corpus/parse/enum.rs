@@ -1,0 +1,1 @@
+enum E<T> { A, B(T, #[meta] u8), C { x: i32 } = 1 << 3, D = -(2 + 3) * 4 as u8, F = if x { 1 } else { 2 }, G = { let y = [1; 3]; y[0] }, H = S { a: 1, ..Default::default() }.a, I = |x: u8| x + 1 }

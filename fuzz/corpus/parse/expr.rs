@@ -1,0 +1,1 @@
+a.b(c)[d]?.e as u8 + -f * !g % h << i & j | k ^ l == m && n || o..=p

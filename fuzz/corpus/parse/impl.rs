@@ -1,0 +1,1 @@
+impl<'a, T> ::morvane::FromMeta for S<'a, T> where T: Clone {}

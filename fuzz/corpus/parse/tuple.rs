@@ -1,0 +1,1 @@
+pub struct T(pub(in crate::a) u8, pub(super) (u8,), ()) where Self: Sized;

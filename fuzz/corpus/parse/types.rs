@@ -1,0 +1,1 @@
+Vec::<for<'a> fn(&'a [u8]) -> Result<(), Box<dyn std::error::Error + 'a>>>

@@ -1,0 +1,1 @@
+#[repr(C)] union U { a: u32, b: f32 }

@@ -1,0 +1,1 @@
+unsafe impl<T: ?Sized> !Send for Wrapper<T> {}
