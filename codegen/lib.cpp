@@ -30,8 +30,9 @@ syntax::TokenStream trait_template() {
 }
 
 syntax::TokenStream derive_from_meta(syntax::TokenStream input) {
-  core::DeriveGenerator generator =
-      core::DeriveGenerator::build_for(std::move(input), trait_template());
+  // The template never changes: it is parsed on the first derive, and each derive copies it.
+  static const core::TraitItem trait_item = core::TraitItem::parse(trait_template());
+  core::DeriveGenerator generator = core::DeriveGenerator::build_for(std::move(input), trait_item);
   generator.support(core::Support::NAMED_STRUCTS);
   generator.inner_mapper(
       core::MapperBuild::new_().with_output(from_meta_output).try_fields_map(from_meta_fields));

@@ -42,7 +42,10 @@ TraitItem TraitItem::parse(TokenStream trait_template) {
 // --- DeriveGenerator -------------------------------------------------------------------------
 
 DeriveGenerator DeriveGenerator::build_for(TokenStream input, TokenStream trait_template) {
-  TraitItem trait_item = TraitItem::parse(std::move(trait_template));
+  return build_for(std::move(input), TraitItem::parse(std::move(trait_template)));
+}
+
+DeriveGenerator DeriveGenerator::build_for(TokenStream input, TraitItem trait_item) {
   syntax::ParseResult<syntax::DeriveInput> parsed = syntax::parse_derive_input(input);
   if (!parsed) fatal("invalid derive input: " + parsed.error().to_string());
   return DeriveGenerator(ItemInput::from(std::move(parsed).value()), std::move(trait_item));

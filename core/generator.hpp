@@ -101,6 +101,9 @@ class DeriveGenerator {
   // Parses the template first, then the item; the item's failure is a fatal stop with
   // "invalid derive input: <syntax error>". Everything else starts empty.
   static DeriveGenerator build_for(syntax::TokenStream input, syntax::TokenStream trait_template);
+  // The same with the template parsed beforehand: a derive whose template is constant parses
+  // it once and hands each generator a copy.
+  static DeriveGenerator build_for(syntax::TokenStream input, TraitItem trait_item);
 
   DeriveGenerator(DeriveGenerator&&) noexcept = default;
   DeriveGenerator& operator=(DeriveGenerator&&) noexcept = default;

@@ -102,7 +102,8 @@ void TokenStream::own_with_capacity(std::size_t capacity) {
   storage_ = fresh;
 }
 
-// Room for `extra` more trees in trees of this stream's own, growing geometrically.
+// Makes room for `extra` more trees in trees that only this stream holds, growing
+// geometrically.
 void TokenStream::make_room(std::size_t extra) {
   const std::size_t need = size() + extra;
   if (storage_ && storage_->refs.load(std::memory_order_acquire) == 1 &&
@@ -118,12 +119,6 @@ std::span<TokenTree> TokenStream::make_mut() {
   if (!storage_) return {};
   if (storage_->refs.load(std::memory_order_acquire) != 1) own_with_capacity(storage_->size);
   return {storage_->trees(), storage_->size};
-}
-
-void TokenStream::push_back(TokenTree tree) {
-  make_room(1);
-  new (storage_->trees() + storage_->size) TokenTree(std::move(tree));
-  ++storage_->size;
 }
 
 void TokenStream::extend(const TokenStream& other) {

@@ -230,5 +230,13 @@ inline const TokenTree* TokenStream::begin() const { return storage_ ? storage_-
 inline const TokenTree* TokenStream::end() const {
   return storage_ ? storage_->trees() + storage_->size : nullptr;
 }
+// Inline: every token written goes through here, and nearly always there is room already.
+inline void TokenStream::push_back(TokenTree tree) {
+  if (!storage_ || storage_->size == storage_->capacity ||
+      storage_->refs.load(std::memory_order_acquire) != 1)
+    make_room(1);
+  new (storage_->trees() + storage_->size) TokenTree(std::move(tree));
+  ++storage_->size;
+}
 
 }  // namespace morvane::syntax

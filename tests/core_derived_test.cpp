@@ -79,6 +79,18 @@ TEST(Fields, UnitStructHasNoFieldsAndPrintsAsEmptyParenthesesAtTheItem) {
   EXPECT_EQ(fields.parent.kind(), FieldParent::Kind::Struct);
 }
 
+TEST(Fields, UnitVariantPrintsAsEmptyParenthesesAtTheVariant) {
+  Source src("enum E { A(u8), #[x] B, C }");
+  auto item = parse_item(src);
+  ASSERT_TRUE(item);
+  auto variants = Input(*item).as_enum()->variants();
+  ASSERT_EQ(variants.size(), 3u);
+  // The variant's first token: its attribute, else its name.
+  EXPECT_EQ(src.show(tokens_of(variants[1].fields())), "(" + src.where(src.at("#")) + ")");
+  EXPECT_EQ(src.show(tokens_of(variants[2].fields())), "(" + src.where(src.at("C")) + ")");
+  EXPECT_EQ(variants[2].fields().parent.kind(), FieldParent::Kind::Variant);
+}
+
 TEST(Fields, EmptyBracesAreNamedAndBindNothing) {
   Source src("struct S {}");
   auto item = parse_item(src);

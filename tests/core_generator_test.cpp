@@ -329,6 +329,9 @@ TEST(DeriveGenerator, TypeBoundPredicatesJoinTheWhereClause) {
       {"struct S<T> where T: Copy { x: T }", "T: Clone, T: Default",
        "impl < T > Tr for S < T > where T : Copy , T : Clone , T : Default {}"},
       {"struct S<T> where T: Copy, { x: T }", "", "impl < T > Tr for S < T > where T : Copy , {}"},
+      // A where clause that holds no predicate is left out of the header.
+      {"struct S<T> where { x: T }", "", "impl < T > Tr for S < T > {}"},
+      {"struct S<T> where { x: T }", "T: Clone", "impl < T > Tr for S < T > where T : Clone {}"},
   };
   for (const BoundsCase& c : cases) {
     SCOPED_TRACE(std::string(c.item) + " + " + c.bounds);
