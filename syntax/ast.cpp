@@ -68,10 +68,10 @@ void PathArguments::to_tokens(TokenStream& out) const {
     case Kind::None:
       break;
     case Kind::AngleBracketed:
-      angle_bracketed.to_tokens(out);
+      if (angle_bracketed) angle_bracketed->to_tokens(out);
       break;
     case Kind::Parenthesized:
-      parenthesized.to_tokens(out);
+      if (parenthesized) parenthesized->to_tokens(out);
       break;
   }
 }
@@ -275,107 +275,161 @@ void Macro::to_tokens(TokenStream& out) const {
   out.push_back(delim_span.make(delimiter, tokens));
 }
 
+Type::Type(TypeReference p) : value_(Box<TypeReference>(std::move(p))) {}
+Type::Type(TypePtr p) : value_(Box<TypePtr>(std::move(p))) {}
+Type::Type(TypeSlice p) : value_(Box<TypeSlice>(std::move(p))) {}
+Type::Type(TypeArray p) : value_(Box<TypeArray>(std::move(p))) {}
+Type::Type(TypeTuple p) : value_(Box<TypeTuple>(std::move(p))) {}
+Type::Type(TypeBareFn p) : value_(Box<TypeBareFn>(std::move(p))) {}
+Type::Type(TypeImplTrait p) : value_(Box<TypeImplTrait>(std::move(p))) {}
+Type::Type(TypeTraitObject p) : value_(Box<TypeTraitObject>(std::move(p))) {}
+Type::Type(TypeNever p) : value_(Box<TypeNever>(std::move(p))) {}
+Type::Type(TypeInfer p) : value_(Box<TypeInfer>(std::move(p))) {}
+Type::Type(Macro p) : value_(Box<Macro>(std::move(p))) {}
+Type::Type(TypeParen p) : value_(Box<TypeParen>(std::move(p))) {}
+Type::Type(TypeGroup p) : value_(Box<TypeGroup>(std::move(p))) {}
+
 Span Type::span() const {
-  switch (kind) {
-    case Kind::Path:
-      return qself ? qself->span() : path.span();
+  switch (kind()) {
+    case Kind::Path: {
+      const TypePath& t = *std::get<Box<TypePath>>(value_);
+      return t.qself ? t.qself->span() : t.path.span();
+    }
     case Kind::Reference:
-      return and_token ? and_token->span() : Span::call_site();
+      return std::get<Box<TypeReference>>(value_)->and_token.span();
     case Kind::Ptr:
-      return star ? star->span() : Span::call_site();
+      return std::get<Box<TypePtr>>(value_)->star.span();
     case Kind::Slice:
+      return std::get<Box<TypeSlice>>(value_)->delim.open;
     case Kind::Array:
+      return std::get<Box<TypeArray>>(value_)->delim.open;
     case Kind::Tuple:
+      return std::get<Box<TypeTuple>>(value_)->delim.open;
     case Kind::Paren:
+      return std::get<Box<TypeParen>>(value_)->delim.open;
     case Kind::Group:
-      return delim.open;
-    case Kind::BareFn:
-      if (for_lifetimes) return for_lifetimes->span();
-      if (unsafe_token) return unsafe_token->span();
-      if (abi) return abi->extern_token.span();
-      return fn_token ? fn_token->span() : Span::call_site();
+      return std::get<Box<TypeGroup>>(value_)->delim.open;
+    case Kind::BareFn: {
+      const TypeBareFn& t = *std::get<Box<TypeBareFn>>(value_);
+      if (t.for_lifetimes) return t.for_lifetimes->span();
+      if (t.unsafe_token) return t.unsafe_token->span();
+      if (t.abi) return t.abi->extern_token.span();
+      return t.fn_token.span();
+    }
     case Kind::ImplTrait:
+      return std::get<Box<TypeImplTrait>>(value_)->impl_token.span();
     case Kind::Infer:
-      return keyword ? keyword->span() : Span::call_site();
-    case Kind::TraitObject:
-      if (keyword) return keyword->span();
-      return bounds.empty() ? Span::call_site() : bounds.front().span();
+      return std::get<Box<TypeInfer>>(value_)->underscore.span();
+    case Kind::TraitObject: {
+      const TypeTraitObject& t = *std::get<Box<TypeTraitObject>>(value_);
+      if (t.dyn_token) return t.dyn_token->span();
+      return t.bounds.empty() ? Span::call_site() : t.bounds.front().span();
+    }
     case Kind::Never:
-      return bang ? bang->span() : Span::call_site();
+      return std::get<Box<TypeNever>>(value_)->bang.span();
     case Kind::Macro:
-      return mac ? mac->span() : Span::call_site();
-    case Kind::Verbatim:
-      return verbatim.empty() ? Span::call_site() : verbatim.front().span();
+      return std::get<Box<Macro>>(value_)->span();
+    case Kind::Verbatim: {
+      const TokenStream& t = std::get<TokenStream>(value_);
+      return t.empty() ? Span::call_site() : t.front().span();
+    }
   }
   return Span::call_site();
 }
 
 void Type::to_tokens(TokenStream& out) const {
-  auto elem_tokens = [&](TokenStream& o) {
-    if (elem) elem->to_tokens(o);
+  auto elem_tokens = [](const Box<Type>& elem) {
+    return [&elem](TokenStream& o) {
+      if (elem) elem->to_tokens(o);
+    };
   };
-  switch (kind) {
-    case Kind::Path:
-      if (qself) qself->to_tokens(out);
-      path.to_tokens(out);
+  switch (kind()) {
+    case Kind::Path: {
+      const TypePath& t = *std::get<Box<TypePath>>(value_);
+      if (t.qself) t.qself->to_tokens(out);
+      t.path.to_tokens(out);
       break;
-    case Kind::Reference:
-      opt(out, and_token);
-      if (lifetime) lifetime->to_tokens(out);
-      opt(out, mut_token);
-      elem_tokens(out);
+    }
+    case Kind::Reference: {
+      const TypeReference& t = *std::get<Box<TypeReference>>(value_);
+      out.push_back(t.and_token);
+      if (t.lifetime) t.lifetime->to_tokens(out);
+      opt(out, t.mut_token);
+      elem_tokens(t.elem)(out);
       break;
-    case Kind::Ptr:
-      opt(out, star);
-      opt(out, const_or_mut);
-      elem_tokens(out);
+    }
+    case Kind::Ptr: {
+      const TypePtr& t = *std::get<Box<TypePtr>>(value_);
+      out.push_back(t.star);
+      out.push_back(t.const_or_mut);
+      elem_tokens(t.elem)(out);
       break;
-    case Kind::Slice:
-      group(out, Delimiter::Bracket, delim, elem_tokens);
+    }
+    case Kind::Slice: {
+      const TypeSlice& t = *std::get<Box<TypeSlice>>(value_);
+      group(out, Delimiter::Bracket, t.delim, elem_tokens(t.elem));
       break;
-    case Kind::Array:
-      group(out, Delimiter::Bracket, delim, [&](TokenStream& o) {
-        elem_tokens(o);
-        opt(o, semi);
-        if (len) len->to_tokens(o);
+    }
+    case Kind::Array: {
+      const TypeArray& t = *std::get<Box<TypeArray>>(value_);
+      group(out, Delimiter::Bracket, t.delim, [&](TokenStream& o) {
+        elem_tokens(t.elem)(o);
+        o.push_back(t.semi);
+        if (t.len) t.len->to_tokens(o);
       });
       break;
-    case Kind::Tuple:
-      group(out, Delimiter::Parenthesis, delim, [&](TokenStream& o) { elems.to_tokens(o); });
+    }
+    case Kind::Tuple: {
+      const TypeTuple& t = *std::get<Box<TypeTuple>>(value_);
+      group(out, Delimiter::Parenthesis, t.delim, [&](TokenStream& o) { t.elems.to_tokens(o); });
       break;
-    case Kind::BareFn:
-      if (for_lifetimes) for_lifetimes->to_tokens(out);
-      opt(out, unsafe_token);
-      if (abi) abi->to_tokens(out);
-      opt(out, fn_token);
-      group(out, Delimiter::Parenthesis, delim, [&](TokenStream& o) {
-        inputs.to_tokens(o);
-        if (variadic) variadic->to_tokens(o);
+    }
+    case Kind::BareFn: {
+      const TypeBareFn& t = *std::get<Box<TypeBareFn>>(value_);
+      if (t.for_lifetimes) t.for_lifetimes->to_tokens(out);
+      opt(out, t.unsafe_token);
+      if (t.abi) t.abi->to_tokens(out);
+      out.push_back(t.fn_token);
+      group(out, Delimiter::Parenthesis, t.delim, [&](TokenStream& o) {
+        t.inputs.to_tokens(o);
+        if (t.variadic) t.variadic->to_tokens(o);
       });
-      output.to_tokens(out);
+      t.output.to_tokens(out);
       break;
-    case Kind::ImplTrait:
-    case Kind::TraitObject:
-      opt(out, keyword);
-      bounds.to_tokens(out);
+    }
+    case Kind::ImplTrait: {
+      const TypeImplTrait& t = *std::get<Box<TypeImplTrait>>(value_);
+      out.push_back(t.impl_token);
+      t.bounds.to_tokens(out);
       break;
+    }
+    case Kind::TraitObject: {
+      const TypeTraitObject& t = *std::get<Box<TypeTraitObject>>(value_);
+      opt(out, t.dyn_token);
+      t.bounds.to_tokens(out);
+      break;
+    }
     case Kind::Never:
-      opt(out, bang);
+      out.push_back(std::get<Box<TypeNever>>(value_)->bang);
       break;
     case Kind::Infer:
-      opt(out, keyword);
+      out.push_back(std::get<Box<TypeInfer>>(value_)->underscore);
       break;
     case Kind::Macro:
-      if (mac) mac->to_tokens(out);
+      std::get<Box<Macro>>(value_)->to_tokens(out);
       break;
-    case Kind::Paren:
-      group(out, Delimiter::Parenthesis, delim, elem_tokens);
+    case Kind::Paren: {
+      const TypeParen& t = *std::get<Box<TypeParen>>(value_);
+      group(out, Delimiter::Parenthesis, t.delim, elem_tokens(t.elem));
       break;
-    case Kind::Group:
-      group(out, Delimiter::None, delim, elem_tokens);
+    }
+    case Kind::Group: {
+      const TypeGroup& t = *std::get<Box<TypeGroup>>(value_);
+      group(out, Delimiter::None, t.delim, elem_tokens(t.elem));
       break;
+    }
     case Kind::Verbatim:
-      out.extend(verbatim);
+      out.extend(std::get<TokenStream>(value_));
       break;
   }
 }
@@ -393,7 +447,7 @@ Span GenericArgument::span() const {
     case Kind::AssocType:
     case Kind::AssocConst:
     case Kind::Constraint:
-      return ident.span();
+      return assoc ? assoc->ident.span() : Span::call_site();
   }
   return Span::call_site();
 }
@@ -412,13 +466,14 @@ void GenericArgument::to_tokens(TokenStream& out) const {
     case Kind::AssocType:
     case Kind::AssocConst:
     case Kind::Constraint:
-      out.push_back(ident);
-      if (generics) generics->to_tokens(out);
+      if (!assoc) break;
+      out.push_back(assoc->ident);
+      if (assoc->generics) assoc->generics->to_tokens(out);
       if (kind == Kind::Constraint) {
-        opt(out, colon);
-        bounds.to_tokens(out);
+        opt(out, assoc->colon);
+        assoc->bounds.to_tokens(out);
       } else {
-        opt(out, eq);
+        opt(out, assoc->eq);
         if (kind == Kind::AssocType) {
           ty.to_tokens(out);
         } else if (expr) {

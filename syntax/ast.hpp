@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -188,11 +189,13 @@ struct ParenthesizedGenericArguments {
   void to_tokens(TokenStream& out) const;
 };
 
+// The arguments of a path segment. The payloads are boxed: most segments have none, and a
+// segment is moved several times while a path is read.
 struct PathArguments {
   enum class Kind : std::uint8_t { None, AngleBracketed, Parenthesized };
   Kind kind = Kind::None;
-  AngleBracketedGenericArguments angle_bracketed;  // when `AngleBracketed`
-  ParenthesizedGenericArguments parenthesized;     // when `Parenthesized`
+  Box<AngleBracketedGenericArguments> angle_bracketed;  // set exactly when `AngleBracketed`
+  Box<ParenthesizedGenericArguments> parenthesized;     // set exactly when `Parenthesized`
 
   bool is_none() const { return kind == Kind::None; }
   void to_tokens(TokenStream& out) const;
@@ -377,56 +380,187 @@ struct Macro {
   void to_tokens(TokenStream& out) const;
 };
 
-// A type. `kind` says which members are meaningful; the others stay empty.
-struct Type {
-  enum class Kind : std::uint8_t {
-    Path,       // `qself` (optional) and `path`
-    Reference,  // `and_token`, `lifetime`, `mut_token`, `elem`
-    Ptr,        // `star`, `const_or_mut`, `elem`
-    Slice,      // `delim`, `elem`
-    Array,      // `delim`, `elem`, `semi`, `len`
-    Tuple,      // `delim`, `elems`
-    BareFn,  // `for_lifetimes`, `unsafe_token`, `abi`, `fn_token`, `delim`, `inputs`, `variadic`,
-             // `output`
-    ImplTrait,    // `keyword` (`impl`), `bounds`
-    TraitObject,  // `keyword` (`dyn`, optional), `bounds`
-    Never,        // `bang`
-    Infer,        // `keyword` (`_`)
-    Macro,        // `mac`
-    Paren,        // `delim`, `elem`
-    Group,        // `delim` (a none-delimited group), `elem`
-    Verbatim,     // `verbatim`
-  };
-  Kind kind = Kind::Verbatim;
+// The payloads of the kinds of `Type`, each with the tokens of its form.
 
-  std::optional<QSelf> qself;
+// `T`, `a::B<C>`, `<T as Trait>::Item`.
+struct TypePath {
+  Box<QSelf> qself;  // the `<T as Trait>` of a qualified path
   Path path;
-  std::optional<Punct> and_token;
+};
+
+// `&'a mut T`.
+struct TypeReference {
+  Punct and_token{'&', Span()};
   std::optional<Lifetime> lifetime;
   std::optional<Ident> mut_token;
-  std::optional<Punct> star;
-  std::optional<Ident> const_or_mut;
-  DelimSpan delim;  // the group of `[..]`, `(..)`, the `fn` parameters or a none group
   Box<Type> elem;
-  std::optional<Punct> semi;
+};
+
+// `*const T`, `*mut T`.
+struct TypePtr {
+  Punct star{'*', Span()};
+  Ident const_or_mut{Symbol(), Span()};
+  Box<Type> elem;
+};
+
+// `[T]`.
+struct TypeSlice {
+  DelimSpan delim;
+  Box<Type> elem;
+};
+
+// `[T; N]`.
+struct TypeArray {
+  DelimSpan delim;
+  Box<Type> elem;
+  Punct semi{';', Span()};
   Box<Expr> len;
+};
+
+// `()`, `(T,)`, `(A, B)`.
+struct TypeTuple {
+  DelimSpan delim;
   Punctuated<Type> elems;
+};
+
+// `for<'a> unsafe extern "C" fn(x: &'a u8, ...) -> R`.
+struct TypeBareFn {
   std::optional<BoundLifetimes> for_lifetimes;
   std::optional<Ident> unsafe_token;
   std::optional<Abi> abi;
-  std::optional<Ident> fn_token;
+  Ident fn_token{Symbol(), Span()};
+  DelimSpan delim;  // the parameters' group
   Punctuated<BareFnArg> inputs;
   std::optional<BareVariadic> variadic;
   ReturnType output;
-  std::optional<Ident> keyword;
+};
+
+// `impl Trait + 'a`.
+struct TypeImplTrait {
+  Ident impl_token{Symbol(), Span()};
   Bounds bounds;
-  std::optional<Punct> bang;
-  Box<Macro> mac;
-  TokenStream verbatim;
+};
+
+// `dyn Trait + Send`, or the same without `dyn`.
+struct TypeTraitObject {
+  std::optional<Ident> dyn_token;
+  Bounds bounds;
+};
+
+// `!`.
+struct TypeNever {
+  Punct bang{'!', Span()};
+};
+
+// `_`.
+struct TypeInfer {
+  Ident underscore{Symbol(), Span()};
+};
+
+// `(T)`.
+struct TypeParen {
+  DelimSpan delim;
+  Box<Type> elem;
+};
+
+// A type inside a none-delimited group, as a macro's substitution hands it over.
+struct TypeGroup {
+  DelimSpan delim;
+  Box<Type> elem;
+};
+
+// A type: one payload per kind. The payloads are boxed (only a verbatim type's tokens are held
+// in place), so a type is small to move and a default one (an empty verbatim type) allocates
+// nothing; a field of a derive input has a type, and each of its generic arguments another.
+// Invariant: the box of the held kind is never null (the constructors make it).
+struct Type {
+ public:
+  enum class Kind : std::uint8_t {
+    Path,
+    Reference,
+    Ptr,
+    Slice,
+    Array,
+    Tuple,
+    BareFn,
+    ImplTrait,
+    TraitObject,
+    Never,
+    Infer,
+    Macro,
+    Paren,
+    Group,
+    Verbatim,
+  };
+
+  Type() = default;
+  // Out of line but for the commonest kind: the other payloads hold nodes (generic parameters,
+  // bounds) that are not complete here.
+  Type(TypePath p) : value_(Box<TypePath>(std::move(p))) {}
+  Type(TypeReference p);
+  Type(TypePtr p);
+  Type(TypeSlice p);
+  Type(TypeArray p);
+  Type(TypeTuple p);
+  Type(TypeBareFn p);
+  Type(TypeImplTrait p);
+  Type(TypeTraitObject p);
+  Type(TypeNever p);
+  Type(TypeInfer p);
+  Type(Macro p);
+  Type(TypeParen p);
+  Type(TypeGroup p);
+  // A type kept as written.
+  static Type verbatim(TokenStream tokens) {
+    Type t;
+    t.value_ = std::move(tokens);
+    return t;
+  }
+
+  Kind kind() const { return static_cast<Kind>(value_.index()); }
+  // The payload when the type is of kind `T` (`TypePath`, ..., `Macro`, `TokenStream` for a
+  // verbatim type), else null.
+  template <class T>
+  const T* get_if() const {
+    if constexpr (std::is_same_v<T, TokenStream>) {
+      return std::get_if<TokenStream>(&value_);
+    } else {
+      const Box<T>* b = std::get_if<Box<T>>(&value_);
+      return b ? b->get() : nullptr;
+    }
+  }
+  template <class T>
+  T* get_if() {
+    return const_cast<T*>(std::as_const(*this).get_if<T>());
+  }
+  const TypePath* as_path() const { return get_if<TypePath>(); }
+  TypePath* as_path() { return get_if<TypePath>(); }
 
   Span span() const;
   void to_tokens(TokenStream& out) const;
   TokenStream to_token_stream() const;
+
+ private:
+  // In the order of `Kind`.
+  std::variant<Box<TypePath>, Box<TypeReference>, Box<TypePtr>, Box<TypeSlice>, Box<TypeArray>,
+               Box<TypeTuple>, Box<TypeBareFn>, Box<TypeImplTrait>, Box<TypeTraitObject>,
+               Box<TypeNever>, Box<TypeInfer>, Box<Macro>, Box<TypeParen>, Box<TypeGroup>,
+               TokenStream>
+      value_{std::in_place_index<14>};
+};
+
+// A type is moved whole at every step of the parser and held by every field, argument and
+// bound: one pointer and the kind.
+static_assert(sizeof(Type) <= 16, "Type should stay a boxed payload and a kind");
+
+// The name, generics and value or bounds of an associated item constraint in `<...>`:
+// `Item = T`, `Item<'a> = T`, `N = 3`, `Item: Bound`.
+struct AssocArgument {
+  Ident ident{Symbol(), Span()};
+  Box<AngleBracketedGenericArguments> generics;
+  std::optional<Punct> eq;     // `AssocType`, `AssocConst`
+  std::optional<Punct> colon;  // `Constraint`
+  Bounds bounds;               // `Constraint`
 };
 
 // One argument of `<...>` in a path.
@@ -435,23 +569,22 @@ struct GenericArgument {
     Lifetime,    // `lifetime`
     Type,        // `ty`
     Const,       // `expr`: a literal, `-literal` or block
-    AssocType,   // `ident` `generics`? `eq` `ty`
-    AssocConst,  // `ident` `generics`? `eq` `expr`
-    Constraint,  // `ident` `generics`? `colon` `bounds`
+    AssocType,   // `assoc` (with `eq`), `ty`
+    AssocConst,  // `assoc` (with `eq`), `expr`
+    Constraint,  // `assoc` (with `colon` and `bounds`)
   };
   Kind kind = Kind::Type;
   Lifetime lifetime;
   Type ty;
   Box<Expr> expr;
-  Ident ident{Symbol(), Span()};
-  std::optional<AngleBracketedGenericArguments> generics;
-  std::optional<Punct> eq;
-  std::optional<Punct> colon;
-  Bounds bounds;
+  Box<AssocArgument> assoc;  // set exactly for the associated kinds
 
   Span span() const;
   void to_tokens(TokenStream& out) const;
 };
+
+// Most generic arguments are a type; the rare associated items are boxed.
+static_assert(sizeof(GenericArgument) <= 64, "GenericArgument should stay small to move");
 
 // ---- expressions -----------------------------------------------------------------------
 

@@ -307,7 +307,6 @@ ParseResult<Type> continue_trait_object(ParseStream& input, TypeParamBound first
 // A type that starts with `path`: a macro invocation, a bare trait object `Trait + Send`, or
 // the path itself.
 ParseResult<Type> finish_path_type(ParseStream& input, Path path, bool allow_plus) {
-  Type t;
   if (input.peek_punct('!') && !input.peek_punct("!=")) {
     bool plain = true;
     for (const PathSegment& s : path.segments) plain = plain && s.arguments.is_none();
@@ -319,9 +318,7 @@ ParseResult<Type> finish_path_type(ParseStream& input, Path path, bool allow_plu
       mac.delim_span = DelimSpan::of(*g->group);
       mac.tokens = g->group->stream();
       input.set_cursor(g->next);
-      t.kind = Type::Kind::Macro;
-      t.mac = std::move(mac);
-      return t;
+      return Type(std::move(mac));
     }
   }
   if (allow_plus && input.peek_punct('+')) {
@@ -329,9 +326,9 @@ ParseResult<Type> finish_path_type(ParseStream& input, Path path, bool allow_plu
     first.trait.path = std::move(path);
     return continue_trait_object(input, std::move(first));
   }
-  t.kind = Type::Kind::Path;
+  TypePath t;
   t.path = std::move(path);
-  return t;
+  return Type(std::move(t));
 }
 
 }  // namespace
@@ -355,10 +352,11 @@ ParseResult<GenericArgument> parse_generic_argument(ParseStream& input) {
     PathSegment first = MORVANE_TRY(parse_path_segment(input, PathStyle::Type));
     bool assoc = first.arguments.kind != PathArguments::Kind::Parenthesized;
     if (assoc && cursor_single_eq(input.cursor())) {
-      arg.ident = first.ident;
-      if (first.arguments.kind == PathArguments::Kind::AngleBracketed)
-        arg.generics = std::move(first.arguments.angle_bracketed);
-      arg.eq = *input.parse_punct('=');
+      AssocArgument assoc;
+      assoc.ident = first.ident;
+      assoc.generics = std::move(first.arguments.angle_bracketed);
+      assoc.eq = *input.parse_punct('=');
+      arg.assoc = std::move(assoc);
       if (peek_const_argument(input)) {
         arg.kind = GenericArgument::Kind::AssocConst;
         arg.expr = MORVANE_TRY(parse_const_tokens(input));
@@ -370,11 +368,12 @@ ParseResult<GenericArgument> parse_generic_argument(ParseStream& input) {
     }
     if (assoc && cursor_single_colon(input.cursor())) {
       arg.kind = GenericArgument::Kind::Constraint;
-      arg.ident = first.ident;
-      if (first.arguments.kind == PathArguments::Kind::AngleBracketed)
-        arg.generics = std::move(first.arguments.angle_bracketed);
-      arg.colon = *input.parse_punct(':');
-      arg.bounds = MORVANE_TRY(parse_bounds(input));
+      AssocArgument assoc;
+      assoc.ident = first.ident;
+      assoc.generics = std::move(first.arguments.angle_bracketed);
+      assoc.colon = *input.parse_punct(':');
+      assoc.bounds = MORVANE_TRY(parse_bounds(input));
+      arg.assoc = std::move(assoc);
       return arg;
     }
     Path path;
@@ -524,8 +523,7 @@ ParseResult<Bounds> parse_object_bounds(ParseStream& input, bool allow_plus) {
 
 // After a first bound already parsed (a bare path or a parenthesized path followed by `+`).
 ParseResult<Type> continue_trait_object(ParseStream& input, TypeParamBound first) {
-  Type t;
-  t.kind = Type::Kind::TraitObject;
+  TypeTraitObject t;
   t.bounds.push_value(std::move(first));
   t.bounds.push_punct(*input.parse_punct('+'));
   Bounds rest = MORVANE_TRY(parse_bounds_impl(input, true));
@@ -533,12 +531,11 @@ ParseResult<Type> continue_trait_object(ParseStream& input, TypeParamBound first
     t.bounds.push_value(std::move(rest[i]));
     if (const Punct* p = rest.punct_after(i)) t.bounds.push_punct(*p);
   }
-  return t;
+  return Type(std::move(t));
 }
 
 ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes> lifetimes) {
-  Type t;
-  t.kind = Type::Kind::BareFn;
+  TypeBareFn t;
   t.for_lifetimes = std::move(lifetimes);
   t.unsafe_token = input.try_keyword("unsafe");
   if (input.peek_keyword("extern")) {
@@ -581,7 +578,7 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
     t.inputs.push_punct(MORVANE_TRY(in.parse_punct(',')));
   }
   t.output = MORVANE_TRY(parse_return_type(input));
-  return t;
+  return Type(std::move(t));
 }
 
 ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
@@ -593,70 +590,68 @@ ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
     Path path = MORVANE_TRY(parse_path(input, PathStyle::Type));
     return finish_path_type(input, std::move(path), allow_plus);
   }
-  Type t;
   if (input.peek_group(Delimiter::None)) {
     ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::None));
-    t.kind = Type::Kind::Group;
+    TypeGroup t;
     t.delim = g.span;
     t.elem = MORVANE_TRY(parse_type(g.content));
     MORVANE_TRY(g.content.expect_end());
-    return t;
+    return Type(std::move(t));
   }
   if (input.peek_group(Delimiter::Parenthesis)) {
     ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
-    t.delim = g.span;
     if (g.content.is_empty()) {
-      t.kind = Type::Kind::Tuple;
-      return t;
+      TypeTuple t;
+      t.delim = g.span;
+      return Type(std::move(t));
     }
     Type first = MORVANE_TRY(parse_type(g.content));
     if (g.content.is_empty()) {
       // `(T)`; and `(Trait) + Send` is a trait object whose first bound is parenthesized.
-      if (allow_plus && input.peek_punct('+') && first.kind == Type::Kind::Path && !first.qself) {
+      TypePath* path = first.as_path();
+      if (allow_plus && input.peek_punct('+') && path && !path->qself) {
         TypeParamBound b;
         b.trait.paren = g.span;
-        b.trait.path = std::move(first.path);
+        b.trait.path = std::move(path->path);
         return continue_trait_object(input, std::move(b));
       }
-      t.kind = Type::Kind::Paren;
+      TypeParen t;
+      t.delim = g.span;
       t.elem = std::move(first);
-      return t;
+      return Type(std::move(t));
     }
-    t.kind = Type::Kind::Tuple;
+    TypeTuple t;
+    t.delim = g.span;
     t.elems.push_value(std::move(first));
     while (!g.content.is_empty()) {
       t.elems.push_punct(MORVANE_TRY(g.content.parse_punct(',')));
       if (g.content.is_empty()) break;
       t.elems.push_value(MORVANE_TRY(parse_type(g.content)));
     }
-    return t;
+    return Type(std::move(t));
   }
   if (input.peek_group(Delimiter::Bracket)) {
     ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Bracket));
-    t.delim = g.span;
-    t.elem = MORVANE_TRY(parse_type(g.content));
+    Type elem = MORVANE_TRY(parse_type(g.content));
     if (g.content.peek_punct(';')) {
-      t.kind = Type::Kind::Array;
+      TypeArray t;
+      t.delim = g.span;
+      t.elem = std::move(elem);
       t.semi = *g.content.parse_punct(';');
       t.len = MORVANE_TRY(parse_expr(g.content));
-    } else {
-      t.kind = Type::Kind::Slice;
+      MORVANE_TRY(g.content.expect_end());
+      return Type(std::move(t));
     }
     MORVANE_TRY(g.content.expect_end());
-    return t;
+    TypeSlice t;
+    t.delim = g.span;
+    t.elem = std::move(elem);
+    return Type(std::move(t));
   }
-  if (input.peek_punct('!')) {
-    t.kind = Type::Kind::Never;
-    t.bang = *input.parse_punct('!');
-    return t;
-  }
-  if (input.peek_keyword("_")) {
-    t.kind = Type::Kind::Infer;
-    t.keyword = *input.parse_keyword("_");
-    return t;
-  }
+  if (input.peek_punct('!')) return Type(TypeNever{*input.parse_punct('!')});
+  if (input.peek_keyword("_")) return Type(TypeInfer{*input.parse_keyword("_")});
   if (input.peek_punct('*')) {
-    t.kind = Type::Kind::Ptr;
+    TypePtr t;
     t.star = *input.parse_punct('*');
     Lookahead la = input.lookahead();
     if (la.keyword("const")) {
@@ -667,15 +662,15 @@ ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
       return unexpected(la.error());
     }
     t.elem = MORVANE_TRY(parse_type_no_plus(input));
-    return t;
+    return Type(std::move(t));
   }
   if (input.peek_punct('&')) {
-    t.kind = Type::Kind::Reference;
+    TypeReference t;
     t.and_token = *input.parse_punct('&');
     if (input.peek_lifetime()) t.lifetime = *input.parse_lifetime();
     t.mut_token = input.try_keyword("mut");
     t.elem = MORVANE_TRY(parse_type_no_plus(input));
-    return t;
+    return Type(std::move(t));
   }
   if (input.peek_punct('<')) {
     QSelf q;
@@ -686,12 +681,12 @@ ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
       q.trait_path = MORVANE_TRY(parse_path(input, PathStyle::Type));
     }
     q.gt = MORVANE_TRY(input.parse_punct('>'));
-    t.kind = Type::Kind::Path;
+    TypePath t;
     t.qself = std::move(q);
     Path rest;
     rest.leading_colon = MORVANE_TRY(input.parse_punct2("::"));
     t.path = MORVANE_TRY(parse_path_segments(input, PathStyle::Type, std::move(rest)));
-    return t;
+    return Type(std::move(t));
   }
   if (input.peek_keyword("for")) {
     BoundLifetimes bl = MORVANE_TRY(parse_bound_lifetimes(input));
@@ -702,28 +697,28 @@ ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
     first.trait.lifetimes = std::move(bl);
     first.trait.path = MORVANE_TRY(parse_path(input, PathStyle::Type));
     if (allow_plus && input.peek_punct('+')) return continue_trait_object(input, std::move(first));
-    t.kind = Type::Kind::TraitObject;
+    TypeTraitObject t;
     t.bounds.push_value(std::move(first));
-    return t;
+    return Type(std::move(t));
   }
   if (input.peek_keyword("fn") || input.peek_keyword("unsafe") || input.peek_keyword("extern"))
     return parse_bare_fn(input, std::nullopt);
   if (input.peek_keyword("impl")) {
-    t.kind = Type::Kind::ImplTrait;
-    t.keyword = *input.parse_keyword("impl");
+    TypeImplTrait t;
+    t.impl_token = *input.parse_keyword("impl");
     t.bounds = MORVANE_TRY(parse_object_bounds(input, allow_plus));
-    return t;
+    return Type(std::move(t));
   }
   if (input.peek_keyword("dyn")) {
-    t.kind = Type::Kind::TraitObject;
-    t.keyword = *input.parse_keyword("dyn");
+    TypeTraitObject t;
+    t.dyn_token = *input.parse_keyword("dyn");
     t.bounds = MORVANE_TRY(parse_object_bounds(input, allow_plus));
-    return t;
+    return Type(std::move(t));
   }
   if (input.peek_punct('?')) {
-    t.kind = Type::Kind::TraitObject;
+    TypeTraitObject t;
     t.bounds = MORVANE_TRY(parse_object_bounds(input, allow_plus));
-    return t;
+    return Type(std::move(t));
   }
   if (input.peek_any_ident() && !input.cursor().ident()->first.is_raw()) {
     auto i = input.cursor().ident();
@@ -1013,9 +1008,9 @@ ParseResult<ItemImpl> parse_item_impl(ParseStream& input) {
   item.bang = input.try_punct('!');
   Type first = MORVANE_TRY(parse_type(input));
   if (input.peek_keyword("for")) {
-    if (first.kind != Type::Kind::Path || first.qself)
-      return unexpected(Error(first.span(), "expected a trait path"));
-    item.trait_path = std::move(first.path);
+    TypePath* path = first.as_path();
+    if (!path || path->qself) return unexpected(Error(first.span(), "expected a trait path"));
+    item.trait_path = std::move(path->path);
     item.for_token = *input.parse_keyword("for");
     item.self_ty = MORVANE_TRY(parse_type(input));
   } else {

@@ -60,11 +60,12 @@ void walk(GenericArgument& g, const Visit& f) {
     case GenericArgument::Kind::AssocType:
     case GenericArgument::Kind::AssocConst:
     case GenericArgument::Kind::Constraint:
-      f(g.ident);
-      if (g.generics) walk(*g.generics, f);
+      if (!g.assoc) break;
+      f(g.assoc->ident);
+      if (g.assoc->generics) walk(*g.assoc->generics, f);
       if (g.kind == GenericArgument::Kind::AssocType) walk(g.ty, f);
       if (g.kind == GenericArgument::Kind::AssocConst && g.expr) walk(*g.expr, f);
-      if (g.kind == GenericArgument::Kind::Constraint) walk(g.bounds, f);
+      if (g.kind == GenericArgument::Kind::Constraint) walk(g.assoc->bounds, f);
       break;
   }
 }
@@ -76,11 +77,10 @@ void walk(AngleBracketedGenericArguments& a, const Visit& f) {
 void walk(Path& p, const Visit& f) {
   for (PathSegment& s : p.segments) {
     f(s.ident);
-    if (s.arguments.kind == PathArguments::Kind::AngleBracketed)
-      walk(s.arguments.angle_bracketed, f);
-    if (s.arguments.kind == PathArguments::Kind::Parenthesized) {
-      for (Type& t : s.arguments.parenthesized.inputs) walk(t, f);
-      walk(s.arguments.parenthesized.output, f);
+    if (s.arguments.angle_bracketed) walk(*s.arguments.angle_bracketed, f);
+    if (s.arguments.parenthesized) {
+      for (Type& t : s.arguments.parenthesized->inputs) walk(t, f);
+      walk(s.arguments.parenthesized->output, f);
     }
   }
 }
@@ -106,33 +106,82 @@ void walk(Bounds& bounds, const Visit& f) {
   }
 }
 
-void walk(Type& t, const Visit& f) {
-  if (t.qself) {
-    if (t.qself->ty) walk(*t.qself->ty, f);
-    if (t.qself->trait_path) walk(*t.qself->trait_path, f);
+void walk(Box<Type>& t, const Visit& f) {
+  if (t) walk(*t, f);
+}
+
+void walk(Type& ty, const Visit& f) {
+  switch (ty.kind()) {
+    case Type::Kind::Path: {
+      TypePath& t = *ty.get_if<TypePath>();
+      if (t.qself) {
+        walk(t.qself->ty, f);
+        if (t.qself->trait_path) walk(*t.qself->trait_path, f);
+      }
+      walk(t.path, f);
+      break;
+    }
+    case Type::Kind::Reference: {
+      TypeReference& t = *ty.get_if<TypeReference>();
+      if (t.lifetime) walk(*t.lifetime, f);
+      walk(t.elem, f);
+      break;
+    }
+    case Type::Kind::Ptr:
+      walk(ty.get_if<TypePtr>()->elem, f);
+      break;
+    case Type::Kind::Slice:
+      walk(ty.get_if<TypeSlice>()->elem, f);
+      break;
+    case Type::Kind::Array: {
+      TypeArray& t = *ty.get_if<TypeArray>();
+      walk(t.elem, f);
+      if (t.len) walk(*t.len, f);
+      break;
+    }
+    case Type::Kind::Tuple:
+      for (Type& e : ty.get_if<TypeTuple>()->elems) walk(e, f);
+      break;
+    case Type::Kind::BareFn: {
+      TypeBareFn& t = *ty.get_if<TypeBareFn>();
+      if (t.for_lifetimes) walk(*t.for_lifetimes, f);
+      for (BareFnArg& a : t.inputs) {
+        walk(a.attrs, f);
+        if (a.name) f(a.name->first);
+        walk(a.ty, f);
+      }
+      if (t.variadic) {
+        walk(t.variadic->attrs, f);
+        if (t.variadic->name) f(t.variadic->name->first);
+      }
+      walk(t.output, f);
+      break;
+    }
+    case Type::Kind::ImplTrait:
+      walk(ty.get_if<TypeImplTrait>()->bounds, f);
+      break;
+    case Type::Kind::TraitObject:
+      walk(ty.get_if<TypeTraitObject>()->bounds, f);
+      break;
+    case Type::Kind::Never:
+    case Type::Kind::Infer:
+      break;
+    case Type::Kind::Macro: {
+      Macro& m = *ty.get_if<Macro>();
+      walk(m.path, f);
+      for_each_ident_mut(m.tokens, f);
+      break;
+    }
+    case Type::Kind::Paren:
+      walk(ty.get_if<TypeParen>()->elem, f);
+      break;
+    case Type::Kind::Group:
+      walk(ty.get_if<TypeGroup>()->elem, f);
+      break;
+    case Type::Kind::Verbatim:
+      for_each_ident_mut(*ty.get_if<TokenStream>(), f);
+      break;
   }
-  walk(t.path, f);
-  if (t.lifetime) walk(*t.lifetime, f);
-  if (t.elem) walk(*t.elem, f);
-  if (t.len) walk(*t.len, f);
-  for (Type& e : t.elems) walk(e, f);
-  if (t.for_lifetimes) walk(*t.for_lifetimes, f);
-  for (BareFnArg& a : t.inputs) {
-    walk(a.attrs, f);
-    if (a.name) f(a.name->first);
-    if (a.ty) walk(*a.ty, f);
-  }
-  if (t.variadic) {
-    walk(t.variadic->attrs, f);
-    if (t.variadic->name) f(t.variadic->name->first);
-  }
-  walk(t.output, f);
-  walk(t.bounds, f);
-  if (t.mac) {
-    walk(t.mac->path, f);
-    for_each_ident_mut(t.mac->tokens, f);
-  }
-  for_each_ident_mut(t.verbatim, f);
 }
 
 // An expression prints its tokens, so renaming them renames the expression. The structure

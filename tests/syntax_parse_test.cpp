@@ -260,7 +260,7 @@ TEST(Parse, DeriveInputModel) {
   EXPECT_EQ(s->fields.kind(), Fields::Kind::Unnamed);
   ASSERT_EQ(s->fields.size(), 1u);
   EXPECT_FALSE(s->fields.list()->front().ident);
-  EXPECT_EQ(s->fields.list()->front().ty.kind, Type::Kind::Reference);
+  EXPECT_EQ(s->fields.list()->front().ty.kind(), Type::Kind::Reference);
   EXPECT_TRUE(s->semi);
 
   auto e = parse_derive_input(lex("enum E { A = 1, B(u8), C { x: u8 } }"));
@@ -390,8 +390,8 @@ TEST(Parse, NoneDelimitedGroups) {
   ASSERT_TRUE(parsed) << parsed.error().message();
   const Punctuated<Field>& fields = *parsed->as_struct()->fields.list();
   ASSERT_EQ(fields.size(), 2u);
-  EXPECT_EQ(fields[0].ty.kind, Type::Kind::Group);
-  EXPECT_EQ(fields[0].ty.elem->kind, Type::Kind::Path);
+  ASSERT_EQ(fields[0].ty.kind(), Type::Kind::Group);
+  EXPECT_EQ(fields[0].ty.get_if<TypeGroup>()->elem->kind(), Type::Kind::Path);
   EXPECT_EQ(fields[1].ident->text(), "y");
   // The type keeps its invisible group; the identifier read through one does not.
   std::string printed = dump(to_token_stream(*parsed));
