@@ -215,6 +215,22 @@ bool peek_path_start(const ParseStream& input) {
   return input.peek_punct("::") || cursor_segment_ident(input.cursor());
 }
 
+namespace {
+
+// After an element of a `<...>` list: the `,` before the next element, or none at the closing
+// `>` (left for the caller). Anything else is an error naming both.
+ParseResult<std::optional<Punct>> parse_list_separator(ParseStream& input) {
+  if (input.peek_punct('>')) return std::optional<Punct>();
+  Lookahead la = input.lookahead();
+  if (!la.punct(',')) {
+    la.punct('>');
+    return unexpected(la.error());
+  }
+  return std::optional<Punct>(*input.parse_punct(','));
+}
+
+}  // namespace
+
 ParseResult<AngleBracketedGenericArguments> parse_angle_bracketed_args(ParseStream& input,
                                                                        bool turbofish) {
   NestingGuard guard = MORVANE_TRY(input.enter_nested());
@@ -223,13 +239,9 @@ ParseResult<AngleBracketedGenericArguments> parse_angle_bracketed_args(ParseStre
   args.lt = MORVANE_TRY(input.parse_punct('<'));
   while (!input.peek_punct('>')) {
     args.args.push_value(MORVANE_TRY(parse_generic_argument(input)));
-    if (input.peek_punct('>')) break;
-    Lookahead la = input.lookahead();
-    if (!la.punct(',')) {
-      la.punct('>');
-      return unexpected(la.error());
-    }
-    args.args.push_punct(*input.parse_punct(','));
+    std::optional<Punct> comma = MORVANE_TRY(parse_list_separator(input));
+    if (!comma) break;
+    args.args.push_punct(*comma);
   }
   args.gt = *input.parse_punct('>');
   return args;
@@ -396,13 +408,9 @@ ParseResult<BoundLifetimes> parse_bound_lifetimes(ParseStream& input) {
       }
     }
     bl.lifetimes.push_value(GenericParam{std::move(p)});
-    if (input.peek_punct('>')) break;
-    Lookahead la = input.lookahead();
-    if (!la.punct(',')) {
-      la.punct('>');
-      return unexpected(la.error());
-    }
-    bl.lifetimes.push_punct(*input.parse_punct(','));
+    std::optional<Punct> comma = MORVANE_TRY(parse_list_separator(input));
+    if (!comma) break;
+    bl.lifetimes.push_punct(*comma);
   }
   bl.gt = *input.parse_punct('>');
   return bl;
@@ -795,13 +803,9 @@ ParseResult<Generics> parse_generics(ParseStream& input) {
   g.lt = *input.parse_punct('<');
   while (!input.peek_punct('>')) {
     g.params.push_value(MORVANE_TRY(parse_generic_param(input)));
-    if (input.peek_punct('>')) break;
-    Lookahead la = input.lookahead();
-    if (!la.punct(',')) {
-      la.punct('>');
-      return unexpected(la.error());
-    }
-    g.params.push_punct(*input.parse_punct(','));
+    std::optional<Punct> comma = MORVANE_TRY(parse_list_separator(input));
+    if (!comma) break;
+    g.params.push_punct(*comma);
   }
   g.gt = *input.parse_punct('>');
   return g;
