@@ -79,8 +79,8 @@ struct Writer {
       prev = Prev::Ident;
     } else if (const Punct* p = t.punct()) {
       char ch = p->as_char();
-      if (ch == '.' && prev == Prev::Literal && !prev_text.empty() &&
-          prev_text[0] >= '0' && prev_text[0] <= '9') {
+      if (ch == '.' && prev == Prev::Literal && !prev_text.empty() && prev_text[0] >= '0' &&
+          prev_text[0] <= '9') {
         glued_dot = out.size();
       }
       out += ch;

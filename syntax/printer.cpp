@@ -335,8 +335,8 @@ bool Pretty::space_before(std::size_t i) {
   if (c.kind == Unit::Kind::Close) return c.delimiter == Delimiter::Brace;
   // `1 .0` and `1 .;` must not become the float `1.0` or `1.`, nor `1. .` the range `1..`, nor
   // `0xF .9` a hexadecimal float: a number keeps its space before `.` unless a name follows.
-  if (c_op({"."}) && p.kind == Unit::Kind::Literal && !p.text.empty() &&
-      p.text.front() >= '0' && p.text.front() <= '9')
+  if (c_op({"."}) && p.kind == Unit::Kind::Literal && !p.text.empty() && p.text.front() >= '0' &&
+      p.text.front() <= '9')
     return p.text.back() == '.' || !(i + 1 < u_.size() && u_[i + 1].kind == Unit::Kind::Ident);
   if (c_op({",", ";", ":", "."})) return false;
   if (p_op({".", "#", "$"})) return false;

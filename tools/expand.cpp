@@ -91,8 +91,13 @@ std::size_t end_of_other_item(const TokenStream& s, std::size_t i) {
 
 bool is_visibility_start(const TokenTree& t) { return t.is_ident("pub"); }
 
-void collect_targets(const TokenStream& s, std::vector<Target>& out) {
-  std::size_t i = 0;
+// Where the walk of a module's stream goes on.
+using Resume = std::pair<const TokenStream*, std::size_t>;
+
+// The targets of `s` from `i` up to its end or its next inline module: then the rest of `s`
+// and the module's stream are left on `pending`, the module on top.
+void collect_from(const TokenStream& s, std::size_t i, std::vector<Target>& out,
+                  std::vector<Resume>& pending) {
   while (i < s.size()) {
     // Inner attributes (`#![...]`, `//!`) belong to the module, not to the next item.
     if (is_attribute_at(s, i) && s[i + 1].is_punct('!')) {
@@ -143,11 +148,22 @@ void collect_targets(const TokenStream& s, std::vector<Target>& out) {
     }
     if (keyword.is_ident("mod") && k + 2 < s.size() && s[k + 2].group() &&
         s[k + 2].group()->delimiter() == Delimiter::Brace) {
-      collect_targets(s[k + 2].group()->stream(), out);
-      i = k + 3;
-      continue;
+      pending.emplace_back(&s, k + 3);
+      pending.emplace_back(&s[k + 2].group()->stream(), 0);
+      return;
     }
     i = end_of_other_item(s, k);
+  }
+}
+
+// Inline modules are walked with an explicit stack, so any depth of nesting costs heap, never
+// native stack.
+void collect_targets(const TokenStream& root, std::vector<Target>& out) {
+  std::vector<Resume> pending{{&root, 0}};
+  while (!pending.empty()) {
+    auto [stream, i] = pending.back();
+    pending.pop_back();
+    collect_from(*stream, i, out, pending);
   }
 }
 

@@ -11,6 +11,8 @@
 
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "syntax/lexer.hpp"
 #include "syntax/print.hpp"
@@ -149,9 +151,25 @@ void skip_item(ParseStream& input) {
   input.set_cursor(c);
 }
 
-ParseResult<void> parse_items(ParseStream& input, const std::string& prefix, std::ostream& out) {
-  MORVANE_TRY(parse_inner_attributes(input));
-  while (!input.is_empty()) {
+ParseResult<void> parse_items(const ParseStream& root, std::ostream& out) {
+  // Inline modules are walked with an explicit stack, so any depth of nesting costs heap,
+  // never native stack. A module is on top of its parent, whose stream is already past it, so
+  // items print in source order. `prefix` is the path of the module on top (`a::b::`); each
+  // module keeps the length of its own, so leaving one cuts the path back.
+  struct Module {
+    ParseStream input;
+    std::size_t prefix_len;
+  };
+  std::string prefix;
+  std::vector<Module> stack{{root, 0}};
+  MORVANE_TRY(parse_inner_attributes(stack.back().input));
+  while (!stack.empty()) {
+    ParseStream& input = stack.back().input;
+    if (input.is_empty()) {
+      stack.pop_back();
+      if (!stack.empty()) prefix.resize(stack.back().prefix_len);
+      continue;
+    }
     if (input.peek_punct(';')) {
       input.set_cursor(input.cursor().skip());
       continue;
@@ -174,7 +192,9 @@ ParseResult<void> parse_items(ParseStream& input, const std::string& prefix, std
           input.set_cursor(body->next);
           ParseStream content = head.fork();
           content.set_cursor(body->inside);
-          MORVANE_TRY(parse_items(content, prefix + name->first.to_string() + "::", out));
+          MORVANE_TRY(parse_inner_attributes(content));
+          prefix += name->first.to_string() + "::";
+          stack.push_back({content, prefix.size()});
           continue;
         }
       }
@@ -210,7 +230,7 @@ int parse(std::span<const std::string_view> args) {
   TokenBuffer buffer(*tokens, file->span_at(file->text().size()));
   ParseStream input(buffer);
   std::ostringstream out;
-  auto done = parse_items(input, "", out);
+  auto done = parse_items(input, out);
   if (!done) {
     report(done.error(), file->name());
     return 1;

@@ -1,0 +1,1 @@
+mod a { mod b { #![x] struct S; } struct T; }
