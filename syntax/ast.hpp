@@ -6,13 +6,19 @@
 // with their spacing, groups as their three spans), so `to_tokens` prints it back token for
 // token with the original spans, and a node built by hand prints with whatever spans it was
 // given. `span()` is the span of the first printed token: the host cannot join spans, so that
-// is the span of a node. Nodes are plain values with public members; a node that the parser
+// is the span of a node. Nodes are plain values with public members (a `Type` gives its payload
+// through accessors, as the payload must match its kind); a node that the parser
 // never produced is still printable, but only the parser upholds the invariants of
 // `Punctuated` (separators between values).
 //
 // Recursive members are held by `Box` (a nullable owning pointer that copies deeply). Trees are
 // only as deep as the parser's nesting limit allows, so the recursive copy, print and destroy
 // of a node cannot exhaust the stack.
+//
+// The nodes a derive input is made of in bulk (types, path segments, generic arguments) are
+// kept small: a `Type` holds only its kind's payload, boxed, and the rare parts of a segment or
+// argument are boxed too. They are moved at every step of the parser, and every nesting level
+// of the parser holds a few of them on the stack.
 #pragma once
 
 #include <cstddef>
