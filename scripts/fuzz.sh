@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets (clang++, AddressSanitizer and UndefinedBehaviorSanitizer) and
 # runs one of them: `bash scripts/fuzz.sh TARGET [SECONDS] [WORKERS]`, TARGET one of lex, parse,
 # meta_item, derive. New inputs go to build/fuzz/corpus/TARGET (the seeds in fuzz/corpus/TARGET
-# are read, never written); crashes land in build/fuzz/artifacts/.
+# are read, never written); crashes land in build/fuzz/artifacts/, worker logs in
+# build/fuzz/logs/TARGET/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz.sh lex|parse|meta_item|derive [SECONDS] [WORKERS]}
@@ -11,7 +12,10 @@ workers=${3:-1}
 CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF \
   -DMORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build/fuzz "fuzz_$target" >/dev/null
-mkdir -p "build/fuzz/corpus/$target" build/fuzz/artifacts
-exec "build/fuzz/fuzz_$target" "build/fuzz/corpus/$target" "fuzz/corpus/$target" \
-  -dict=fuzz/rust.dict -max_total_time="$seconds" -jobs="$workers" -workers="$workers" -max_len=65536 \
-  -timeout=10 -rss_limit_mb=4096 -artifact_prefix=build/fuzz/artifacts/
+root=$PWD
+mkdir -p "build/fuzz/corpus/$target" build/fuzz/artifacts "build/fuzz/logs/$target"
+# Workers write their logs (fuzz-N.log) to the current directory.
+cd "build/fuzz/logs/$target"
+exec "$root/build/fuzz/fuzz_$target" "$root/build/fuzz/corpus/$target" "$root/fuzz/corpus/$target" \
+  -dict="$root/fuzz/rust.dict" -max_total_time="$seconds" -jobs="$workers" -workers="$workers" \
+  -max_len=65536 -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$root/build/fuzz/artifacts/"

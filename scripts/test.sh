@@ -19,6 +19,19 @@ run_suite gcc g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite clang clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite sanitize clang++ -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF
 
+# The fuzz targets build and pass on their seeds (fuzzing itself is `scripts/fuzz.sh`).
+echo "== fuzz targets on their seeds"
+CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DMORVANE_WERROR=ON -DMORVANE_FUZZ=ON \
+  -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C build/fuzz -j "$jobs" >/dev/null
+for target in lex parse meta_item derive; do
+  log="build/fuzz/$target.seeds.log"
+  if ! "build/fuzz/fuzz_$target" -runs=0 "fuzz/corpus/$target" >"$log" 2>&1; then
+    cat "$log"
+    exit 1
+  fi
+done
+
 if [[ -f host/Cargo.toml ]]; then
   echo "== tests through rustc"
   bash scripts/host-test.sh
