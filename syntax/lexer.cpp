@@ -139,13 +139,7 @@ class Lexer {
     scratch_.emplace_back(std::forward<Tree>(tree));
   }
   // Moves the trees from `first` on out of the scratch into a vector of their own.
-  std::vector<TokenTree> take(std::size_t first) {
-    std::vector<TokenTree> trees(
-        std::make_move_iterator(scratch_.begin() + static_cast<std::ptrdiff_t>(first)),
-        std::make_move_iterator(scratch_.end()));
-    scratch_.erase(scratch_.begin() + static_cast<std::ptrdiff_t>(first), scratch_.end());
-    return trees;
-  }
+  TokenStream take(std::size_t first) { return TokenStream::take_tail(scratch_, first); }
   Symbol intern(std::string_view text);
 
   bool ident_start_at(std::size_t i) const;
@@ -356,7 +350,7 @@ std::optional<TokenStream> Lexer::run(std::size_t i) {
     fail(top.offset, std::string("unclosed delimiter: `") + top.open + "`");
     return std::nullopt;
   }
-  return TokenStream(take(0));
+  return take(0);
 }
 
 bool Lexer::open(std::size_t& i, Delimiter delimiter) {
@@ -374,7 +368,7 @@ bool Lexer::close(std::size_t& i, Delimiter delimiter) {
   Frame frame = stack_.back();
   stack_.pop_back();
   Span open = span(frame.offset);
-  push(Group(delimiter, TokenStream(take(frame.first)), open, open, span(i)));
+  push(Group(delimiter, take(frame.first), open, open, span(i)));
   ++i;
   return true;
 }

@@ -34,6 +34,17 @@ TokenStream::TokenStream(std::vector<TokenTree> trees) {
   }
 }
 
+TokenStream TokenStream::take_tail(std::vector<TokenTree>& trees, std::size_t first) {
+  TokenStream out;
+  if (first < trees.size()) {
+    out.storage_ = allocate(trees.size() - first);
+    for (std::size_t i = first; i < trees.size(); ++i)
+      new (out.storage_->trees() + out.storage_->size++) TokenTree(std::move(trees[i]));
+    trees.erase(trees.begin() + static_cast<std::ptrdiff_t>(first), trees.end());
+  }
+  return out;
+}
+
 TokenStream::TokenStream(const TokenStream& other) noexcept : storage_(other.storage_) {
   if (storage_) storage_->refs.fetch_add(1, std::memory_order_relaxed);
 }
@@ -106,8 +117,7 @@ void TokenStream::own_with_capacity(std::size_t capacity) {
 // geometrically.
 void TokenStream::make_room(std::size_t extra) {
   const std::size_t need = size() + extra;
-  if (storage_ && storage_->refs.load(std::memory_order_acquire) == 1 &&
-      storage_->capacity >= need)
+  if (storage_ && storage_->refs.load(std::memory_order_acquire) == 1 && storage_->capacity >= need)
     return;
   const std::size_t capacity = storage_ ? storage_->capacity : 0;
   // Streams built tree by tree (a node's `to_tokens`) rarely stay at one tree; starting at four

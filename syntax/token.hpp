@@ -37,7 +37,9 @@ class Ident {
  public:
   Ident(std::string_view text, Span span) : text_(Symbol::intern(text)), span_(span) {}
   Ident(Symbol text, Span span, bool raw = false) : text_(text), span_(span), raw_(raw) {}
-  static Ident new_raw(std::string_view text, Span span) { return Ident(Symbol::intern(text), span, true); }
+  static Ident new_raw(std::string_view text, Span span) {
+    return Ident(Symbol::intern(text), span, true);
+  }
 
   // The identifier without any `r#` prefix.
   std::string_view text() const { return text_.text(); }
@@ -50,7 +52,9 @@ class Ident {
   void set_span(Span span) { span_ = span; }
 
   // Same text and rawness; spans are not compared.
-  friend bool operator==(const Ident& a, const Ident& b) { return a.text_ == b.text_ && a.raw_ == b.raw_; }
+  friend bool operator==(const Ident& a, const Ident& b) {
+    return a.text_ == b.text_ && a.raw_ == b.raw_;
+  }
 
  private:
   Symbol text_;
@@ -84,11 +88,15 @@ class Literal {
   // Integers: `7`, and `7u8` with a suffix such as "u8", "i64", "usize".
   static Literal unsuffixed(std::int64_t value, Span span = Span::call_site());
   static Literal unsuffixed(std::uint64_t value, Span span = Span::call_site());
-  static Literal suffixed(std::int64_t value, std::string_view suffix, Span span = Span::call_site());
-  static Literal suffixed(std::uint64_t value, std::string_view suffix, Span span = Span::call_site());
+  static Literal suffixed(std::int64_t value, std::string_view suffix,
+                          Span span = Span::call_site());
+  static Literal suffixed(std::uint64_t value, std::string_view suffix,
+                          Span span = Span::call_site());
   // A literal whose text was read from source by the lexer (or crossed the host bridge): the
   // text is taken as written and must be one valid literal token.
-  static Literal from_source(std::string_view text, Span span) { return Literal(Symbol::intern(text), span); }
+  static Literal from_source(std::string_view text, Span span) {
+    return Literal(Symbol::intern(text), span);
+  }
   static Literal from_source(Symbol text, Span span) { return Literal(text, span); }
 
   std::string_view text() const { return text_.text(); }
@@ -110,6 +118,9 @@ class TokenStream {
   TokenStream() = default;
   TokenStream(std::initializer_list<TokenTree> trees);
   explicit TokenStream(std::vector<TokenTree> trees);
+  // Moves `trees[first..]` into a new stream and erases them from `trees`: how a builder with
+  // one scratch vector for all nesting levels closes a group without an intermediate copy.
+  static TokenStream take_tail(std::vector<TokenTree>& trees, std::size_t first);
   TokenStream(const TokenStream& other) noexcept;
   TokenStream(TokenStream&& other) noexcept : storage_(other.storage_) { other.storage_ = nullptr; }
   TokenStream& operator=(const TokenStream& other) noexcept;
@@ -158,7 +169,11 @@ class Group {
       : stream_(std::move(stream)), span_(span), open_(span), close_(span), delimiter_(delimiter) {}
   // A group as written in source: its open and close delimiters' positions.
   Group(Delimiter delimiter, TokenStream stream, Span span, Span open, Span close)
-      : stream_(std::move(stream)), span_(span), open_(open), close_(close), delimiter_(delimiter) {}
+      : stream_(std::move(stream)),
+        span_(span),
+        open_(open),
+        close_(close),
+        delimiter_(delimiter) {}
 
   Delimiter delimiter() const { return delimiter_; }
   const TokenStream& stream() const { return stream_; }
@@ -200,7 +215,9 @@ class TokenTree {
 
   // Helpers for the commonest tests.
   bool is_punct(char ch) const { return is_punct() && punct()->as_char() == ch; }
-  bool is_ident(std::string_view text) const { return is_ident() && !ident()->is_raw() && ident()->text() == text; }
+  bool is_ident(std::string_view text) const {
+    return is_ident() && !ident()->is_raw() && ident()->text() == text;
+  }
 
   // The span of the tree; for a group, the span of the whole group.
   Span span() const;
@@ -223,10 +240,14 @@ struct alignas(TokenTree) TokenStream::Storage {
 
 inline bool TokenStream::empty() const { return !storage_ || storage_->size == 0; }
 inline std::size_t TokenStream::size() const { return storage_ ? storage_->size : 0; }
-inline const TokenTree& TokenStream::operator[](std::size_t i) const { return storage_->trees()[i]; }
+inline const TokenTree& TokenStream::operator[](std::size_t i) const {
+  return storage_->trees()[i];
+}
 inline const TokenTree& TokenStream::front() const { return storage_->trees()[0]; }
 inline const TokenTree& TokenStream::back() const { return storage_->trees()[storage_->size - 1]; }
-inline const TokenTree* TokenStream::begin() const { return storage_ ? storage_->trees() : nullptr; }
+inline const TokenTree* TokenStream::begin() const {
+  return storage_ ? storage_->trees() : nullptr;
+}
 inline const TokenTree* TokenStream::end() const {
   return storage_ ? storage_->trees() + storage_->size : nullptr;
 }
