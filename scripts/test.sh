@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Runs every test: the engine's tests built with g++ and with clang++ (warnings as errors), the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests through rustc.
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets on their
+# seeds, and the tests through rustc; the last line adds up what the runners counted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
+# Every runner's counts are added up, and the last line says them all: `N passed, N failed`.
+passed=0
+failed=0
+mkdir -p build
 
 run_suite() {  # NAME CXX EXTRA-CMAKE-ARGS...
   local name=$1 cxx=$2
@@ -12,7 +17,15 @@ run_suite() {  # NAME CXX EXTRA-CMAKE-ARGS...
   echo "== engine tests: $name"
   CXX=$cxx cmake -S . -B "build/$name" -G Ninja -DMORVANE_WERROR=ON "$@" >/dev/null
   ninja -C "build/$name" -j "$jobs" >/dev/null
-  ctest --test-dir "build/$name" -j "$jobs" --output-on-failure
+  local log="build/$name/ctest.log"
+  ctest --test-dir "build/$name" -j "$jobs" --output-on-failure | tee "$log"
+  local line
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log")
+  local bad=${line#*passed, }
+  bad=${bad%% tests failed*}
+  local all=${line##*out of }
+  passed=$((passed + all - bad))
+  failed=$((failed + bad))
 }
 
 run_suite gcc g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -34,5 +47,12 @@ done
 
 if [[ -f host/Cargo.toml ]]; then
   echo "== tests through rustc"
-  bash scripts/host-test.sh
+  bash scripts/host-test.sh 2>&1 | tee build/host-test.log
+  while read -r ok bad; do
+    passed=$((passed + ok))
+    failed=$((failed + bad))
+  done < <(sed -nE 's/^test result: [a-zA-Z]+\. ([0-9]+) passed; ([0-9]+) failed.*/\1 \2/p' build/host-test.log)
 fi
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
