@@ -7,6 +7,7 @@
 #include "core/from_meta/from_meta.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
+#include "tests/core_support.hpp"
 
 namespace morvane::codegen {
 namespace {
@@ -17,23 +18,8 @@ using syntax::Span;
 static_assert(core::from_meta::FromMeta<Naked>);
 static_assert(!core::from_meta::HasDefaultValue<Naked>);
 
-struct Field {
-  const syntax::SourceFile* file;
-  std::vector<syntax::Attribute> attrs;
-
-  explicit Field(std::string_view text) : file(&syntax::SourceMap::global().add("f.rs", text)) {
-    syntax::LexResult tokens = syntax::lex_file(*file);
-    EXPECT_TRUE(tokens.has_value()) << text;
-    if (!tokens) return;
-    auto parsed = syntax::parse_outer_attributes(*tokens);
-    EXPECT_TRUE(parsed.has_value()) << text;
-    if (parsed) attrs = std::move(parsed).value();
-  }
-  Span at(std::string_view needle, int nth = 0) const {
-    std::size_t pos = file->text().find(needle);
-    while (nth-- > 0) pos = file->text().find(needle, pos + 1);
-    return file->span_at(pos);
-  }
+struct Field : test::Attributes {
+  using Attributes::Attributes;
   diagnostics::Result<std::optional<Naked>> read() const {
     return one_from_attrs<Naked>("meta", attrs);
   }

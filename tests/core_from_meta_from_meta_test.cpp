@@ -8,6 +8,7 @@
 #include "syntax/fatal.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
+#include "tests/core_support.hpp"
 
 namespace morvane::core::from_meta {
 namespace {
@@ -15,23 +16,8 @@ namespace {
 using diagnostics::Result;
 using syntax::Span;
 
-struct Source {
-  const syntax::SourceFile* file;
-  std::vector<syntax::Attribute> attrs;
-
-  explicit Source(std::string_view text) : file(&syntax::SourceMap::global().add("t.rs", text)) {
-    syntax::LexResult tokens = syntax::lex_file(*file);
-    EXPECT_TRUE(tokens.has_value()) << text;
-    if (!tokens) return;
-    auto parsed = syntax::parse_outer_attributes(*tokens);
-    EXPECT_TRUE(parsed.has_value()) << text;
-    if (parsed) attrs = std::move(parsed).value();
-  }
-  Span at(std::string_view needle, int nth = 0) const {
-    std::size_t pos = file->text().find(needle);
-    while (nth-- > 0) pos = file->text().find(needle, pos + 1);
-    return file->span_at(pos);
-  }
+struct Source : test::Attributes {
+  using Attributes::Attributes;
 };
 
 // Takes the first item of a list as a bare path and remembers its name and the kind of item

@@ -13,8 +13,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "syntax/lexer.hpp"
+#include "syntax/parse.hpp"
 #include "syntax/span.hpp"
 #include "syntax/token.hpp"
 
@@ -95,6 +97,18 @@ class Source {
 
   const syntax::SourceFile* file_;
   syntax::TokenStream tokens_;
+};
+
+// A snippet of outer attributes, parsed: what a field or an item carries.
+class Attributes : public Source {
+ public:
+  explicit Attributes(std::string_view text) : Source(text) {
+    auto parsed = syntax::parse_outer_attributes(tokens());
+    if (!parsed) ADD_FAILURE() << "snippet is not attributes: " << parsed.error().message();
+    if (parsed) attrs = std::move(parsed).value();
+  }
+
+  std::vector<syntax::Attribute> attrs;
 };
 
 }  // namespace morvane::test
