@@ -907,6 +907,24 @@ ParseResult<Variant> parse_variant(ParseStream& input) {
 
 // ---- items ----
 
+namespace {
+
+// The name, generics and where clause of an enum or union, up to its brace body, which must
+// come next: anything else is "expected `where` or curly braces" (just the braces once a
+// where clause has been read).
+ParseResult<void> parse_braced_item_head(ParseStream& input, DeriveInput& d) {
+  d.ident = MORVANE_TRY(input.parse_ident());
+  d.generics = MORVANE_TRY(parse_generics(input));
+  d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
+  if (input.peek_group(Delimiter::Brace)) return {};
+  Lookahead body = input.lookahead();
+  if (!d.generics.where_clause) body.keyword("where");
+  body.group(Delimiter::Brace);
+  return unexpected(body.error());
+}
+
+}  // namespace
+
 ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
   DeriveInput d;
   d.attrs = MORVANE_TRY(parse_outer_attributes(input));
@@ -941,15 +959,7 @@ ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
   if (la.keyword("enum")) {
     DataEnum e;
     e.enum_token = *input.parse_keyword("enum");
-    d.ident = MORVANE_TRY(input.parse_ident());
-    d.generics = MORVANE_TRY(parse_generics(input));
-    d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
-    if (!input.peek_group(Delimiter::Brace)) {
-      Lookahead body = input.lookahead();
-      if (!d.generics.where_clause) body.keyword("where");
-      body.group(Delimiter::Brace);
-      return unexpected(body.error());
-    }
+    MORVANE_TRY(parse_braced_item_head(input, d));
     ParsedGroup g = *input.parse_group(Delimiter::Brace);
     e.brace = g.span;
     while (!g.content.is_empty()) {
@@ -963,15 +973,7 @@ ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
   if (la.peek(is_union, "`union`")) {
     DataUnion u;
     u.union_token = *input.parse_keyword("union");
-    d.ident = MORVANE_TRY(input.parse_ident());
-    d.generics = MORVANE_TRY(parse_generics(input));
-    d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
-    if (!input.peek_group(Delimiter::Brace)) {
-      Lookahead body = input.lookahead();
-      if (!d.generics.where_clause) body.keyword("where");
-      body.group(Delimiter::Brace);
-      return unexpected(body.error());
-    }
+    MORVANE_TRY(parse_braced_item_head(input, d));
     u.fields = MORVANE_TRY(parse_fields_named(input));
     d.data = std::move(u);
     return d;
