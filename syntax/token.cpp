@@ -4,20 +4,31 @@
 #include <charconv>
 
 #include "syntax/fatal.hpp"
+#include "syntax/pool.hpp"
 #include "syntax/unicode/unicode.hpp"
 
 namespace morvane::syntax {
 
 // --- TokenStream ---------------------------------------------------------------------------
 
+// Storages come from the thread's pool: a derive makes and drops hundreds of them. The capacity
+// is rounded up to fill the pool's block, so a stream that grows reuses its spare room first.
 TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
   if (capacity > UINT32_MAX) fatal("a token stream of more than 2^32 trees");
-  void* memory = ::operator new(sizeof(Storage) + capacity * sizeof(TokenTree));
+  const std::size_t bytes = pool::good_size(sizeof(Storage) + capacity * sizeof(TokenTree));
+  capacity = std::min<std::size_t>((bytes - sizeof(Storage)) / sizeof(TokenTree), UINT32_MAX);
+  void* memory = pool::allocate(bytes);
   auto* storage = new (memory) Storage;
   storage->refs.store(1, std::memory_order_relaxed);
   storage->size = 0;
   storage->capacity = static_cast<std::uint32_t>(capacity);
   return storage;
+}
+
+void TokenStream::free(Storage* storage) {
+  const std::size_t bytes = sizeof(Storage) + storage->capacity * sizeof(TokenTree);
+  storage->~Storage();
+  pool::deallocate(storage, bytes);
 }
 
 TokenStream::TokenStream(std::initializer_list<TokenTree> trees) {
@@ -86,8 +97,7 @@ void TokenStream::release(Storage* storage) {
       }
       trees[i].~TokenTree();
     }
-    storage->~Storage();
-    ::operator delete(storage);
+    free(storage);
     if (work.empty()) return;
     storage = work.back();
     work.pop_back();
