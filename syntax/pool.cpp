@@ -47,7 +47,7 @@ struct Guard {
 // registered during that phase too. (The main thread allocating for the first time in a
 // static's destructor opens a pool that is never emptied: the blocks it caches then are
 // reclaimed with the process.)
-void open() {
+void open_pool() {
   thread_local Guard guard;
   (void)&guard;
   cache.state = State::Live;
@@ -56,7 +56,7 @@ void open() {
 }  // namespace
 
 void* allocate_slow(std::size_t k) {
-  if (cache.state == State::Fresh) open();
+  if (cache.state == State::Fresh) open_pool();
   return ::operator new(class_size(k));
 }
 
