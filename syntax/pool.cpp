@@ -37,7 +37,7 @@ struct Guard {
         block = next;
       }
       cache.head[k] = nullptr;
-      cache.count[k] = 0;
+      cache.room[k] = 0;
     }
   }
 };
@@ -51,6 +51,7 @@ void open_pool() {
   thread_local Guard guard;
   (void)&guard;
   cache.state = State::Live;
+  for (std::size_t k = 0; k < kClasses; ++k) cache.room[k] = class_cap(k);
 }
 
 }  // namespace
@@ -68,7 +69,9 @@ void deallocate_slow(void* p, std::size_t) noexcept { ::operator delete(p); }
 }  // namespace detail
 
 std::size_t cached(std::size_t bytes) {
-  return bytes > kMaxSize ? 0 : detail::cache.count[class_of(bytes)];
+  if (bytes > kMaxSize || detail::cache.state != detail::State::Live) return 0;
+  const std::size_t k = class_of(bytes);
+  return class_cap(k) - detail::cache.room[k];
 }
 
 }  // namespace morvane::syntax::pool

@@ -90,9 +90,11 @@ struct FreeBlock {
 
 enum class State : std::uint8_t { Fresh, Live, Dead };
 
+// `room[k]` is how many more blocks list `k` may take: zero on a thread whose pool is not open
+// or already closed, so that one test sends a release to the slow path in every such case.
 struct Cache {
   std::array<FreeBlock*, kClasses> head{};
-  std::array<std::uint32_t, kClasses> count{};
+  std::array<std::uint32_t, kClasses> room{};
   State state = State::Fresh;
 };
 
@@ -125,7 +127,7 @@ inline void* allocate(std::size_t bytes) {
   if (!block) return detail::allocate_slow(k);  // also where a fresh thread sets up
   detail::unpoison(block, class_size(k));
   c.head[k] = block->next;
-  --c.count[k];
+  ++c.room[k];
   return block;
 }
 
@@ -134,12 +136,11 @@ inline void deallocate(void* p, std::size_t bytes) noexcept {
   if (bytes > kMaxSize) return ::operator delete(p);
   const std::size_t k = class_of(bytes);
   detail::Cache& c = detail::cache;
-  if (c.state != detail::State::Live || c.count[k] >= class_cap(k))
-    return detail::deallocate_slow(p, k);
+  if (c.room[k] == 0) return detail::deallocate_slow(p, k);
   auto* block = static_cast<detail::FreeBlock*>(p);
   block->next = c.head[k];
   c.head[k] = block;
-  ++c.count[k];
+  --c.room[k];
   detail::poison(block, class_size(k));
 }
 
