@@ -121,6 +121,14 @@ class Cursor {
   }
   // Only after one of the three found a token.
   Cursor after_token() const { return make(ignore_none() + 1); }
+  // The next group when it is of `delimiter` (with `Delimiter::None`: a none-delimited group,
+  // not looked through), else null: the test of `group` without its step.
+  const Group* peek_group(Delimiter delimiter) const {
+    const Entry* p = delimiter == Delimiter::None ? ptr_ : ignore_none();
+    if (p == scope_ || !p->is_group()) return nullptr;
+    const Group* g = p->tree->group();
+    return g->delimiter() == delimiter ? g : nullptr;
+  }
   // Any one token tree (a group counts as one); the tree lives as long as the buffer.
   std::optional<std::pair<const TokenTree*, Cursor>> token_tree() const;
 

@@ -99,6 +99,12 @@ class ParseStream {
   bool peek_punct(std::string_view op) const;
   // The next token is the identifier `kw`, not raw.
   bool peek_keyword(std::string_view kw) const;
+  // The same for a reserved word given as its symbol (`Symbol::reserved("dyn")`): a
+  // comparison of indices, for the tests the grammar makes at every type and argument.
+  bool peek_keyword(Symbol kw) const {
+    const Ident* i = cursor_.peek_ident();
+    return i && !i->is_raw() && i->symbol() == kw;
+  }
   // The next token is an identifier that is not a keyword (or a raw one).
   bool peek_ident() const {
     const Ident* i = cursor_.peek_ident();
@@ -110,7 +116,7 @@ class ParseStream {
   bool peek_lifetime() const;
   bool peek_literal() const { return cursor_.peek_literal() != nullptr; }
   // The next tree is a group of `delimiter` (with `None`: a none-delimited group).
-  bool peek_group(Delimiter delimiter) const;
+  bool peek_group(Delimiter delimiter) const { return cursor_.peek_group(delimiter) != nullptr; }
   // The same tests `n` token trees ahead (0 is the next).
   Cursor peek_cursor(std::size_t n) const;
 

@@ -83,10 +83,6 @@ bool ParseStream::peek_lifetime() const {
   return cursor_.after_token().peek_ident() != nullptr;
 }
 
-bool ParseStream::peek_group(Delimiter delimiter) const {
-  return cursor_.group(delimiter).has_value();
-}
-
 Cursor ParseStream::peek_cursor(std::size_t n) const {
   Cursor c = cursor_;
   for (std::size_t i = 0; i < n; ++i) c = c.skip();
@@ -226,14 +222,22 @@ bool Lookahead::peek(bool matches, std::string_view name) {
   return false;
 }
 
-bool Lookahead::punct(char ch) { return peek(input_->peek_punct(ch), quoted(std::string(1, ch))); }
-bool Lookahead::punct(std::string_view op) { return peek(input_->peek_punct(op), quoted(op)); }
-bool Lookahead::keyword(std::string_view kw) { return peek(input_->peek_keyword(kw), quoted(kw)); }
+// The name of what was peeked at is only made when it did not match: a lookahead that
+// matches (the common case) builds no string.
+bool Lookahead::punct(char ch) {
+  return input_->peek_punct(ch) || peek(false, quoted(std::string(1, ch)));
+}
+bool Lookahead::punct(std::string_view op) {
+  return input_->peek_punct(op) || peek(false, quoted(op));
+}
+bool Lookahead::keyword(std::string_view kw) {
+  return input_->peek_keyword(kw) || peek(false, quoted(kw));
+}
 bool Lookahead::ident() { return peek(input_->peek_ident(), "identifier"); }
 bool Lookahead::lifetime() { return peek(input_->peek_lifetime(), "lifetime"); }
 bool Lookahead::literal() { return peek(input_->peek_literal(), "literal"); }
 bool Lookahead::group(Delimiter delimiter) {
-  return peek(input_->peek_group(delimiter), describe_group(delimiter));
+  return input_->peek_group(delimiter) || peek(false, describe_group(delimiter));
 }
 
 Error Lookahead::error() const {

@@ -37,9 +37,11 @@ class Symbol {
   bool empty() const { return index_ == 0; }
   // One of `kReservedWords` (a keyword or `_`).
   constexpr bool is_reserved_word() const { return index_ - 1 < kReservedWords.size(); }
-  // The symbol of `kReservedWords[i]`, without a look-up.
-  static constexpr Symbol reserved_word(std::size_t i) {
-    return Symbol(static_cast<std::uint32_t>(i + 1));
+  // The symbol of a reserved word, found at compile time: `Symbol::reserved("where")`.
+  static consteval Symbol reserved(std::string_view word) {
+    for (std::size_t i = 0; i < kReservedWords.size(); ++i)
+      if (kReservedWords[i] == word) return Symbol(static_cast<std::uint32_t>(i + 1));
+    throw "not a reserved word";  // a compile error: consteval cannot throw
   }
 
   friend constexpr bool operator==(Symbol a, Symbol b) { return a.index_ == b.index_; }
