@@ -124,7 +124,8 @@ diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fiel
   }
 
   // Each piece is filled straight into the stream it belongs to, so no piece is built as a
-  // stream of its own only to be copied over.
+  // stream of its own only to be copied over. Bindings are listed in the order of their holes'
+  // first appearance, which is the order a fill checks them in fastest.
   Span site = Span::call_site();
   TokenBuilder body(site);
   body.fill(opening);
@@ -133,24 +134,24 @@ diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fiel
     if (!f.naked) continue;
     body.at(f.span).fill(naked_piece, {{"FIELD", f.ident},
                                        {"TYPE", *f.ty},
-                                       {"NAME", f.name},
                                        {"E3", message(E3, f.span)},
-                                       {"E4", message(E4, f.span)}});
+                                       {"E4", message(E4, f.span)},
+                                       {"NAME", f.name}});
   }
   TokenBuilder keyed, inits;
   for (const FieldFacts& f : facts) {
     if (!f.naked) {
       keyed.at(f.span).fill(
           keyed_piece,
-          {{"FIELD", f.ident}, {"TYPE", *f.ty}, {"NAME", f.name}, {"E5", message(E5, f.span)}});
+          {{"NAME", f.name}, {"FIELD", f.ident}, {"E5", message(E5, f.span)}, {"TYPE", *f.ty}});
     }
     inits.at(f.span).fill(initializer,
-                          {{"FIELD", f.ident}, {"NAME", f.name}, {"E6", message(E6, f.span)}});
+                          {{"FIELD", f.ident}, {"E6", message(E6, f.span)}, {"NAME", f.name}});
   }
-  body.at(site).fill(parameter_loop, {{"KEYED", keyed.finish()},
-                                      {"INITS", inits.finish()},
-                                      {"E1", message(E1, site)},
-                                      {"E2", message(E2, site)}});
+  body.at(site).fill(parameter_loop, {{"E1", message(E1, site)},
+                                      {"KEYED", keyed.finish()},
+                                      {"E2", message(E2, site)},
+                                      {"INITS", inits.finish()}});
   return body.finish();
 }
 

@@ -1,11 +1,18 @@
 // Templates are lowered once into a flat list of steps; filling is a walk over that list.
 //
-// A step is a template leaf (identifier, punct or literal, kept as lexed), a group (its body is
-// the steps up to `end`), a hole (an index into the template's hole names) or a repetition (its
-// body is the steps up to `end`, its separator a range of kept leaves). Nothing is lexed or
-// looked up by text while filling, apart from matching each binding's name to a hole once per
-// fill. Every fault in a template or in its bindings is a programming error of the code that
-// writes the template, so all of them are fatal, each naming the template by its first words.
+// A step is a template leaf (identifier, punct or literal, kept as lexed in the step itself), a
+// group (its body is the steps up to `end`), a hole (an index into the template's hole names)
+// or a repetition (its body is the steps up to `end`, its separator a range of kept leaves).
+// Nothing is lexed or looked up by text while filling, apart from checking each binding's name
+// against its hole once per fill. Every fault in a template or in its bindings is a programming
+// error of the code that writes the template, so all of them are fatal, each naming the
+// template by its first words.
+//
+// Filling writes every level straight into the stream it ends up in: a group's stream is
+// reserved for exactly what its level holds (template trees plus what its holes splice in) and
+// filled in place, a node is written by the node itself into that stream, and a group whose only
+// content is one hole filled by a stream takes that stream as it is (streams are immutable and
+// shared, so this is the same value without copying a tree).
 #include "syntax/quote.hpp"
 
 #include <algorithm>
@@ -20,77 +27,103 @@ namespace morvane::syntax {
 
 // --- Tokens ----------------------------------------------------------------------------------
 
-void Tokens::append_to(std::vector<TokenTree>& out) const {
-  if (const TokenTree* tree = std::get_if<TokenTree>(&value_)) {
-    out.push_back(*tree);
-    return;
-  }
-  const TokenStream& stream = std::get<TokenStream>(value_);
-  out.insert(out.end(), stream.begin(), stream.end());
-}
+namespace {
+// What a node is assumed to write when a reserve counts it: a field type such as
+// `Option<Vec<u8>>` is seven trees. A larger node only makes its stream grow once.
+constexpr std::size_t kNodeGuess = 8;
+}  // namespace
 
 void Tokens::append_to(TokenStream& out) const {
-  if (const TokenTree* tree = std::get_if<TokenTree>(&value_)) {
-    out.push_back(*tree);
-    return;
+  switch (value_.index()) {
+    case 0:
+      return;
+    case 1:
+      out.push_back(*std::get_if<Ident>(&value_));
+      return;
+    case 2:
+      out.push_back(*std::get_if<Literal>(&value_));
+      return;
+    case 3:
+      out.push_back(*std::get_if<TokenTree>(&value_));
+      return;
+    case 4: {
+      const TokenStream& stream = *std::get_if<TokenStream>(&value_);
+      // `extend` into an empty stream shares the other one, and would drop a reserve made for
+      // more trees to come: an empty stream takes the trees one by one.
+      if (out.empty()) {
+        for (const TokenTree& tree : stream) out.push_back(tree);
+      } else {
+        out.extend(stream);
+      }
+      return;
+    }
+    default: {
+      const Node& node = *std::get_if<Node>(&value_);
+      node.write(node.node, out);
+      return;
+    }
   }
-  out.extend(std::get<TokenStream>(value_));
 }
 
-std::size_t Tokens::size() const {
-  if (std::holds_alternative<TokenTree>(value_)) return 1;
-  return std::get<TokenStream>(value_).size();
+std::size_t Tokens::size_hint() const {
+  switch (value_.index()) {
+    case 0:
+      return 0;
+    case 4:
+      return std::get_if<TokenStream>(&value_)->size();
+    case 5:
+      return kNodeGuess;
+    default:
+      return 1;
+  }
 }
 
 TokenStream Tokens::to_stream() const {
-  if (const TokenTree* tree = std::get_if<TokenTree>(&value_)) return TokenStream{*tree};
-  return std::get<TokenStream>(value_);
+  if (const TokenStream* stream = as_stream()) return *stream;
+  TokenStream out;
+  out.reserve(size_hint());
+  append_to(out);
+  return out;
+}
+
+Tokens Tokens::owned() const {
+  if (std::holds_alternative<Node>(value_)) return Tokens(to_stream());
+  return *this;
 }
 
 // --- Compiling a template --------------------------------------------------------------------
 
 struct Template::Compiled {
-  enum class Kind : std::uint8_t { Leaf, Group, Hole, Repeat };
+  enum class Kind : std::uint8_t { Ident, Punct, Literal, Group, Hole, Repeat };
   struct Step {
     Kind kind;
     Delimiter delimiter = Delimiter::None;  // Group
-    std::uint32_t index = 0;  // Leaf: into `leaves`; Hole: into `holes`; Group: trees to reserve
-    std::uint32_t end = 0;    // Group, Repeat: the step after the body
-    std::uint32_t separator_begin = 0, separator_end = 0;  // Repeat: into `leaves`
+    char ch = 0;                            // Punct
+    Spacing spacing = Spacing::Alone;       // Punct
+    bool raw = false;                       // Ident
+    // Group: its body is exactly one hole, so a stream filling it can become the group's own.
+    bool sole_hole = false;
+    Symbol text{};  // Ident, Literal
+    // Hole: into `holes`; Group: template trees to reserve; the first leaf of a run of leaves
+    // at one level: the length of the run, written in one go.
+    std::uint32_t index = 0;
+    std::uint32_t end = 0;                                 // Group, Repeat: the step after the body
+    std::uint32_t separator_begin = 0, separator_end = 0;  // Repeat: into `separators`
     // Repeat: into `repeat_holes`; Group: into `level_holes`.
     std::uint32_t holes_begin = 0, holes_end = 0;
-  };
 
-  // A template identifier, punct or literal, kept apart so that writing it at a span builds the
-  // token directly.
-  struct Leaf {
-    TokenTree::Kind kind;
-    char ch = 0;
-    Spacing spacing = Spacing::Alone;
-    bool raw = false;
-    Symbol text{};
-
-    static Leaf of(const TokenTree& tree) {
+    // The leaf step of a template identifier, punct or literal.
+    static Step leaf(const TokenTree& tree) {
       if (const Ident* i = tree.ident())
-        return {.kind = tree.kind(), .raw = i->is_raw(), .text = i->symbol()};
+        return {.kind = Kind::Ident, .raw = i->is_raw(), .text = i->symbol()};
       if (const Punct* p = tree.punct())
-        return {.kind = tree.kind(), .ch = p->as_char(), .spacing = p->spacing()};
-      return {.kind = tree.kind(), .text = tree.literal()->symbol()};
-    }
-    TokenTree at(Span span) const {
-      switch (kind) {
-        case TokenTree::Kind::Ident:
-          return Ident(text, span, raw);
-        case TokenTree::Kind::Punct:
-          return Punct(ch, spacing, span);
-        default:
-          return Literal::from_source(text, span);
-      }
+        return {.kind = Kind::Punct, .ch = p->as_char(), .spacing = p->spacing()};
+      return {.kind = Kind::Literal, .text = tree.literal()->symbol()};
     }
   };
 
   std::vector<Step> steps;
-  std::vector<Leaf> leaves;
+  std::vector<Step> separators;  // the leaves of every repetition's separator
   std::vector<std::string> holes;
   std::vector<std::uint32_t> repeat_holes;  // per repetition, the holes its body names
   std::vector<std::uint32_t> level_holes;   // per group, the holes written directly in it
@@ -146,12 +179,14 @@ class Compiler {
     // The previous step of this level, if it was a joint punct leaf: a hole after it makes it
     // alone.
     std::optional<std::uint32_t> joint_before = std::nullopt;
+    // The first leaf of the run of leaves that the last step of this level ended, if it did.
+    std::uint32_t run_start = kNoRun;
     for (std::size_t i = 0; i < stream.size(); ++i) {
       const TokenTree& tree = stream[i];
       const TokenTree* next = i + 1 < stream.size() ? &stream[i + 1] : nullptr;
       if (tree.is_punct('#') && next) {
         if (next->is_punct('#')) {  // `##`: one literal `#`
-          std::uint32_t at = leaf(*next);
+          std::uint32_t at = leaf(*next, run_start);
           joint_before = next->punct()->is_joint() ? std::optional(at) : std::nullopt;
           ++direct;
           ++i;
@@ -185,12 +220,14 @@ class Compiler {
         std::vector<std::uint32_t> inner_holes;
         std::uint32_t reserve = lower(group->stream(), in_repeat, inner_holes);
         out_.steps[at].index = reserve;
+        out_.steps[at].sole_hole =
+            out_.steps.size() == at + 2 && out_.steps[at + 1].kind == Kind::Hole;
         std::tie(out_.steps[at].holes_begin, out_.steps[at].holes_end) = level_holes(inner_holes);
         out_.steps[at].end = static_cast<std::uint32_t>(out_.steps.size());
         joint_before.reset();
         continue;
       }
-      std::uint32_t at = leaf(tree);
+      std::uint32_t at = leaf(tree, run_start);
       joint_before = tree.is_punct() && tree.punct()->is_joint() ? std::optional(at) : std::nullopt;
     }
     return direct;
@@ -226,12 +263,12 @@ class Compiler {
     }
 
     std::uint32_t repeat = step({.kind = Kind::Repeat});
-    out_.steps[repeat].separator_begin = static_cast<std::uint32_t>(out_.leaves.size());
+    out_.steps[repeat].separator_begin = static_cast<std::uint32_t>(out_.separators.size());
     for (std::size_t k = at + 1; k < star; ++k) {
-      out_.leaves.push_back(Compiled::Leaf::of(stream[k]));
-      if (k + 1 == star) out_.leaves.back().spacing = Spacing::Alone;
+      out_.separators.push_back(Compiled::Step::leaf(stream[k]));
+      if (k + 1 == star) out_.separators.back().spacing = Spacing::Alone;
     }
-    out_.steps[repeat].separator_end = static_cast<std::uint32_t>(out_.leaves.size());
+    out_.steps[repeat].separator_end = static_cast<std::uint32_t>(out_.separators.size());
 
     repeat_holes_.clear();
     // What a repetition writes is not counted in its level's reserve (the vector grows for it).
@@ -253,17 +290,24 @@ class Compiler {
     return static_cast<std::uint32_t>(out_.steps.size() - 1);
   }
 
-  // Appends a leaf step; returns its index in `leaves`.
-  std::uint32_t leaf(const TokenTree& tree) {
-    auto index = static_cast<std::uint32_t>(out_.leaves.size());
-    out_.leaves.push_back(Compiled::Leaf::of(tree));
-    step({.kind = Kind::Leaf, .index = index});
-    return index;
+  static constexpr std::uint32_t kNoRun = UINT32_MAX;
+
+  // Appends a leaf step to the level whose current run starts at `run_start`; returns its index
+  // in `steps`. A leaf right after another leaf of its level lengthens that leaf's run.
+  std::uint32_t leaf(const TokenTree& tree, std::uint32_t& run_start) {
+    std::uint32_t at = step(Compiled::Step::leaf(tree));
+    if (run_start != kNoRun && run_start + out_.steps[run_start].index == at) {
+      ++out_.steps[run_start].index;
+    } else {
+      run_start = at;
+      out_.steps[at].index = 1;
+    }
+    return at;
   }
 
-  void make_alone(std::optional<std::uint32_t> leaf_index) {
-    if (!leaf_index) return;
-    out_.leaves[*leaf_index].spacing = Spacing::Alone;
+  void make_alone(std::optional<std::uint32_t> step_index) {
+    if (!step_index) return;
+    out_.steps[*step_index].spacing = Spacing::Alone;
   }
 
   std::uint32_t hole(std::string_view name) {
@@ -287,45 +331,46 @@ class Filler {
 
   // Writes the steps [begin, end) to `out`; `element` is the repetition's current element, or
   // none outside a repetition.
-  // `Out` is the caller's vector at the top level, and a group's own stream inside it (filled
-  // in place, so a group costs one allocation).
-  template <class Out>
-  void run(std::uint32_t begin, std::uint32_t end, Out& out,
+  void run(std::uint32_t begin, std::uint32_t end, TokenStream& out,
            std::optional<std::size_t> element) const {
     for (std::uint32_t i = begin; i < end;) {
       const Compiled::Step& s = t_.steps[i];
       switch (s.kind) {
-        case Kind::Leaf:
-          write_leaf(s.index, out);
-          ++i;
+        case Kind::Ident:
+        case Kind::Punct:
+        case Kind::Literal: {
+          const Compiled::Step* run = &s;
+          out.append_with(s.index, [&](std::size_t k) { return leaf(run[k]); });
+          i += s.index;
           break;
+        }
         case Kind::Group: {
+          if (s.sole_hole) {
+            if (const TokenStream* whole = value(t_.steps[i + 1].index, element).as_stream()) {
+              out.append_with(1, [&](std::size_t) { return Group(s.delimiter, *whole, at_); });
+              i = s.end;
+              break;
+            }
+          }
           TokenStream inner;
           inner.reserve(level_size(s.index, s.holes_begin, s.holes_end, element));
           run(i + 1, s.end, inner, element);
-          out.push_back(Group(s.delimiter, std::move(inner), at_));
+          out.append_with(1,
+                          [&](std::size_t) { return Group(s.delimiter, std::move(inner), at_); });
           i = s.end;
           break;
         }
-        case Kind::Hole: {
-          const Binding& b = *slots_[s.index];
-          if (!b.is_sequence()) {
-            b.one().append_to(out);
-          } else if (element) {
-            b.many()[*element].append_to(out);
-          } else {
-            fail("`#" + t_.holes[s.index] +
-                 "` is filled with a sequence but stands outside any repetition `#(...)`");
-          }
+        case Kind::Hole:
+          value(s.index, element).append_to(out);
           ++i;
           break;
-        }
         case Kind::Repeat: {
           std::size_t n = length(s);
           for (std::size_t k = 0; k < n; ++k) {
             if (k > 0) {
-              for (std::uint32_t l = s.separator_begin; l < s.separator_end; ++l)
-                write_leaf(l, out);
+              const Compiled::Step* separator = t_.separators.data() + s.separator_begin;
+              out.append_with(s.separator_end - s.separator_begin,
+                              [&](std::size_t l) { return leaf(separator[l]); });
             }
             run(i + 1, s.end, out, k);
           }
@@ -337,27 +382,45 @@ class Filler {
   }
 
   // The trees one level holds: its template trees and what its holes splice in, so that its
-  // vector is allocated once.
+  // stream is allocated once.
   std::size_t level_size(std::uint32_t trees, std::uint32_t holes_begin, std::uint32_t holes_end,
                          std::optional<std::size_t> element) const {
     std::size_t n = trees;
     for (std::uint32_t h = holes_begin; h < holes_end; ++h) {
       const Binding& b = *slots_[t_.level_holes[h]];
       if (!b.is_sequence()) {
-        n += b.one().size();
+        n += b.one().size_hint();
       } else if (element) {
-        n += b.many()[*element].size();
+        n += b.many()[*element].size_hint();
       }
     }
     return n;
   }
 
  private:
-  template <class Out>
-  void write_leaf(std::uint32_t index, Out& out) const {
-    out.push_back(t_.leaves[index].at(at_));
+  // A hole's value, for the current element inside a repetition.
+  const Tokens& value(std::uint32_t hole, std::optional<std::size_t> element) const {
+    const Binding& b = *slots_[hole];
+    if (!b.is_sequence()) return b.one();
+    if (!element) {
+      fail("`#" + t_.holes[hole] +
+           "` is filled with a sequence but stands outside any repetition `#(...)`");
+    }
+    return b.many()[*element];
   }
 
+  // A template leaf at the fill's span. Returned as a tree, so that `append_with` builds it in
+  // the stream's own slot.
+  TokenTree leaf(const Compiled::Step& s) const {
+    switch (s.kind) {
+      case Kind::Ident:
+        return Ident(s.text, at_, s.raw);
+      case Kind::Punct:
+        return Punct(s.ch, s.spacing, at_);
+      default:
+        return Literal::from_source(s.text, at_);
+    }
+  }
   // The common length of the sequences a repetition names.
   std::size_t length(const Compiled::Step& s) const {
     const Binding* first = nullptr;
@@ -430,44 +493,77 @@ std::vector<std::string_view> Template::holes() const {
   return {c.holes.begin(), c.holes.end()};
 }
 
-void Template::fill_into(std::vector<TokenTree>& out, Span at,
-                         std::span<const Binding> bindings) const {
+namespace {
+
+// Hole names are a few characters: comparing them inline beats a call to `memcmp`.
+bool same_name(std::string_view a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Template::append(TokenStream& out, std::size_t& room, Span at,
+                      std::span<const Binding> bindings) const {
   const Compiled& c = compiled();
   auto fail = [&](const std::string& what) { fatal("template `" + c.excerpt + "`: " + what); };
 
-  // Hole index to binding; templates have a handful of holes, so a linear match is cheapest.
+  // Hole index to binding. Call sites list their bindings in the order of the holes, and then
+  // each binding is checked against its own hole only; any other order takes the full match.
   constexpr std::size_t kInline = 16;
-  const Binding* inline_slots[kInline] = {};
+  const Binding* inline_slots[kInline];
   std::vector<const Binding*> heap_slots;
   const Binding** slots = inline_slots;
-  if (c.holes.size() > kInline) {
-    heap_slots.assign(c.holes.size(), nullptr);
+  const std::size_t holes = c.holes.size();
+  if (holes > kInline) {
+    heap_slots.resize(holes);
     slots = heap_slots.data();
   }
-  for (const Binding& b : bindings) {
-    auto it = std::find(c.holes.begin(), c.holes.end(), b.name());
-    if (it == c.holes.end()) fail("there is no hole `#" + std::string(b.name()) + "` to fill");
-    const Binding*& slot = slots[it - c.holes.begin()];
-    if (slot) fail("hole `#" + std::string(b.name()) + "` is filled twice");
-    slot = &b;
+  bool in_order = bindings.size() == holes;
+  for (std::size_t i = 0; in_order && i < holes; ++i) {
+    in_order = same_name(bindings[i].name(), c.holes[i]);
+    slots[i] = &bindings[i];
   }
-  for (std::size_t i = 0; i < c.holes.size(); ++i) {
-    if (!slots[i]) fail("hole `#" + c.holes[i] + "` is not filled");
+  if (!in_order) {
+    std::fill(slots, slots + holes, nullptr);
+    for (const Binding& b : bindings) {
+      auto it = std::find(c.holes.begin(), c.holes.end(), b.name());
+      if (it == c.holes.end()) fail("there is no hole `#" + std::string(b.name()) + "` to fill");
+      const Binding*& slot = slots[it - c.holes.begin()];
+      if (slot) fail("hole `#" + std::string(b.name()) + "` is filled twice");
+      slot = &b;
+    }
+    for (std::size_t i = 0; i < holes; ++i) {
+      if (!slots[i]) fail("hole `#" + c.holes[i] + "` is not filled");
+    }
   }
 
   Filler filler(c, at, slots);
   std::size_t need = out.size() + filler.level_size(c.top_reserve, c.top_holes_begin,
                                                     c.top_holes_end, std::nullopt);
-  // Never less than doubling: a builder fills many templates into one vector, and reserving the
-  // exact size each time would copy the whole vector on every fill.
-  if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
+  // Never less than doubling: a builder fills many templates into one stream, and reserving the
+  // exact size each time would copy the whole stream on every fill.
+  if (need > room) {
+    room = std::max(need, 2 * room);
+    out.reserve(room);
+  }
   filler.run(0, static_cast<std::uint32_t>(c.steps.size()), out, std::nullopt);
 }
 
+void Template::fill_into(TokenStream& out, Span at, std::span<const Binding> bindings) const {
+  // The stream's spare room is not known here: count it as full.
+  std::size_t room = out.size();
+  append(out, room, at, bindings);
+}
+
 TokenStream Template::fill(Span at, std::span<const Binding> bindings) const {
-  std::vector<TokenTree> out;
-  fill_into(out, at, bindings);
-  return TokenStream(std::move(out));
+  TokenStream out;
+  std::size_t room = 0;
+  append(out, room, at, bindings);
+  return out;
 }
 
 // --- TokenBuilder ----------------------------------------------------------------------------
@@ -495,7 +591,7 @@ TokenBuilder& TokenBuilder::ident(std::string_view text) {
   bool raw = text.starts_with("r#");
   std::string_view name = raw ? text.substr(2) : text;
   if (!is_ident_text(name)) fatal("token builder: `" + std::string(text) + "` is no identifier");
-  trees_.emplace_back(raw ? Ident::new_raw(name, at_) : Ident(name, at_));
+  trees_.push_back(raw ? Ident::new_raw(name, at_) : Ident(name, at_));
   return *this;
 }
 
@@ -505,7 +601,7 @@ TokenBuilder& TokenBuilder::punct(std::string_view op) {
     if (!is_punct_char(op[i])) {
       fatal("token builder: `" + std::string(op) + "` is no operator");
     }
-    trees_.emplace_back(Punct(op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, at_));
+    trees_.push_back(Punct(op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, at_));
   }
   return *this;
 }
@@ -531,12 +627,12 @@ TokenBuilder& TokenBuilder::path(std::string_view path) {
 }
 
 TokenBuilder& TokenBuilder::string(std::string_view value) {
-  trees_.emplace_back(Literal::string(value, at_));
+  trees_.push_back(Literal::string(value, at_));
   return *this;
 }
 
 TokenBuilder& TokenBuilder::group(Delimiter delimiter, const Tokens& inner) {
-  trees_.emplace_back(Group(delimiter, inner.to_stream(), at_));
+  trees_.push_back(Group(delimiter, inner.to_stream(), at_));
   return *this;
 }
 
@@ -546,13 +642,14 @@ TokenBuilder& TokenBuilder::append(const Tokens& tokens) {
 }
 
 TokenBuilder& TokenBuilder::fill(const Template& tmpl, std::initializer_list<Binding> bindings) {
-  tmpl.fill_into(trees_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
+  tmpl.append(trees_, room_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
   return *this;
 }
 
 TokenStream TokenBuilder::finish() {
-  TokenStream out(std::move(trees_));
-  trees_.clear();
+  TokenStream out = std::move(trees_);
+  trees_ = TokenStream();
+  room_ = 0;
   return out;
 }
 

@@ -70,34 +70,49 @@ concept ToTokens = requires(const T& value, TokenStream& out) {
 };
 
 // The tokens of one interpolated value, spliced into the output as they are.
+//
+// A syntax-tree node is not turned into tokens when it is bound: `Tokens` keeps a pointer to it
+// and the node writes itself straight into the stream that takes it, so interpolating a field's
+// type builds no stream of its own. Like a `string_view`, a `Tokens` made from a node must not
+// outlive the node; a binding lives for its `fill` call, which every temporary outlives.
 class Tokens {
  public:
   Tokens() = default;
   Tokens(TokenStream stream) : value_(std::move(stream)) {}
   Tokens(TokenTree tree) : value_(std::move(tree)) {}
-  Tokens(Ident ident) : value_(TokenTree(ident)) {}
+  Tokens(Ident ident) : value_(ident) {}
   Tokens(Punct punct) : value_(TokenTree(punct)) {}
-  Tokens(Literal literal) : value_(TokenTree(literal)) {}
+  Tokens(Literal literal) : value_(literal) {}
   Tokens(Group group) : value_(TokenTree(std::move(group))) {}
   template <ToTokens T>
-  requires(!std::is_same_v<T, Tokens>) Tokens(const T& node) {
-    TokenStream stream;
-    node.to_tokens(stream);
-    value_ = std::move(stream);
-  }
+  requires(!std::is_same_v<T, Tokens>) Tokens(const T& node)
+      : value_(Node{&node, [](const void* p, TokenStream& out) {
+                      static_cast<const T*>(p)->to_tokens(out);
+                    }}) {}
   template <class T>
   requires std::is_convertible_v<const T&, Tokens> Tokens(const std::optional<T>& value) {
     if (value) *this = Tokens(*value);
   }
 
-  void append_to(std::vector<TokenTree>& out) const;
   void append_to(TokenStream& out) const;
-  // The number of trees `append_to` writes.
-  std::size_t size() const;
+  // The number of trees `append_to` writes; for a node, which is only counted by writing it, a
+  // typical size (what a reserve needs, not a promise).
+  std::size_t size_hint() const;
+  // The stream itself when the value is one, so that a caller may share it instead of copying
+  // its trees; null otherwise.
+  const TokenStream* as_stream() const { return std::get_if<TokenStream>(&value_); }
   TokenStream to_stream() const;
+  // The same value, holding its own tokens: a node is written out now.
+  Tokens owned() const;
 
  private:
-  std::variant<TokenStream, TokenTree> value_;
+  struct Node {
+    const void* node;
+    void (*write)(const void* node, TokenStream& out);
+  };
+  // Identifiers and literals, the commonest values, are kept as themselves so that writing one
+  // is a plain copy, without going through a tree.
+  std::variant<std::monostate, Ident, Literal, TokenTree, TokenStream, Node> value_;
 };
 
 // A single value that a hole takes.
@@ -114,22 +129,30 @@ concept InterpolateSequence = std::ranges::input_range<const R> && !Interpolate<
 class Binding {
  public:
   template <Interpolate T>
-  Binding(std::string_view name, const T& value) : name_(name), value_(Tokens(value)) {}
+  Binding(std::string_view name, const T& value) : name_(name), one_(value) {}
   template <InterpolateSequence R>
-  Binding(std::string_view name, const R& values) : name_(name), value_(std::vector<Tokens>()) {
-    auto& many = std::get<std::vector<Tokens>>(value_);
-    if constexpr (std::ranges::sized_range<const R>) many.reserve(std::ranges::size(values));
-    for (const auto& value : values) many.emplace_back(value);
+  Binding(std::string_view name, const R& values) : name_(name), sequence_(true) {
+    if constexpr (std::ranges::sized_range<const R>) many_.reserve(std::ranges::size(values));
+    for (const auto& value : values) {
+      // Elements the range makes on the fly die with the loop: their tokens are taken now.
+      if constexpr (std::is_reference_v<std::ranges::range_reference_t<const R>>) {
+        many_.emplace_back(value);
+      } else {
+        many_.push_back(Tokens(value).owned());
+      }
+    }
   }
 
   std::string_view name() const { return name_; }
-  bool is_sequence() const { return value_.index() == 1; }
-  const Tokens& one() const { return std::get<0>(value_); }
-  const std::vector<Tokens>& many() const { return std::get<1>(value_); }
+  bool is_sequence() const { return sequence_; }
+  const Tokens& one() const { return one_; }
+  const std::vector<Tokens>& many() const { return many_; }
 
  private:
   std::string_view name_;
-  std::variant<Tokens, std::vector<Tokens>> value_;
+  Tokens one_;
+  std::vector<Tokens> many_;
+  bool sequence_ = false;
 };
 
 class Template {
@@ -146,7 +169,7 @@ class Template {
   }
   TokenStream fill(Span at, std::span<const Binding> bindings) const;
   // The same, appended to `out`.
-  void fill_into(std::vector<TokenTree>& out, Span at, std::span<const Binding> bindings) const;
+  void fill_into(TokenStream& out, Span at, std::span<const Binding> bindings) const;
 
   // The hole names, in order of first appearance (lexes the template if that has not happened).
   std::vector<std::string_view> holes() const;
@@ -158,7 +181,12 @@ class Template {
   struct Compiled;
 
  private:
+  friend class TokenBuilder;
   const Compiled& compiled() const;
+  // `fill_into` for a caller that appends many fills to one stream: `room` is the capacity the
+  // caller has reserved so far, and grows geometrically.
+  void append(TokenStream& out, std::size_t& room, Span at,
+              std::span<const Binding> bindings) const;
 
   std::string text_;
   mutable std::once_flag once_;
@@ -206,7 +234,8 @@ class TokenBuilder {
 
  private:
   Span at_;
-  std::vector<TokenTree> trees_;
+  TokenStream trees_;
+  std::size_t room_ = 0;  // the capacity reserved for `trees_` so far
 };
 
 }  // namespace morvane::syntax

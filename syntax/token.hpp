@@ -140,6 +140,11 @@ class TokenStream {
 
   // Changing operations copy the top level first if the trees are shared.
   void push_back(TokenTree tree);
+  // Appends `n` trees, the `i`-th made by `make(i)` (which returns a `TokenTree`) straight in
+  // the stream's own storage: room is checked once for all of them, and no tree is built only
+  // to be moved in. How templates write their runs of tokens.
+  template <class F>
+  void append_with(std::size_t n, F&& make);
   void extend(const TokenStream& other);
   void reserve(std::size_t n);
   // Mutable access to the trees (copies first if shared).
@@ -258,6 +263,20 @@ inline void TokenStream::push_back(TokenTree tree) {
     make_room(1);
   new (storage_->trees() + storage_->size) TokenTree(std::move(tree));
   ++storage_->size;
+}
+
+template <class F>
+inline void TokenStream::append_with(std::size_t n, F&& make) {
+  if (n == 0) return;
+  if (!storage_ || storage_->capacity - storage_->size < n ||
+      storage_->refs.load(std::memory_order_acquire) != 1)
+    make_room(n);
+  Storage* storage = storage_;
+  TokenTree* at = storage->trees() + storage->size;
+  for (std::size_t i = 0; i < n; ++i) {
+    new (at + i) TokenTree(make(i));
+    ++storage->size;  // after each tree, so a `make` that throws leaves the stream whole
+  }
 }
 
 }  // namespace morvane::syntax

@@ -48,6 +48,7 @@ fn main() {
         flags.extend(extra.split_whitespace().map(String::from));
     }
 
+    write_ops(&bridge.join("ops.def"), &out.join("ops.rs"));
     let objects = compile_all(&cxx, &flags, &sources, &out.join("obj"));
 
     let archive = out.join("libmorvane_engine_cpp.a");
@@ -59,6 +60,27 @@ fn main() {
     println!("cargo:rustc-link-search=native={}", out.display());
     println!("cargo:rustc-link-lib=static=morvane_engine_cpp");
     link_cxx_runtime(&cxx);
+}
+
+/// Writes the Rust `Op` enum from the operation list that the C++ bridge includes: each line
+/// `MORVANE_OP(Name, code)  // what it does` becomes a variant, its comment a doc comment.
+fn write_ops(list: &Path, dest: &Path) {
+    let text = fs::read_to_string(list).unwrap_or_else(|e| panic!("reading {}: {e}", list.display()));
+    let mut rust = String::from(
+        "/// Operation codes of the engine's entry point.\n\
+         #[derive(Clone, Copy, Debug, PartialEq, Eq)]\n#[repr(u32)]\npub enum Op {\n",
+    );
+    for line in text.lines() {
+        let Some(rest) = line.trim().strip_prefix("MORVANE_OP(") else { continue };
+        let (args, comment) = rest.split_once(')').unwrap_or_else(|| panic!("bad line in {}: {line}", list.display()));
+        let (name, code) = args.split_once(',').unwrap_or_else(|| panic!("bad line in {}: {line}", list.display()));
+        if let Some(doc) = comment.trim().strip_prefix("//") {
+            rust += &format!("    ///{doc}\n");
+        }
+        rust += &format!("    {} = {},\n", name.trim(), code.trim());
+    }
+    rust += "}\n";
+    fs::write(dest, rust).unwrap_or_else(|e| panic!("writing {}: {e}", dest.display()));
 }
 
 /// Where the engine's sources are: vendored beside the manifest in a published package, else

@@ -24,25 +24,11 @@
 namespace morvane::host {
 namespace {
 
-// Operation codes; the Rust side (src/bridge.rs) lists the same numbers.
+// Operation codes, from the list both sides share.
 enum class Op : std::uint32_t {
-  // name, stream -> stream: runs the exported derive of that trait name.
-  Derive = 1,
-  // stream -> stream: reads the stream and writes it back, for tests of the wire and spans.
-  Echo = 2,
-  // The facade's operations (facade.hpp).
-  LevelFromStr = 3,
-  Emit = 4,
-  MetaFromAttr = 5,
-  MetaSelectAttrs = 6,
-  MetaFree = 7,
-  MetaExpected = 8,
-  MetaDescription = 9,
-  MetaListError = 10,
-  MetaPath = 11,
-  MetaValue = 12,
-  MetaToTokens = 13,
-  MetaFromTokens = 14,
+#define MORVANE_OP(name, code) name = code,
+#include "ops.def"
+#undef MORVANE_OP
 };
 
 void derive(Reader& in, Writer& out) {
