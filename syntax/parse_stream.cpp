@@ -120,12 +120,7 @@ Cursor ParseStream::peek_cursor(std::size_t n) const {
 
 // ---- consuming ----
 
-ParseResult<Punct> ParseStream::parse_punct(char ch) {
-  const Punct* p = cursor_.peek_punct();
-  if (!p || p->as_char() != ch) return unexpected(expected(quoted(std::string(1, ch))));
-  cursor_ = cursor_.after_token();
-  return *p;
-}
+Error ParseStream::punct_error(char ch) const { return expected(quoted(std::string(1, ch))); }
 
 ParseResult<Punct2> ParseStream::parse_punct2(std::string_view op) {
   const Punct* a = cursor_.peek_punct();
@@ -137,27 +132,16 @@ ParseResult<Punct2> ParseStream::parse_punct2(std::string_view op) {
   return Punct2{*a, *b};
 }
 
-std::optional<Punct> ParseStream::try_punct(char ch) {
-  const Punct* p = cursor_.peek_punct();
-  if (!p || p->as_char() != ch) return std::nullopt;
-  cursor_ = cursor_.after_token();
-  return *p;
-}
-
 std::optional<Punct2> ParseStream::try_punct2(std::string_view op) {
   if (!peek_punct(op)) return std::nullopt;
   return *parse_punct2(op);
 }
 
-ParseResult<Ident> ParseStream::parse_ident() {
+Error ParseStream::ident_error() const {
   const Ident* i = cursor_.peek_ident();
-  if (!i) return unexpected(expected("identifier"));
-  if (!is_plain_ident(*i)) {
-    std::string found = i->text() == "_" ? "`_`" : "keyword " + quoted(i->text());
-    return unexpected(Error(i->span(), "expected identifier, found " + found));
-  }
-  cursor_ = cursor_.after_token();
-  return *i;
+  if (!i) return expected("identifier");
+  std::string found = i->text() == "_" ? "`_`" : "keyword " + quoted(i->text());
+  return Error(i->span(), "expected identifier, found " + found);
 }
 
 ParseResult<Ident> ParseStream::parse_any_ident() {
