@@ -116,11 +116,11 @@ TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
 diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {
   std::vector<FieldFacts> facts;
   for (const core::Field& field : fields.iter()) {
-    auto naked = MORVANE_TRY(core::from_meta::one_from_attrs<Naked>("meta", field->attrs));
+    bool naked = MORVANE_TRY(is_naked(field->attrs));
     // Only named fields reach this callback: the derive admits named structs alone.
     const syntax::Ident& ident = *field->ident;
     facts.push_back({ident, &field->ty, Literal::string(ident.to_string(), Span::call_site()),
-                     field.span(), naked && naked->naked});
+                     field.span(), naked});
   }
 
   // Each piece is filled straight into the stream it belongs to, so no piece is built as a
