@@ -46,6 +46,7 @@
 // takes another delimiter, `R"rs(...)rs"`.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -191,6 +192,9 @@ class Template {
   std::string text_;
   mutable std::once_flag once_;
   mutable std::unique_ptr<const Compiled> compiled_;
+  // `compiled_` once it is set: every fill reads this one atomic instead of going through
+  // `call_once`.
+  mutable std::atomic<const Compiled*> ready_{nullptr};
 };
 
 // Builds a token stream step by step, for code whose shape is not fixed enough for a template.
