@@ -139,18 +139,28 @@ TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
 diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {
   std::vector<FieldFacts> facts;
   facts.reserve(fields.size());
+  std::size_t naked = 0;
   for (const core::Field& field : fields.iter()) {
-    bool naked = MORVANE_TRY(is_naked(field->attrs));
+    bool is_naked_field = MORVANE_TRY(is_naked(field->attrs));
     // Only named fields reach this callback: the derive admits named structs alone.
     const syntax::Ident& ident = *field->ident;
-    facts.push_back({ident, &field->ty, name_literal(ident), field.span(), naked});
+    facts.push_back({ident, &field->ty, name_literal(ident), field.span(), is_naked_field});
+    naked += is_naked_field;
   }
 
   // Each piece is filled straight into the stream it belongs to, so no piece is built as a
-  // stream of its own only to be copied over. Bindings are listed in the order of their holes'
-  // first appearance, which is the order a fill checks them in fastest.
+  // stream of its own only to be copied over, and each stream has room for all its pieces from
+  // the start. Bindings are listed in the order of their holes' first appearance, which is the
+  // order a fill checks them in fastest.
   Span site = Span::call_site();
-  TokenBuilder body(site);
+  TokenBuilder body(site), keyed, inits;
+  body.reserve(opening)
+      .reserve(declaration, facts.size())
+      .reserve(naked_piece, naked)
+      .reserve(parameter_loop);
+  keyed.reserve(keyed_piece, facts.size() - naked);
+  inits.reserve(initializer, facts.size());
+
   body.fill(opening);
   for (const FieldFacts& f : facts) body.at(f.span).fill(declaration, {{"FIELD", f.ident}});
   for (const FieldFacts& f : facts) {
@@ -161,7 +171,6 @@ diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fiel
                                        {"E4", message(E4, f.span)},
                                        {"NAME", f.name}});
   }
-  TokenBuilder keyed, inits;
   for (const FieldFacts& f : facts) {
     if (!f.naked) {
       keyed.at(f.span).fill(

@@ -504,6 +504,11 @@ std::vector<std::string_view> Template::holes() const {
   return {c.holes.begin(), c.holes.end()};
 }
 
+std::size_t Template::width() const {
+  const Compiled& c = compiled();
+  return c.top_reserve + (c.top_holes_end - c.top_holes_begin);
+}
+
 namespace {
 
 // Hole names are a few characters: comparing them inline beats a call to `memcmp`.
@@ -653,14 +658,23 @@ TokenBuilder& TokenBuilder::append(const Tokens& tokens) {
 }
 
 TokenBuilder& TokenBuilder::fill(const Template& tmpl, std::initializer_list<Binding> bindings) {
+  if (planned_ > room_) {
+    room_ = planned_;
+    trees_.reserve(room_);
+  }
   tmpl.append(trees_, room_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
+  return *this;
+}
+
+TokenBuilder& TokenBuilder::reserve(const Template& tmpl, std::size_t times) {
+  planned_ = std::max(planned_, trees_.size()) + times * tmpl.width();
   return *this;
 }
 
 TokenStream TokenBuilder::finish() {
   TokenStream out = std::move(trees_);
   trees_ = TokenStream();
-  room_ = 0;
+  room_ = planned_ = 0;
   return out;
 }
 
