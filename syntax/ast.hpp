@@ -116,6 +116,8 @@ class Punctuated {
 
   // Appends a value; the previous value must already be followed by a separator.
   void push_value(T value) { values_.push_back(std::move(value)); }
+  // The same with a default value, returned for a parser to fill in place.
+  T& emplace_value() { return values_.emplace_back(); }
   // Appends a separator after the last value.
   void push_punct(P punct) { puncts_.push_back(std::move(punct)); }
   // Appends a value, first adding `separator` after the previous value when it has none.
@@ -127,6 +129,11 @@ class Punctuated {
   void clear() {
     values_.clear();
     puncts_.clear();
+  }
+  // Room for `values` values and `puncts` separators.
+  void reserve(std::size_t values, std::size_t puncts) {
+    values_.reserve(values);
+    puncts_.reserve(puncts);
   }
 
   // Values and separators in order. `T` must have `to_tokens(TokenStream&) const`.
@@ -503,6 +510,8 @@ struct Type {
   // Out of line but for the commonest kind: the other payloads hold nodes (generic parameters,
   // bounds) that are not complete here.
   Type(TypePath p) : value_(Box<TypePath>(std::move(p))) {}
+  // A path type already in its box (the parser fills the path in place).
+  Type(Box<TypePath> p) : value_(std::move(p)) {}
   Type(TypeReference p);
   Type(TypePtr p);
   Type(TypeSlice p);

@@ -9,53 +9,124 @@
 
 namespace morvane::syntax {
 
+namespace {
+
+using Entry = TokenBuffer::Entry;
+
+Entry::Kind entry_kind(const TokenTree& tree) {
+  switch (tree.kind()) {
+    case TokenTree::Kind::Ident:
+      return Entry::Kind::Ident;
+    case TokenTree::Kind::Punct:
+      return Entry::Kind::Punct;
+    case TokenTree::Kind::Literal:
+      return Entry::Kind::Literal;
+    case TokenTree::Kind::Group:
+      break;
+  }
+  return tree.group()->delimiter() == Delimiter::None ? Entry::Kind::NoneGroup : Entry::Kind::Group;
+}
+
+// A stack whose first levels need no allocation: real token trees nest a few levels deep, and
+// a buffer is built for every attribute, so the flattening should not allocate for its stack;
+// deeper levels (any depth is allowed) go to the heap.
+template <class T>
+class SmallStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  T& back() { return size_ <= kInline ? inline_[size_ - 1] : more_.back(); }
+  void push(const T& value) {
+    if (size_ < kInline) {
+      inline_[size_] = value;
+    } else {
+      more_.push_back(value);
+    }
+    ++size_;
+  }
+  void pop() {
+    if (size_ > kInline) more_.pop_back();
+    --size_;
+  }
+
+ private:
+  static constexpr std::size_t kInline = 16;
+  T inline_[kInline];
+  std::vector<T> more_;
+  std::size_t size_ = 0;
+};
+
+// The number of entries `stream` flattens into: one per tree, one more per group, and the
+// final end entry. Counting first lets the entries be allocated once, at their size; the
+// count is a walk of the same trees with an explicit stack, as cheap as it is safe.
+std::size_t entry_count(const TokenStream& stream) {
+  std::size_t count = 1;
+  SmallStack<const TokenStream*> stack;
+  stack.push(&stream);
+  while (!stack.empty()) {
+    const TokenStream* s = stack.back();
+    stack.pop();
+    count += s->size();
+    for (const TokenTree& tree : *s) {
+      if (const Group* g = tree.group()) {
+        ++count;
+        if (!g->stream().empty()) stack.push(&g->stream());
+      }
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
 TokenBuffer::TokenBuffer(TokenStream stream, Span end_span)
     : stream_(std::move(stream)), end_span_(end_span) {
+  std::size_t count = entry_count(stream_);
+  if (count <= kInlineEntries) {
+    entries_ = inline_;
+  } else {
+    heap_ = std::make_unique_for_overwrite<Entry[]>(count);
+    entries_ = heap_.get();
+  }
+  auto push = [&](Entry e) { entries_[size_++] = e; };
   // Depth-first with an explicit stack of (stream, next index, group entry index).
   struct Frame {
-    const TokenStream* stream;
-    std::size_t next;
+    const TokenTree* next;
+    const TokenTree* end;
     std::uint32_t group_entry;
     const TokenTree* group_tree;
   };
-  std::vector<Frame> stack;
-  stack.push_back({&stream_, 0, kNoGroup, nullptr});
+  SmallStack<Frame> stack;
+  stack.push({stream_.begin(), stream_.end(), kNoGroup, nullptr});
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (top.next == top.stream->size()) {
-      auto end_index = static_cast<std::uint32_t>(entries_.size());
-      entries_.push_back({Entry::Kind::End, top.group_entry, top.group_tree});
+    if (top.next == top.end) {
+      auto end_index = static_cast<std::uint32_t>(size_);
+      push({Entry::Kind::End, top.group_entry, top.group_tree});
       if (top.group_entry != kNoGroup) entries_[top.group_entry].link = end_index;
-      stack.pop_back();
+      stack.pop();
       continue;
     }
-    const TokenTree& tree = (*top.stream)[top.next++];
-    if (const Group* g = tree.group()) {
-      auto index = static_cast<std::uint32_t>(entries_.size());
-      entries_.push_back({Entry::Kind::Group, 0, &tree});
-      stack.push_back({&g->stream(), 0, index, &tree});
+    const TokenTree& tree = *top.next++;
+    Entry::Kind kind = entry_kind(tree);
+    if (kind == Entry::Kind::Group || kind == Entry::Kind::NoneGroup) {
+      auto index = static_cast<std::uint32_t>(size_);
+      push({kind, 0, &tree});
+      const TokenStream& inner = tree.group()->stream();
+      stack.push({inner.begin(), inner.end(), index, &tree});
     } else {
-      entries_.push_back({Entry::Kind::Token, 0, &tree});
+      push({kind, 0, &tree});
     }
   }
 }
 
 Cursor::Cursor(const TokenBuffer* buffer, const Entry* ptr, const Entry* scope)
-    : buffer_(buffer), base_(buffer->entries_.data()), ptr_(ptr), scope_(scope) {
+    : buffer_(buffer), base_(buffer->entries_), ptr_(ptr), scope_(scope) {
   *this = make(ptr);
 }
 
-Cursor Cursor::make(const Entry* ptr) const {
-  while (ptr != scope_ && ptr->kind == Entry::Kind::End) ++ptr;
-  Cursor c = *this;
-  c.ptr_ = ptr;
-  return c;
-}
-
-const Cursor::Entry* Cursor::ignore_none() const {
+const Cursor::Entry* Cursor::enter_none_groups() const {
   const Entry* p = ptr_;
-  while (p != scope_ && p->kind == Entry::Kind::Group &&
-         p->tree->group()->delimiter() == Delimiter::None) {
+  while (p != scope_ && p->kind == Entry::Kind::NoneGroup) {
     ++p;
     // An empty none group: its end entry follows at once; move past it and go on.
     while (p != scope_ && p->kind == Entry::Kind::End) ++p;
@@ -63,34 +134,16 @@ const Cursor::Entry* Cursor::ignore_none() const {
   return p;
 }
 
-std::optional<std::pair<Ident, Cursor>> Cursor::ident() const {
-  const Entry* p = ignore_none();
-  if (p == scope_ || p->kind != Entry::Kind::Token || !p->tree->is_ident()) return std::nullopt;
-  return std::make_pair(*p->tree->ident(), make(p + 1));
-}
-
-std::optional<std::pair<Punct, Cursor>> Cursor::punct() const {
-  const Entry* p = ignore_none();
-  if (p == scope_ || p->kind != Entry::Kind::Token || !p->tree->is_punct()) return std::nullopt;
-  return std::make_pair(*p->tree->punct(), make(p + 1));
-}
-
-std::optional<std::pair<Literal, Cursor>> Cursor::literal() const {
-  const Entry* p = ignore_none();
-  if (p == scope_ || p->kind != Entry::Kind::Token || !p->tree->is_literal()) return std::nullopt;
-  return std::make_pair(*p->tree->literal(), make(p + 1));
-}
-
 std::optional<std::pair<const TokenTree*, Cursor>> Cursor::token_tree() const {
   const Entry* p = ptr_;
   if (p == scope_) return std::nullopt;
-  if (p->kind == Entry::Kind::Group) return std::make_pair(p->tree, make(base_ + p->link + 1));
+  if (p->is_group()) return std::make_pair(p->tree, make(base_ + p->link + 1));
   return std::make_pair(p->tree, make(p + 1));
 }
 
 std::optional<GroupStep> Cursor::group(Delimiter delimiter) const {
   const Entry* p = delimiter == Delimiter::None ? ptr_ : ignore_none();
-  if (p == scope_ || p->kind != Entry::Kind::Group) return std::nullopt;
+  if (p == scope_ || !p->is_group()) return std::nullopt;
   const Group* g = p->tree->group();
   if (g->delimiter() != delimiter) return std::nullopt;
   const Entry* end = base_ + p->link;
@@ -102,7 +155,7 @@ std::optional<GroupStep> Cursor::group(Delimiter delimiter) const {
 
 std::optional<GroupStep> Cursor::any_group() const {
   const Entry* p = ignore_none();
-  if (p == scope_ || p->kind != Entry::Kind::Group) return std::nullopt;
+  if (p == scope_ || !p->is_group()) return std::nullopt;
   Delimiter d = p->tree->group()->delimiter();
   Cursor at = *this;
   at.ptr_ = p;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -53,22 +54,40 @@ class TokenBuffer {
   Cursor begin() const;
   const TokenStream& stream() const { return stream_; }
 
+  // The nesting counter of the parse reading this buffer (see `ParseStream::enter_nested`).
+  // It lives here, where every stream over the buffer can reach it without sharing ownership;
+  // so a buffer is read by one parse at a time, as every buffer is a local of the parse.
+  int* nesting_counter() const { return &nesting_; }
+
   struct Entry {
-    enum class Kind : std::uint8_t { Token, Group, End };
+    // The token kinds are told apart here, and a none-delimited group from the others, so that
+    // the parser's commonest tests (is the next token a `,`? an identifier?) read the entry and
+    // not the tree behind it.
+    enum class Kind : std::uint8_t { Ident, Punct, Literal, Group, NoneGroup, End };
     Kind kind;
     // Group: index of its end entry. End: index of its group entry, or `kNoGroup` for the
     // end of the whole stream.
     std::uint32_t link;
     // The tree of a token or group entry; for an end entry, the group it closes (or null).
     const TokenTree* tree;
+
+    bool is_group() const { return kind == Kind::Group || kind == Kind::NoneGroup; }
   };
   static constexpr std::uint32_t kNoGroup = 0xffffffffu;
 
  private:
   friend class Cursor;
+  // Streams of a few tokens (an attribute's arguments) fit in the buffer itself; a buffer is
+  // neither copied nor moved, so `entries_` may point into it.
+  static constexpr std::size_t kInlineEntries = 8;
+
   TokenStream stream_;
-  std::vector<Entry> entries_;
+  Entry* entries_ = nullptr;
+  std::size_t size_ = 0;
+  std::unique_ptr<Entry[]> heap_;
+  Entry inline_[kInlineEntries];
   Span end_span_;
+  mutable int nesting_ = 0;
 };
 
 struct GroupStep;
@@ -84,6 +103,32 @@ class Cursor {
   std::optional<std::pair<Ident, Cursor>> ident() const;
   std::optional<std::pair<Punct, Cursor>> punct() const;
   std::optional<std::pair<Literal, Cursor>> literal() const;
+
+  // The next token when it is of that kind, else null (the token lives as long as the buffer),
+  // and the cursor after such a token: the same steps split in two, for the parser's peeks,
+  // which test far more often than they step and need no copy of the token to test it.
+  const Ident* peek_ident() const {
+    const Entry* p = peek_entry(Entry::Kind::Ident);
+    return p ? p->tree->ident() : nullptr;
+  }
+  const Punct* peek_punct() const {
+    const Entry* p = peek_entry(Entry::Kind::Punct);
+    return p ? p->tree->punct() : nullptr;
+  }
+  const Literal* peek_literal() const {
+    const Entry* p = peek_entry(Entry::Kind::Literal);
+    return p ? p->tree->literal() : nullptr;
+  }
+  // Only after one of the three found a token.
+  Cursor after_token() const { return make(ignore_none() + 1); }
+  // The next group when it is of `delimiter` (with `Delimiter::None`: a none-delimited group,
+  // not looked through), else null: the test of `group` without its step.
+  const Group* peek_group(Delimiter delimiter) const {
+    const Entry* p = delimiter == Delimiter::None ? ptr_ : ignore_none();
+    if (p == scope_ || !p->is_group()) return nullptr;
+    const Group* g = p->tree->group();
+    return g->delimiter() == delimiter ? g : nullptr;
+  }
   // Any one token tree (a group counts as one); the tree lives as long as the buffer.
   std::optional<std::pair<const TokenTree*, Cursor>> token_tree() const;
 
@@ -111,9 +156,25 @@ class Cursor {
   using Entry = TokenBuffer::Entry;
   Cursor(const TokenBuffer* buffer, const Entry* ptr, const Entry* scope);
   // The cursor at `ptr` in the same scope, past any end entries of transparent groups.
-  Cursor make(const Entry* ptr) const;
-  // Entries of none-delimited groups at the cursor, entered.
-  const Entry* ignore_none() const;
+  Cursor make(const Entry* ptr) const {
+    while (ptr != scope_ && ptr->kind == Entry::Kind::End) ++ptr;
+    Cursor c = *this;
+    c.ptr_ = ptr;
+    return c;
+  }
+  // Entries of none-delimited groups at the cursor, entered. Inline for the common case of
+  // no such group.
+  const Entry* ignore_none() const {
+    if (ptr_ != scope_ && ptr_->kind == Entry::Kind::NoneGroup) [[unlikely]]
+      return enter_none_groups();
+    return ptr_;
+  }
+  const Entry* enter_none_groups() const;
+  // The next entry when it is of `kind`, else null.
+  const Entry* peek_entry(Entry::Kind kind) const {
+    const Entry* p = ignore_none();
+    return p != scope_ && p->kind == kind ? p : nullptr;
+  }
 
   const TokenBuffer* buffer_ = nullptr;
   const Entry* base_ = nullptr;
@@ -129,8 +190,21 @@ struct GroupStep {
   Cursor next;
 };
 
-inline Cursor TokenBuffer::begin() const {
-  return Cursor(this, entries_.data(), entries_.data() + entries_.size() - 1);
+inline std::optional<std::pair<Ident, Cursor>> Cursor::ident() const {
+  if (const Ident* i = peek_ident()) return std::make_pair(*i, after_token());
+  return std::nullopt;
 }
+
+inline std::optional<std::pair<Punct, Cursor>> Cursor::punct() const {
+  if (const Punct* p = peek_punct()) return std::make_pair(*p, after_token());
+  return std::nullopt;
+}
+
+inline std::optional<std::pair<Literal, Cursor>> Cursor::literal() const {
+  if (const Literal* l = peek_literal()) return std::make_pair(*l, after_token());
+  return std::nullopt;
+}
+
+inline Cursor TokenBuffer::begin() const { return Cursor(this, entries_, entries_ + size_ - 1); }
 
 }  // namespace morvane::syntax

@@ -23,62 +23,78 @@ namespace {
 
 // ---- small lookahead helpers on cursors ----
 
+constexpr Symbol kSelfValue = Symbol::reserved("self");
+constexpr Symbol kSelfType = Symbol::reserved("Self");
+constexpr Symbol kSuper = Symbol::reserved("super");
+constexpr Symbol kCrate = Symbol::reserved("crate");
+constexpr Symbol kTrue = Symbol::reserved("true");
+constexpr Symbol kFalse = Symbol::reserved("false");
+
 bool cursor_punct(Cursor c, char ch) {
-  auto p = c.punct();
-  return p && p->first.as_char() == ch;
+  const Punct* p = c.peek_punct();
+  return p && p->as_char() == ch;
 }
 
 // `c` is at `::` (a joint `:` and a `:`).
 bool cursor_colon2(Cursor c) {
-  auto a = c.punct();
-  if (!a || a->first.as_char() != ':' || !a->first.is_joint()) return false;
-  return cursor_punct(a->second, ':');
+  const Punct* a = c.peek_punct();
+  if (!a || a->as_char() != ':' || !a->is_joint()) return false;
+  return cursor_punct(c.after_token(), ':');
 }
 
 // `c` is at a lone `:` (not the start of `::`).
 bool cursor_single_colon(Cursor c) {
-  auto a = c.punct();
-  return a && a->first.as_char() == ':' && !cursor_colon2(c);
+  const Punct* a = c.peek_punct();
+  return a && a->as_char() == ':' && !cursor_colon2(c);
 }
 
 // `c` is at `=` that is not part of `==` or `=>`.
 bool cursor_single_eq(Cursor c) {
-  auto a = c.punct();
-  if (!a || a->first.as_char() != '=') return false;
-  if (!a->first.is_joint()) return true;
-  auto b = a->second.punct();
-  return !(b && (b->first.as_char() == '=' || b->first.as_char() == '>'));
+  const Punct* a = c.peek_punct();
+  if (!a || a->as_char() != '=') return false;
+  if (!a->is_joint()) return true;
+  const Punct* b = c.after_token().peek_punct();
+  return !(b && (b->as_char() == '=' || b->as_char() == '>'));
 }
 
 bool cursor_keyword(Cursor c, std::string_view kw) {
-  auto i = c.ident();
-  return i && !i->first.is_raw() && i->first.text() == kw;
+  const Ident* i = c.peek_ident();
+  return i && !i->is_raw() && i->text() == kw;
 }
 
-// An identifier that can be a path segment.
+// An identifier that can be a path segment: a name, or one of the path keywords (whose
+// symbols are known, so no text is compared).
 bool segment_ident(const Ident& i) {
-  return is_plain_ident(i) || (!i.is_raw() && is_path_keyword(i.text()));
+  if (is_plain_ident(i)) return true;
+  Symbol s = i.symbol();
+  return s == kSelfValue || s == kSelfType || s == kSuper || s == kCrate;
 }
 
 bool cursor_segment_ident(Cursor c) {
-  auto i = c.ident();
-  return i && segment_ident(i->first);
+  const Ident* i = c.peek_ident();
+  return i && segment_ident(*i);
 }
 
 // The cursor after a lifetime at `c`, if there is one.
 std::optional<Cursor> cursor_after_lifetime(Cursor c) {
-  auto p = c.punct();
-  if (!p || p->first.as_char() != '\'' || !p->first.is_joint()) return std::nullopt;
-  auto i = p->second.ident();
-  if (!i) return std::nullopt;
-  return i->second;
+  const Punct* p = c.peek_punct();
+  if (!p || p->as_char() != '\'' || !p->is_joint()) return std::nullopt;
+  Cursor name = c.after_token();
+  if (!name.peek_ident()) return std::nullopt;
+  return name.after_token();
+}
+
+// `::` when it comes next.
+std::optional<Punct2> try_colon2(ParseStream& input) {
+  if (!cursor_colon2(input.cursor())) return std::nullopt;
+  return *input.parse_punct2("::");
 }
 
 ParseResult<Ident> parse_segment_ident(ParseStream& input) {
-  auto i = input.cursor().ident();
-  if (i && segment_ident(i->first)) {
-    input.set_cursor(i->second);
-    return i->first;
+  const Ident* i = input.cursor().peek_ident();
+  if (i && segment_ident(*i)) {
+    input.set_cursor(input.cursor().after_token());
+    return *i;
   }
   return input.parse_ident();  // the error
 }
@@ -100,7 +116,7 @@ ParseResult<Expr> parse_const_tokens(ParseStream& input) {
 // A const generic argument starts like this: a literal, `-` and a literal, or a block.
 bool peek_const_argument(const ParseStream& input) {
   if (input.peek_literal() || input.peek_group(Delimiter::Brace)) return true;
-  if (input.peek_keyword("true") || input.peek_keyword("false")) return true;
+  if (input.peek_keyword(kTrue) || input.peek_keyword(kFalse)) return true;
   if (input.peek_punct('-')) return input.peek_cursor(1).literal().has_value();
   return false;
 }
@@ -178,13 +194,17 @@ ParseResult<std::vector<Attribute>> parse_inner_attributes(ParseStream& input) {
 
 // ---- visibility ----
 
-ParseResult<Visibility> parse_visibility(ParseStream& input) {
-  Visibility vis;
-  if (!input.peek_keyword("pub")) return vis;
+namespace {
+
+constexpr Symbol kPub = Symbol::reserved("pub");
+
+// Into `vis`, which is a default one.
+ParseResult<void> parse_visibility_into(ParseStream& input, Visibility& vis) {
+  if (!input.peek_keyword(kPub)) return {};
   vis.pub_token = *input.parse_keyword("pub");
   vis.kind = Visibility::Kind::Public;
   auto g = input.cursor().group(Delimiter::Parenthesis);
-  if (!g) return vis;
+  if (!g) return {};
   // `pub(crate)`, `pub(self)`, `pub(super)` hold exactly that word; `pub(in path)` starts with
   // `in`. Anything else in parentheses is not ours: `pub (u8, u16)` is a tuple field's type.
   Cursor in = g->inside;
@@ -195,7 +215,7 @@ ParseResult<Visibility> parse_visibility(ParseStream& input) {
     if ((w == "crate" || w == "self" || w == "super") && word->second.eof()) restricted = true;
     if (w == "in") restricted = true;
   }
-  if (!restricted) return vis;
+  if (!restricted) return {};
   ParsedGroup group = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
   vis.kind = Visibility::Kind::Restricted;
   vis.paren = group.span;
@@ -205,14 +225,26 @@ ParseResult<Visibility> parse_visibility(ParseStream& input) {
   } else {
     vis.path = Path::from_ident(MORVANE_TRY(group.content.parse_any_ident()));
   }
-  MORVANE_TRY(group.content.expect_end());
+  return group.content.expect_end();
+}
+
+}  // namespace
+
+ParseResult<Visibility> parse_visibility(ParseStream& input) {
+  Visibility vis;
+  MORVANE_TRY(parse_visibility_into(input, vis));
   return vis;
 }
 
 // ---- paths ----
+//
+// Paths are read in place: the segment, the arguments and the path itself are filled where
+// they end up (the path of a path type in its box), so a path of a field type is not moved
+// from frame to frame on its way up.
 
 bool peek_path_start(const ParseStream& input) {
-  return input.peek_punct("::") || cursor_segment_ident(input.cursor());
+  Cursor c = input.cursor();
+  return cursor_colon2(c) || cursor_segment_ident(c);
 }
 
 namespace {
@@ -221,20 +253,16 @@ namespace {
 // `>` (left for the caller). Anything else is an error naming both.
 ParseResult<std::optional<Punct>> parse_list_separator(ParseStream& input) {
   if (input.peek_punct('>')) return std::optional<Punct>();
+  if (std::optional<Punct> comma = input.try_punct(',')) return comma;
   Lookahead la = input.lookahead();
-  if (!la.punct(',')) {
-    la.punct('>');
-    return unexpected(la.error());
-  }
-  return std::optional<Punct>(*input.parse_punct(','));
+  la.punct(',');
+  la.punct('>');
+  return unexpected(la.error());
 }
 
-}  // namespace
-
-ParseResult<AngleBracketedGenericArguments> parse_angle_bracketed_args(ParseStream& input,
-                                                                       bool turbofish) {
+ParseResult<void> parse_angle_bracketed_args_into(ParseStream& input, bool turbofish,
+                                                  AngleBracketedGenericArguments& args) {
   NestingGuard guard = MORVANE_TRY(input.enter_nested());
-  AngleBracketedGenericArguments args;
   if (turbofish) args.colon2 = MORVANE_TRY(input.parse_punct2("::"));
   args.lt = MORVANE_TRY(input.parse_punct('<'));
   while (!input.peek_punct('>')) {
@@ -244,6 +272,15 @@ ParseResult<AngleBracketedGenericArguments> parse_angle_bracketed_args(ParseStre
     args.args.push_punct(*comma);
   }
   args.gt = *input.parse_punct('>');
+  return {};
+}
+
+}  // namespace
+
+ParseResult<AngleBracketedGenericArguments> parse_angle_bracketed_args(ParseStream& input,
+                                                                       bool turbofish) {
+  AngleBracketedGenericArguments args;
+  MORVANE_TRY(parse_angle_bracketed_args_into(input, turbofish, args));
   return args;
 }
 
@@ -262,51 +299,71 @@ ParseResult<ParenthesizedGenericArguments> parse_parenthesized_args(ParseStream&
   return args;
 }
 
-ParseResult<PathSegment> parse_path_segment(ParseStream& input, PathStyle style) {
-  PathSegment segment;
+ParseResult<void> parse_path_segment_into(ParseStream& input, PathStyle style,
+                                          PathSegment& segment) {
   segment.ident = MORVANE_TRY(parse_segment_ident(input));
-  if (style == PathStyle::Mod) return segment;
-  bool turbofish = input.peek_punct("::") && cursor_punct(input.peek_cursor(2), '<');
-  if (turbofish || (style == PathStyle::Type && input.peek_punct('<') && !input.peek_punct("<="))) {
-    segment.arguments.kind = PathArguments::Kind::AngleBracketed;
-    segment.arguments.angle_bracketed = MORVANE_TRY(parse_angle_bracketed_args(input, turbofish));
-  } else if (style == PathStyle::Type && input.peek_group(Delimiter::Parenthesis)) {
+  if (style == PathStyle::Mod) return {};
+  // Arguments start with `::<`, `<` (not `<=`) or a parenthesized group: one look at the next
+  // token tells which tests can apply.
+  if (const Punct* next = input.cursor().peek_punct()) {
+    bool turbofish =
+        next->as_char() == ':' && input.peek_punct("::") && cursor_punct(input.peek_cursor(2), '<');
+    if (turbofish ||
+        (style == PathStyle::Type && next->as_char() == '<' && !input.peek_punct("<="))) {
+      segment.arguments.kind = PathArguments::Kind::AngleBracketed;
+      segment.arguments.angle_bracketed =
+          Box<AngleBracketedGenericArguments>(AngleBracketedGenericArguments());
+      MORVANE_TRY(
+          parse_angle_bracketed_args_into(input, turbofish, *segment.arguments.angle_bracketed));
+    }
+    return {};
+  }
+  if (style == PathStyle::Type && input.peek_group(Delimiter::Parenthesis)) {
     segment.arguments.kind = PathArguments::Kind::Parenthesized;
     segment.arguments.parenthesized = MORVANE_TRY(parse_parenthesized_args(input));
   }
-  return segment;
+  return {};
 }
 
 // More segments after those already in `path`, each after a `::`.
-ParseResult<Path> continue_path(ParseStream& input, PathStyle style, Path path) {
-  while (input.peek_punct("::")) {
+ParseResult<void> continue_path_into(ParseStream& input, PathStyle style, Path& path) {
+  while (cursor_colon2(input.cursor())) {
     path.segments.push_punct(*input.parse_punct2("::"));
-    path.segments.push_value(MORVANE_TRY(parse_path_segment(input, style)));
+    MORVANE_TRY(parse_path_segment_into(input, style, path.segments.emplace_value()));
   }
-  return path;
+  return {};
 }
 
 // The segments of a path after its optional leading `::` (which is already in `path`).
-ParseResult<Path> parse_path_segments(ParseStream& input, PathStyle style, Path path) {
-  path.segments.push_value(MORVANE_TRY(parse_path_segment(input, style)));
-  return continue_path(input, style, std::move(path));
+ParseResult<void> parse_path_segments_into(ParseStream& input, PathStyle style, Path& path) {
+  MORVANE_TRY(parse_path_segment_into(input, style, path.segments.emplace_value()));
+  return continue_path_into(input, style, path);
+}
+
+ParseResult<void> parse_path_into(ParseStream& input, PathStyle style, Path& path) {
+  path.leading_colon = try_colon2(input);
+  return parse_path_segments_into(input, style, path);
 }
 
 }  // namespace
 
 ParseResult<Path> parse_path(ParseStream& input, PathStyle style) {
   Path path;
-  path.leading_colon = input.try_punct2("::");
-  return parse_path_segments(input, style, std::move(path));
+  MORVANE_TRY(parse_path_into(input, style, path));
+  return path;
 }
 
 namespace {
 
 ParseResult<Type> continue_trait_object(ParseStream& input, TypeParamBound first);
 
-// A type that starts with `path`: a macro invocation, a bare trait object `Trait + Send`, or
-// the path itself.
-ParseResult<Type> finish_path_type(ParseStream& input, Path path, bool allow_plus) {
+// A type that starts with the path in `t`: a macro invocation, a bare trait object
+// `Trait + Send`, or the path type itself. Both of the others start with punctuation after
+// the path, `!` or `+`; any other next token leaves the path type as it is.
+ParseResult<Type> finish_path_type(ParseStream& input, Box<TypePath> t, bool allow_plus) {
+  const Punct* next = input.cursor().peek_punct();
+  if (!next || (next->as_char() != '!' && next->as_char() != '+')) return Type(std::move(t));
+  Path& path = t->path;
   if (input.peek_punct('!') && !input.peek_punct("!=")) {
     bool plain = true;
     for (const PathSegment& s : path.segments) plain = plain && s.arguments.is_none();
@@ -326,10 +383,11 @@ ParseResult<Type> finish_path_type(ParseStream& input, Path path, bool allow_plu
     first.trait.path = std::move(path);
     return continue_trait_object(input, std::move(first));
   }
-  TypePath t;
-  t.path = std::move(path);
   return Type(std::move(t));
 }
+
+// A new, empty path type in its box, for the parser to fill.
+Box<TypePath> new_path_type() { return Box<TypePath>(TypePath()); }
 
 }  // namespace
 
@@ -349,7 +407,8 @@ ParseResult<GenericArgument> parse_generic_argument(ParseStream& input) {
   // type path. The segment is read once, not tried and read again, so nested arguments
   // cost linear time.
   if (input.peek_ident()) {
-    PathSegment first = MORVANE_TRY(parse_path_segment(input, PathStyle::Type));
+    PathSegment first;
+    MORVANE_TRY(parse_path_segment_into(input, PathStyle::Type, first));
     bool assoc = first.arguments.kind != PathArguments::Kind::Parenthesized;
     if (assoc && cursor_single_eq(input.cursor())) {
       AssocArgument assoc;
@@ -376,11 +435,11 @@ ParseResult<GenericArgument> parse_generic_argument(ParseStream& input) {
       arg.assoc = std::move(assoc);
       return arg;
     }
-    Path path;
-    path.segments.push_value(std::move(first));
-    path = MORVANE_TRY(continue_path(input, PathStyle::Type, std::move(path)));
+    Box<TypePath> t = new_path_type();
+    t->path.segments.push_value(std::move(first));
+    MORVANE_TRY(continue_path_into(input, PathStyle::Type, t->path));
     arg.kind = GenericArgument::Kind::Type;
-    arg.ty = MORVANE_TRY(finish_path_type(input, std::move(path), true));
+    arg.ty = MORVANE_TRY(finish_path_type(input, std::move(t), true));
     return arg;
   }
   arg.kind = GenericArgument::Kind::Type;
@@ -587,8 +646,9 @@ ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
   // form starts with `::` or a segment identifier. Only a none-delimited group must be tested
   // before it, as the path test looks through such a group.
   if (!input.peek_group(Delimiter::None) && peek_path_start(input)) {
-    Path path = MORVANE_TRY(parse_path(input, PathStyle::Type));
-    return finish_path_type(input, std::move(path), allow_plus);
+    Box<TypePath> t = new_path_type();
+    MORVANE_TRY(parse_path_into(input, PathStyle::Type, t->path));
+    return finish_path_type(input, std::move(t), allow_plus);
   }
   if (input.peek_group(Delimiter::None)) {
     ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::None));
@@ -683,9 +743,8 @@ ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
     q.gt = MORVANE_TRY(input.parse_punct('>'));
     TypePath t;
     t.qself = std::move(q);
-    Path rest;
-    rest.leading_colon = MORVANE_TRY(input.parse_punct2("::"));
-    t.path = MORVANE_TRY(parse_path_segments(input, PathStyle::Type, std::move(rest)));
+    t.path.leading_colon = MORVANE_TRY(input.parse_punct2("::"));
+    MORVANE_TRY(parse_path_segments_into(input, PathStyle::Type, t.path));
     return Type(std::move(t));
   }
   if (input.peek_keyword("for")) {
@@ -838,31 +897,37 @@ ParseResult<std::optional<WhereClause>> parse_where_clause(ParseStream& input) {
 
 // ---- fields and variants ----
 
-ParseResult<Field> parse_named_field(ParseStream& input) {
-  Field f;
+namespace {
+
+// Fields are read in place, into the list that holds them.
+ParseResult<void> parse_named_field_into(ParseStream& input, Field& f) {
   f.attrs = MORVANE_TRY(parse_outer_attributes(input));
-  f.vis = MORVANE_TRY(parse_visibility(input));
+  MORVANE_TRY(parse_visibility_into(input, f.vis));
   f.ident = MORVANE_TRY(input.parse_ident());
   f.colon = MORVANE_TRY(input.parse_punct(':'));
   f.ty = MORVANE_TRY(parse_type(input));
-  return f;
+  return {};
 }
 
-ParseResult<Field> parse_unnamed_field(ParseStream& input) {
-  Field f;
+ParseResult<void> parse_unnamed_field_into(ParseStream& input, Field& f) {
   f.attrs = MORVANE_TRY(parse_outer_attributes(input));
-  f.vis = MORVANE_TRY(parse_visibility(input));
+  MORVANE_TRY(parse_visibility_into(input, f.vis));
   f.ty = MORVANE_TRY(parse_type(input));
-  return f;
+  return {};
 }
 
-namespace {
-
+// The fields of `g`, separated by `,`. There are about as many as there are `,` at the top
+// level of the group, so the list is allocated once for them rather than grown (a field is a
+// large node to move).
 template <class F>
-ParseResult<Punctuated<Field>> parse_field_list(ParseStream& in, F&& field) {
+ParseResult<Punctuated<Field>> parse_field_list(ParsedGroup& g, F&& field) {
+  std::size_t commas = 0;
+  for (const TokenTree& tree : g.group->stream()) commas += tree.is_punct(',');
   Punctuated<Field> fields;
+  ParseStream& in = g.content;
+  if (!in.is_empty()) fields.reserve(commas + 1, commas);
   while (!in.is_empty()) {
-    fields.push_value(MORVANE_TRY(field(in)));
+    MORVANE_TRY(field(in, fields.emplace_value()));
     if (in.is_empty()) break;
     fields.push_punct(MORVANE_TRY(in.parse_punct(',')));
   }
@@ -871,12 +936,23 @@ ParseResult<Punctuated<Field>> parse_field_list(ParseStream& in, F&& field) {
 
 }  // namespace
 
+ParseResult<Field> parse_named_field(ParseStream& input) {
+  Field f;
+  MORVANE_TRY(parse_named_field_into(input, f));
+  return f;
+}
+
+ParseResult<Field> parse_unnamed_field(ParseStream& input) {
+  Field f;
+  MORVANE_TRY(parse_unnamed_field_into(input, f));
+  return f;
+}
+
 ParseResult<FieldsNamed> parse_fields_named(ParseStream& input) {
   ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Brace));
   FieldsNamed f;
   f.brace = g.span;
-  f.named =
-      MORVANE_TRY(parse_field_list(g.content, [](ParseStream& s) { return parse_named_field(s); }));
+  f.named = MORVANE_TRY(parse_field_list(g, parse_named_field_into));
   return f;
 }
 
@@ -884,8 +960,7 @@ ParseResult<FieldsUnnamed> parse_fields_unnamed(ParseStream& input) {
   ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
   FieldsUnnamed f;
   f.paren = g.span;
-  f.unnamed = MORVANE_TRY(
-      parse_field_list(g.content, [](ParseStream& s) { return parse_unnamed_field(s); }));
+  f.unnamed = MORVANE_TRY(parse_field_list(g, parse_unnamed_field_into));
   return f;
 }
 
@@ -937,20 +1012,28 @@ ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
     d.ident = MORVANE_TRY(input.parse_ident());
     d.generics = MORVANE_TRY(parse_generics(input));
     d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
-    Lookahead body = input.lookahead();
-    if (!d.generics.where_clause) body.keyword("where");
-    if (!d.generics.where_clause && body.group(Delimiter::Parenthesis)) {
+    // The body: the lookahead that words the error is only made when none of the forms is
+    // there (it names them in this order).
+    bool no_where = !d.generics.where_clause;
+    if (no_where && input.peek_group(Delimiter::Parenthesis)) {
       s.fields.value = MORVANE_TRY(parse_fields_unnamed(input));
       d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
       Lookahead end = input.lookahead();
       if (!d.generics.where_clause) end.keyword("where");
       if (!end.punct(';')) return unexpected(end.error());
       s.semi = *input.parse_punct(';');
-    } else if (body.group(Delimiter::Brace)) {
+    } else if (input.peek_group(Delimiter::Brace)) {
       s.fields.value = MORVANE_TRY(parse_fields_named(input));
-    } else if (body.punct(';')) {
+    } else if (input.peek_punct(';')) {
       s.semi = *input.parse_punct(';');
     } else {
+      Lookahead body = input.lookahead();
+      if (no_where) {
+        body.keyword("where");
+        body.group(Delimiter::Parenthesis);
+      }
+      body.group(Delimiter::Brace);
+      body.punct(';');
       return unexpected(body.error());
     }
     d.data = std::move(s);

@@ -1,13 +1,13 @@
 // The parser of Rust items: the parser state every grammar function reads through, the
 // lookahead that words "expected X or Y" errors, and the entry points.
 //
-// A `ParseStream` is a cursor (see `syntax/cursor.hpp`) plus a shared nesting counter. Grammar
-// functions take a `ParseStream&`, read from it and leave it after what they read; on failure
-// they return a `syntax::Error` and where they leave the stream is unspecified, so a caller
-// that wants to try a parse and fall back works on a `fork()` and `advance_to`s it only on
-// success. The content of a delimited group is read through a stream of its own (`group`),
-// which shares the nesting counter; when a grammar function is done with a group it calls
-// `expect_end()`, which reports leftover tokens as "unexpected token".
+// A `ParseStream` is a cursor (see `syntax/cursor.hpp`) plus a pointer to the nesting counter (kept
+// by the buffer the parse started on). Grammar functions take a `ParseStream&`, read from it and
+// leave it after what they read; on failure they return a `syntax::Error` and where they leave the
+// stream is unspecified, so a caller that wants to try a parse and fall back works on a `fork()`
+// and `advance_to`s it only on success. The content of a delimited group is read through a stream
+// of its own (`group`), which shares the nesting counter; when a grammar function is done with a
+// group it calls `expect_end()`, which reports leftover tokens as "unexpected token".
 //
 // Messages follow one wording: "expected `,`", "expected identifier", and at the end of the
 // input "unexpected end of input, expected `,`", at the span of the close delimiter of the
@@ -35,8 +35,11 @@ namespace morvane::syntax {
 // Reserved words of the language (strict and reserved, 2018 edition and later): never an
 // identifier unless written raw.
 bool is_keyword(std::string_view text);
-// An identifier that is not a keyword, or a raw one.
-bool is_plain_ident(const Ident& ident);
+// An identifier that is not a keyword, or a raw one. Keywords and `_` are the reserved words,
+// whose symbols come first (see `Symbol`), so this is one comparison.
+inline bool is_plain_ident(const Ident& ident) {
+  return ident.is_raw() || !ident.symbol().is_reserved_word();
+}
 // The keywords that can be a path segment: `self`, `super`, `crate`, `Self`.
 bool is_path_keyword(std::string_view text);
 
@@ -69,7 +72,7 @@ class ParseStream {
 
   // A stream over a buffer; the buffer must outlive the stream.
   explicit ParseStream(const TokenBuffer& buffer);
-  ParseStream(Cursor cursor, std::shared_ptr<int> depth);
+  ParseStream(Cursor cursor, int* depth) : cursor_(cursor), depth_(depth) {}
 
   Cursor cursor() const { return cursor_; }
   void set_cursor(Cursor c) { cursor_ = c; }
@@ -88,20 +91,32 @@ class ParseStream {
 
   // ---- peeking (never consumes) ----
   // The next token is the punctuation `ch` (its spacing is not looked at).
-  bool peek_punct(char ch) const;
+  bool peek_punct(char ch) const {
+    const Punct* p = cursor_.peek_punct();
+    return p && p->as_char() == ch;
+  }
   // The next tokens spell `op` (one to three characters), joint up to the last.
   bool peek_punct(std::string_view op) const;
   // The next token is the identifier `kw`, not raw.
   bool peek_keyword(std::string_view kw) const;
+  // The same for a reserved word given as its symbol (`Symbol::reserved("dyn")`): a
+  // comparison of indices, for the tests the grammar makes at every type and argument.
+  bool peek_keyword(Symbol kw) const {
+    const Ident* i = cursor_.peek_ident();
+    return i && !i->is_raw() && i->symbol() == kw;
+  }
   // The next token is an identifier that is not a keyword (or a raw one).
-  bool peek_ident() const;
+  bool peek_ident() const {
+    const Ident* i = cursor_.peek_ident();
+    return i && is_plain_ident(*i);
+  }
   // The next token is any identifier, keywords included.
-  bool peek_any_ident() const;
+  bool peek_any_ident() const { return cursor_.peek_ident() != nullptr; }
   // The next tokens are a lifetime `'a`.
   bool peek_lifetime() const;
-  bool peek_literal() const;
+  bool peek_literal() const { return cursor_.peek_literal() != nullptr; }
   // The next tree is a group of `delimiter` (with `None`: a none-delimited group).
-  bool peek_group(Delimiter delimiter) const;
+  bool peek_group(Delimiter delimiter) const { return cursor_.peek_group(delimiter) != nullptr; }
   // The same tests `n` token trees ahead (0 is the next).
   Cursor peek_cursor(std::size_t n) const;
 
@@ -141,7 +156,7 @@ class ParseStream {
 
  private:
   Cursor cursor_;
-  std::shared_ptr<int> depth_;
+  int* depth_;  // the counter of the buffer the parse started on
 };
 
 // The content of a parsed group: its spans, its delimiter and a stream over its content.

@@ -8,15 +8,6 @@ namespace morvane::syntax {
 
 namespace {
 
-constexpr std::array<std::string_view, 51> kKeywords = {
-    "as",    "break",  "const",    "continue", "crate",  "else", "enum",  "extern", "false",
-    "fn",    "for",    "if",       "impl",     "in",     "let",  "loop",  "match",  "mod",
-    "move",  "mut",    "pub",      "ref",      "return", "self", "Self",  "static", "struct",
-    "super", "trait",  "true",     "type",     "unsafe", "use",  "where", "while",  "async",
-    "await", "dyn",    "abstract", "become",   "box",    "do",   "final", "macro",  "override",
-    "priv",  "typeof", "unsized",  "virtual",  "yield",  "try",
-};
-
 std::string describe_group(Delimiter d) {
   switch (d) {
     case Delimiter::Parenthesis:
@@ -41,30 +32,9 @@ std::string expected_message(const ParseStream& input, std::string_view what) {
 }  // namespace
 
 bool is_keyword(std::string_view text) {
-  return std::find(kKeywords.begin(), kKeywords.end(), text) != kKeywords.end();
-}
-
-namespace {
-
-// The keywords as symbols, so that testing an identifier compares integers, not texts. Every
-// identifier the parser meets is tested, and most are no keyword, so the indices are sorted
-// for a binary search rather than scanned.
-bool is_keyword_symbol(Symbol symbol) {
-  static const std::array<std::uint32_t, kKeywords.size()> indices = [] {
-    std::array<std::uint32_t, kKeywords.size()> out{};
-    for (std::size_t i = 0; i < kKeywords.size(); ++i)
-      out[i] = Symbol::intern(kKeywords[i]).index();
-    std::sort(out.begin(), out.end());
-    return out;
-  }();
-  return std::binary_search(indices.begin(), indices.end(), symbol.index());
-}
-
-}  // namespace
-
-bool is_plain_ident(const Ident& ident) {
-  static const Symbol underscore = Symbol::intern("_");
-  return ident.is_raw() || (!is_keyword_symbol(ident.symbol()) && ident.symbol() != underscore);
+  // Every reserved word but the last, `_`.
+  return std::find(kReservedWords.begin(), kReservedWords.end() - 1, text) !=
+         kReservedWords.end() - 1;
 }
 
 bool is_path_keyword(std::string_view text) {
@@ -79,10 +49,7 @@ std::string quoted(std::string_view token) {
 }
 
 ParseStream::ParseStream(const TokenBuffer& buffer)
-    : cursor_(buffer.begin()), depth_(std::make_shared<int>(0)) {}
-
-ParseStream::ParseStream(Cursor cursor, std::shared_ptr<int> depth)
-    : cursor_(cursor), depth_(std::move(depth)) {}
+    : cursor_(buffer.begin()), depth_(buffer.nesting_counter()) {}
 
 // ---- peeking ----
 
@@ -91,47 +58,29 @@ namespace {
 // The cursor after `op` when the next tokens spell it, joint up to the last.
 std::optional<Cursor> match_op(Cursor c, std::string_view op) {
   for (std::size_t i = 0; i < op.size(); ++i) {
-    auto p = c.punct();
-    if (!p || p->first.as_char() != op[i]) return std::nullopt;
-    if (i + 1 < op.size() && !p->first.is_joint()) return std::nullopt;
-    c = p->second;
+    const Punct* p = c.peek_punct();
+    if (!p || p->as_char() != op[i]) return std::nullopt;
+    if (i + 1 < op.size() && !p->is_joint()) return std::nullopt;
+    c = c.after_token();
   }
   return c;
 }
 
 }  // namespace
 
-bool ParseStream::peek_punct(char ch) const {
-  auto p = cursor_.punct();
-  return p && p->first.as_char() == ch;
-}
-
 bool ParseStream::peek_punct(std::string_view op) const {
   return match_op(cursor_, op).has_value();
 }
 
 bool ParseStream::peek_keyword(std::string_view kw) const {
-  auto i = cursor_.ident();
-  return i && !i->first.is_raw() && i->first.text() == kw;
+  const Ident* i = cursor_.peek_ident();
+  return i && !i->is_raw() && i->text() == kw;
 }
-
-bool ParseStream::peek_ident() const {
-  auto i = cursor_.ident();
-  return i && is_plain_ident(i->first);
-}
-
-bool ParseStream::peek_any_ident() const { return cursor_.ident().has_value(); }
 
 bool ParseStream::peek_lifetime() const {
-  auto p = cursor_.punct();
-  if (!p || p->first.as_char() != '\'' || !p->first.is_joint()) return false;
-  return p->second.ident().has_value();
-}
-
-bool ParseStream::peek_literal() const { return cursor_.literal().has_value(); }
-
-bool ParseStream::peek_group(Delimiter delimiter) const {
-  return cursor_.group(delimiter).has_value();
+  const Punct* p = cursor_.peek_punct();
+  if (!p || p->as_char() != '\'' || !p->is_joint()) return false;
+  return cursor_.after_token().peek_ident() != nullptr;
 }
 
 Cursor ParseStream::peek_cursor(std::size_t n) const {
@@ -143,25 +92,27 @@ Cursor ParseStream::peek_cursor(std::size_t n) const {
 // ---- consuming ----
 
 ParseResult<Punct> ParseStream::parse_punct(char ch) {
-  auto p = cursor_.punct();
-  if (!p || p->first.as_char() != ch) return unexpected(expected(quoted(std::string(1, ch))));
-  cursor_ = p->second;
-  return p->first;
+  const Punct* p = cursor_.peek_punct();
+  if (!p || p->as_char() != ch) return unexpected(expected(quoted(std::string(1, ch))));
+  cursor_ = cursor_.after_token();
+  return *p;
 }
 
 ParseResult<Punct2> ParseStream::parse_punct2(std::string_view op) {
-  auto a = cursor_.punct();
-  if (!a || a->first.as_char() != op[0] || !a->first.is_joint())
-    return unexpected(expected(quoted(op)));
-  auto b = a->second.punct();
-  if (!b || b->first.as_char() != op[1]) return unexpected(expected(quoted(op)));
-  cursor_ = b->second;
-  return Punct2{a->first, b->first};
+  const Punct* a = cursor_.peek_punct();
+  if (!a || a->as_char() != op[0] || !a->is_joint()) return unexpected(expected(quoted(op)));
+  Cursor second = cursor_.after_token();
+  const Punct* b = second.peek_punct();
+  if (!b || b->as_char() != op[1]) return unexpected(expected(quoted(op)));
+  cursor_ = second.after_token();
+  return Punct2{*a, *b};
 }
 
 std::optional<Punct> ParseStream::try_punct(char ch) {
-  if (!peek_punct(ch)) return std::nullopt;
-  return *parse_punct(ch);
+  const Punct* p = cursor_.peek_punct();
+  if (!p || p->as_char() != ch) return std::nullopt;
+  cursor_ = cursor_.after_token();
+  return *p;
 }
 
 std::optional<Punct2> ParseStream::try_punct2(std::string_view op) {
@@ -170,33 +121,35 @@ std::optional<Punct2> ParseStream::try_punct2(std::string_view op) {
 }
 
 ParseResult<Ident> ParseStream::parse_ident() {
-  auto i = cursor_.ident();
+  const Ident* i = cursor_.peek_ident();
   if (!i) return unexpected(expected("identifier"));
-  if (!is_plain_ident(i->first)) {
-    std::string found = i->first.text() == "_" ? "`_`" : "keyword " + quoted(i->first.text());
-    return unexpected(Error(i->first.span(), "expected identifier, found " + found));
+  if (!is_plain_ident(*i)) {
+    std::string found = i->text() == "_" ? "`_`" : "keyword " + quoted(i->text());
+    return unexpected(Error(i->span(), "expected identifier, found " + found));
   }
-  cursor_ = i->second;
-  return i->first;
+  cursor_ = cursor_.after_token();
+  return *i;
 }
 
 ParseResult<Ident> ParseStream::parse_any_ident() {
-  auto i = cursor_.ident();
+  const Ident* i = cursor_.peek_ident();
   if (!i) return unexpected(expected("identifier"));
-  cursor_ = i->second;
-  return i->first;
+  cursor_ = cursor_.after_token();
+  return *i;
 }
 
 ParseResult<Ident> ParseStream::parse_keyword(std::string_view kw) {
   if (!peek_keyword(kw)) return unexpected(expected(quoted(kw)));
-  auto i = cursor_.ident();
-  cursor_ = i->second;
-  return i->first;
+  const Ident* i = cursor_.peek_ident();
+  cursor_ = cursor_.after_token();
+  return *i;
 }
 
 std::optional<Ident> ParseStream::try_keyword(std::string_view kw) {
   if (!peek_keyword(kw)) return std::nullopt;
-  return *parse_keyword(kw);
+  const Ident* i = cursor_.peek_ident();
+  cursor_ = cursor_.after_token();
+  return *i;
 }
 
 ParseResult<Lifetime> ParseStream::parse_lifetime() {
@@ -257,7 +210,7 @@ Lookahead ParseStream::lookahead() const { return Lookahead(*this); }
 ParseResult<NestingGuard> ParseStream::enter_nested() {
   if (*depth_ >= kMaxNesting) return unexpected(error("nesting is too deep"));
   ++*depth_;
-  return NestingGuard(depth_.get());
+  return NestingGuard(depth_);
 }
 
 // ---- lookahead ----
@@ -269,14 +222,22 @@ bool Lookahead::peek(bool matches, std::string_view name) {
   return false;
 }
 
-bool Lookahead::punct(char ch) { return peek(input_->peek_punct(ch), quoted(std::string(1, ch))); }
-bool Lookahead::punct(std::string_view op) { return peek(input_->peek_punct(op), quoted(op)); }
-bool Lookahead::keyword(std::string_view kw) { return peek(input_->peek_keyword(kw), quoted(kw)); }
+// The name of what was peeked at is only made when it did not match: a lookahead that
+// matches (the common case) builds no string.
+bool Lookahead::punct(char ch) {
+  return input_->peek_punct(ch) || peek(false, quoted(std::string(1, ch)));
+}
+bool Lookahead::punct(std::string_view op) {
+  return input_->peek_punct(op) || peek(false, quoted(op));
+}
+bool Lookahead::keyword(std::string_view kw) {
+  return input_->peek_keyword(kw) || peek(false, quoted(kw));
+}
 bool Lookahead::ident() { return peek(input_->peek_ident(), "identifier"); }
 bool Lookahead::lifetime() { return peek(input_->peek_lifetime(), "lifetime"); }
 bool Lookahead::literal() { return peek(input_->peek_literal(), "literal"); }
 bool Lookahead::group(Delimiter delimiter) {
-  return peek(input_->peek_group(delimiter), describe_group(delimiter));
+  return input_->peek_group(delimiter) || peek(false, describe_group(delimiter));
 }
 
 Error Lookahead::error() const {

@@ -18,7 +18,10 @@ constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kBlockBits);
 
 class Interner {
  public:
-  Interner() { insert(""); }
+  Interner() {
+    insert("");
+    for (std::string_view word : kReservedWords) insert(word);
+  }
 
   std::uint32_t intern(std::string_view text) {
     std::lock_guard lock(mutex_);
