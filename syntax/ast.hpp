@@ -33,39 +33,61 @@
 #include <vector>
 
 #include "syntax/cursor.hpp"
+#include "syntax/pool.hpp"
 #include "syntax/token.hpp"
 
 namespace morvane::syntax {
 
 // ---- building blocks -------------------------------------------------------------------
 
-// An owning, deep-copying, nullable pointer: how a node holds a node of its own kind.
+// An owning, deep-copying, nullable pointer: how a node holds a node of its own kind. Its
+// memory comes from the thread's pool, as a parse boxes and drops many small nodes.
 template <class T>
 class Box {
  public:
   Box() = default;
-  Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
-  Box(const Box& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
-  Box(Box&&) noexcept = default;
+  Box(T value) : p_(make(std::move(value))) {}
+  Box(const Box& o) : p_(o.p_ ? make(*o.p_) : nullptr) {}
+  Box(Box&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   Box& operator=(const Box& o) {
-    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    if (this != &o) Box(o).swap(*this);
     return *this;
   }
-  Box& operator=(Box&&) noexcept = default;
-  ~Box() = default;
+  Box& operator=(Box&& o) noexcept {
+    Box(std::move(o)).swap(*this);
+    return *this;
+  }
+  ~Box() { reset(); }
 
   explicit operator bool() const { return p_ != nullptr; }
   bool has_value() const { return p_ != nullptr; }
   T& operator*() { return *p_; }
   const T& operator*() const { return *p_; }
-  T* operator->() { return p_.get(); }
-  const T* operator->() const { return p_.get(); }
-  T* get() { return p_.get(); }
-  const T* get() const { return p_.get(); }
-  void reset() { p_.reset(); }
+  T* operator->() { return p_; }
+  const T* operator->() const { return p_; }
+  T* get() { return p_; }
+  const T* get() const { return p_; }
+  void reset() {
+    if (T* p = std::exchange(p_, nullptr)) {
+      p->~T();
+      pool::deallocate(p, sizeof(T));
+    }
+  }
+  void swap(Box& o) noexcept { std::swap(p_, o.p_); }
 
  private:
-  std::unique_ptr<T> p_;
+  template <class U>
+  static T* make(U&& value) {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    void* memory = pool::allocate(sizeof(T));
+    try {
+      return new (memory) T(std::forward<U>(value));
+    } catch (...) {
+      pool::deallocate(memory, sizeof(T));
+      throw;
+    }
+  }
+  T* p_ = nullptr;
 };
 
 // Two punctuation characters read as one operator, such as `::` or `->` (the first joint).

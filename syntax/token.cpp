@@ -2,22 +2,35 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <type_traits>
 
 #include "syntax/fatal.hpp"
+#include "syntax/pool.hpp"
 #include "syntax/unicode/unicode.hpp"
 
 namespace morvane::syntax {
 
 // --- TokenStream ---------------------------------------------------------------------------
 
+// Storages come from the thread's pool: a derive makes and drops hundreds of them. The capacity
+// is rounded up to fill the pool's block, so a stream that grows reuses its spare room first.
 TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
   if (capacity > UINT32_MAX) fatal("a token stream of more than 2^32 trees");
-  void* memory = ::operator new(sizeof(Storage) + capacity * sizeof(TokenTree));
+  const std::size_t bytes = pool::good_size(sizeof(Storage) + capacity * sizeof(TokenTree));
+  capacity = std::min<std::size_t>((bytes - sizeof(Storage)) / sizeof(TokenTree), UINT32_MAX);
+  void* memory = pool::allocate(bytes);
   auto* storage = new (memory) Storage;
   storage->refs.store(1, std::memory_order_relaxed);
   storage->size = 0;
   storage->capacity = static_cast<std::uint32_t>(capacity);
   return storage;
+}
+
+void TokenStream::free(Storage* storage) {
+  const std::size_t bytes = sizeof(Storage) + storage->capacity * sizeof(TokenTree);
+  storage->~Storage();
+  pool::deallocate(storage, bytes);
 }
 
 TokenStream::TokenStream(std::initializer_list<TokenTree> trees) {
@@ -67,48 +80,77 @@ TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
   return *this;
 }
 
+// The trees of a dying storage hold nothing to free once their group streams are taken out:
+// its identifiers, punctuation and literals are plain values, and a group whose stream is
+// taken holds a null stream. So `release` and `own_with_capacity` give the storage back
+// without running a destructor per tree (sound: nothing depends on a side effect of one).
+static_assert(std::is_trivially_destructible_v<Ident> && std::is_trivially_destructible_v<Punct> &&
+              std::is_trivially_destructible_v<Literal> && std::is_trivially_destructible_v<Span>);
+
 // Every nested stream that the dying trees are the last owner of is taken out onto a work list
-// before its parent dies, so no destructor recurses into a group. Most streams that die hold no
-// such group (a flat stream, or one whose groups were copied on), and then the list is never
-// allocated.
+// before its parent dies, so no destructor recurses into a group. The list lives on the stack
+// up to a few dozen streams, which nearly every release stays under (it holds the unvisited
+// groups of the streams being taken apart, depth first), and only spills to the heap beyond.
+// A reference count seen at one is ours alone (no other owner is left to change it), so only
+// a shared storage pays for an atomic decrement.
 void TokenStream::release(Storage* storage) {
-  if (storage->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  std::vector<Storage*> work;
-  while (true) {
+  if (storage->refs.load(std::memory_order_acquire) != 1 &&
+      storage->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    return;
+  struct Work {
+    Storage* local[48];
+    std::uint32_t size = 0;
+    std::vector<Storage*> spill;
+
+    void push(Storage* s) {
+      if (size < std::size(local)) {
+        local[size++] = s;
+      } else {
+        spill.push_back(s);
+      }
+    }
+    Storage* pop() {
+      if (!spill.empty()) {
+        Storage* s = spill.back();
+        spill.pop_back();
+        return s;
+      }
+      return size ? local[--size] : nullptr;
+    }
+  } work;
+  do {
     TokenTree* trees = storage->trees();
-    for (std::uint32_t i = 0; i < storage->size; ++i) {
+    for (std::uint32_t i = 0, n = storage->size; i < n; ++i) {
       if (Group* group = trees[i].group()) {
         Storage*& inner = group->stream_mut().storage_;
-        if (inner && inner->refs.load(std::memory_order_acquire) == 1) {
-          work.push_back(inner);
-          inner = nullptr;
-        }
+        if (!inner) continue;
+        if (inner->refs.load(std::memory_order_acquire) == 1 ||
+            inner->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+          work.push(inner);
+        inner = nullptr;
       }
-      trees[i].~TokenTree();
     }
-    storage->~Storage();
-    ::operator delete(storage);
-    if (work.empty()) return;
-    storage = work.back();
-    work.pop_back();
-  }
+    free(storage);
+  } while ((storage = work.pop()));
 }
 
 void TokenStream::own_with_capacity(std::size_t capacity) {
   Storage* fresh = allocate(capacity);
   if (storage_) {
-    // The last owner moves its trees over; a shared stream copies them (copy on write).
-    const bool unique = storage_->refs.load(std::memory_order_acquire) == 1;
+    const std::uint32_t n = storage_->size;
     TokenTree* from = storage_->trees();
-    for (std::uint32_t i = 0; i < storage_->size; ++i) {
-      if (unique) {
-        new (fresh->trees() + i) TokenTree(std::move(from[i]));
-      } else {
-        new (fresh->trees() + i) TokenTree(from[i]);
-      }
+    TokenTree* to = fresh->trees();
+    if (storage_->refs.load(std::memory_order_acquire) == 1) {
+      // The last owner moves its trees over and frees the old storage at once: every moved-from
+      // tree holds nothing (see above).
+      for (std::uint32_t i = 0; i < n; ++i) new (to + i) TokenTree(std::move(from[i]));
+      free(storage_);
+    } else {
+      // A shared stream copies them (copy on write).
+      for (std::uint32_t i = 0; i < n; ++i) new (to + i) TokenTree(from[i]);
+      release(storage_);
     }
-    fresh->size = storage_->size;
-    release(storage_);
+    fresh->size = n;
   }
   storage_ = fresh;
 }

@@ -157,7 +157,10 @@ class TokenStream {
   // The reference count, the size and the capacity, followed by the trees (defined below, once
   // `TokenTree` is complete).
   struct Storage;
+  // Room for at least `capacity` trees (the storage's `capacity` says how many).
   static Storage* allocate(std::size_t capacity);
+  // Gives back the memory of a storage whose trees are gone.
+  static void free(Storage* storage);
   // Drops one reference; the last one destroys the trees, and every group stream that only
   // they held, without recursion.
   static void release(Storage* storage);
