@@ -8,6 +8,8 @@
 // call site.
 #include "codegen/from_meta.hpp"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "codegen/naked.hpp"
@@ -98,6 +100,27 @@ const Template parameter_loop = Template(R"(
     Ok(Self { #INITS })
 )");
 
+// The field's name as a string literal, as `Literal::string(ident.to_string())` writes it. An
+// ASCII identifier (a raw one too) is letters, digits and `_`, which need no escape, so its
+// text is put together directly rather than checked and escaped character by character.
+Literal name_literal(const syntax::Ident& ident) {
+  const std::string_view name = ident.text();
+  char text[64];
+  const bool ascii = name.size() + 4 <= sizeof text &&
+                     std::all_of(name.begin(), name.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return Literal::string(ident.to_string(), Span::call_site());
+  std::size_t n = 0;
+  text[n++] = '"';
+  if (ident.is_raw()) {
+    text[n++] = 'r';
+    text[n++] = '#';
+  }
+  n = static_cast<std::size_t>(std::copy(name.begin(), name.end(), text + n) - text);
+  text[n++] = '"';
+  return Literal::from_source(std::string_view(text, n), Span::call_site());
+}
+
 // What the pieces of one field need.
 struct FieldFacts {
   syntax::Ident ident;
@@ -115,19 +138,29 @@ TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
 
 diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {
   std::vector<FieldFacts> facts;
+  facts.reserve(fields.size());
+  std::size_t naked = 0;
   for (const core::Field& field : fields.iter()) {
-    auto naked = MORVANE_TRY(core::from_meta::one_from_attrs<Naked>("meta", field->attrs));
+    bool is_naked_field = MORVANE_TRY(is_naked(field->attrs));
     // Only named fields reach this callback: the derive admits named structs alone.
     const syntax::Ident& ident = *field->ident;
-    facts.push_back({ident, &field->ty, Literal::string(ident.to_string(), Span::call_site()),
-                     field.span(), naked && naked->naked});
+    facts.push_back({ident, &field->ty, name_literal(ident), field.span(), is_naked_field});
+    naked += is_naked_field;
   }
 
   // Each piece is filled straight into the stream it belongs to, so no piece is built as a
-  // stream of its own only to be copied over. Bindings are listed in the order of their holes'
-  // first appearance, which is the order a fill checks them in fastest.
+  // stream of its own only to be copied over, and each stream has room for all its pieces from
+  // the start. Bindings are listed in the order of their holes' first appearance, which is the
+  // order a fill checks them in fastest.
   Span site = Span::call_site();
-  TokenBuilder body(site);
+  TokenBuilder body(site), keyed, inits;
+  body.reserve(opening)
+      .reserve(declaration, facts.size())
+      .reserve(naked_piece, naked)
+      .reserve(parameter_loop);
+  keyed.reserve(keyed_piece, facts.size() - naked);
+  inits.reserve(initializer, facts.size());
+
   body.fill(opening);
   for (const FieldFacts& f : facts) body.at(f.span).fill(declaration, {{"FIELD", f.ident}});
   for (const FieldFacts& f : facts) {
@@ -138,7 +171,6 @@ diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fiel
                                        {"E4", message(E4, f.span)},
                                        {"NAME", f.name}});
   }
-  TokenBuilder keyed, inits;
   for (const FieldFacts& f : facts) {
     if (!f.naked) {
       keyed.at(f.span).fill(

@@ -1,5 +1,7 @@
-// The `meta(naked)` field attribute's conversion.
+// The `meta(naked)` field attribute's conversion, and the read of a field's flag.
 #include "codegen/naked.hpp"
+
+#include "core/from_meta/from_meta.hpp"
 
 namespace morvane::codegen {
 
@@ -12,6 +14,23 @@ diagnostics::Result<Naked> Naked::from_meta(const MetaItem& meta) {
     if (path.is_ident("naked")) return Naked{.naked = true};
   }
   return unexpected(diagnostics::error(meta.span(), "expected `naked`"));
+}
+
+diagnostics::Result<bool> is_naked(std::span<const syntax::Attribute> attrs) {
+  // A derive asks this of every field, and nearly every field has no attribute or exactly
+  // `#[meta(naked)]`. Both are decided here without building the attribute's path or meta
+  // item: with no attribute there is nothing to read, and a lone `meta(naked)` is a list whose
+  // first (only) item is the path `naked`. Every other shape, each failure among them, takes
+  // the general read.
+  if (attrs.empty()) return false;
+  if (attrs.size() == 1 && attrs[0].path().is_ident("meta")) {
+    const syntax::MetaList* list = attrs[0].meta.list();
+    if (list && list->delimiter == syntax::Delimiter::Parenthesis && list->tokens.size() == 1 &&
+        list->tokens[0].is_ident("naked"))
+      return true;
+  }
+  auto naked = MORVANE_TRY(core::from_meta::one_from_attrs<Naked>("meta", attrs));
+  return naked && naked->naked;
 }
 
 }  // namespace morvane::codegen

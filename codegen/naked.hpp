@@ -9,6 +9,8 @@
 // purpose: an absent attribute must read as "no value", not as a value.
 #pragma once
 
+#include <span>
+
 #include "core/from_meta/meta_item.hpp"
 #include "diagnostics/diagnostic.hpp"
 
@@ -23,5 +25,9 @@ struct Naked {
 
   friend bool operator==(const Naked&, const Naked&) = default;
 };
+
+// Whether a field with `attrs` is naked: what `one_from_attrs<Naked>("meta", attrs)` reads,
+// failures included.
+diagnostics::Result<bool> is_naked(std::span<const syntax::Attribute> attrs);
 
 }  // namespace morvane::codegen

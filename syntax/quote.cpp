@@ -38,23 +38,19 @@ void Tokens::append_to(TokenStream& out) const {
     case 0:
       return;
     case 1:
-      out.push_back(*std::get_if<Ident>(&value_));
+      out.append_with(1, [this](std::size_t) { return TokenTree(*std::get_if<Ident>(&value_)); });
       return;
     case 2:
-      out.push_back(*std::get_if<Literal>(&value_));
+      out.append_with(1, [this](std::size_t) { return TokenTree(*std::get_if<Literal>(&value_)); });
       return;
     case 3:
-      out.push_back(*std::get_if<TokenTree>(&value_));
+      out.append_with(1, [this](std::size_t) { return *std::get_if<TokenTree>(&value_); });
       return;
     case 4: {
+      // Not `extend`, which makes an empty stream share the other one and so drops a reserve
+      // made for more trees to come.
       const TokenStream& stream = *std::get_if<TokenStream>(&value_);
-      // `extend` into an empty stream shares the other one, and would drop a reserve made for
-      // more trees to come: an empty stream takes the trees one by one.
-      if (out.empty()) {
-        for (const TokenTree& tree : stream) out.push_back(tree);
-      } else {
-        out.extend(stream);
-      }
+      out.append_with(stream.size(), [&stream](std::size_t k) { return stream[k]; });
       return;
     }
     default: {
@@ -324,6 +320,10 @@ class Compiler {
 
 // --- Filling ---------------------------------------------------------------------------------
 
+bool is_leaf(Kind kind) {
+  return kind == Kind::Ident || kind == Kind::Punct || kind == Kind::Literal;
+}
+
 class Filler {
  public:
   Filler(const Compiled& tmpl, Span at, const Binding* const* slots)
@@ -353,8 +353,17 @@ class Filler {
             }
           }
           TokenStream inner;
-          inner.reserve(level_size(s.index, s.holes_begin, s.holes_end, element));
-          run(i + 1, s.end, inner, element);
+          const Compiled::Step* body = &s + 1;
+          if (s.end == i + 1) {
+            // An empty group: nothing to reserve or walk.
+          } else if (is_leaf(body->kind) && body->index == s.end - (i + 1)) {
+            // A body of leaves only is one run, written without walking it.
+            inner.reserve(body->index);
+            inner.append_with(body->index, [&](std::size_t k) { return leaf(body[k]); });
+          } else {
+            inner.reserve(level_size(s.index, s.holes_begin, s.holes_end, element));
+            run(i + 1, s.end, inner, element);
+          }
           out.append_with(1,
                           [&](std::size_t) { return Group(s.delimiter, std::move(inner), at_); });
           i = s.end;
@@ -469,6 +478,7 @@ Template::Template(std::string_view text) : text_(text) {}
 Template::~Template() = default;
 
 const Template::Compiled& Template::compiled() const {
+  if (const Compiled* ready = ready_.load(std::memory_order_acquire)) return *ready;
   std::call_once(once_, [this] {
     auto out = std::make_unique<Compiled>();
     out->excerpt = excerpt_of(text_);
@@ -484,6 +494,7 @@ const Template::Compiled& Template::compiled() const {
     out->top_reserve = compiler.lower(*tokens, false, top_holes);
     std::tie(out->top_holes_begin, out->top_holes_end) = compiler.level_holes(top_holes);
     compiled_ = std::move(out);
+    ready_.store(compiled_.get(), std::memory_order_release);
   });
   return *compiled_;
 }
@@ -491,6 +502,11 @@ const Template::Compiled& Template::compiled() const {
 std::vector<std::string_view> Template::holes() const {
   const Compiled& c = compiled();
   return {c.holes.begin(), c.holes.end()};
+}
+
+std::size_t Template::width() const {
+  const Compiled& c = compiled();
+  return c.top_reserve + (c.top_holes_end - c.top_holes_begin);
 }
 
 namespace {
@@ -642,14 +658,23 @@ TokenBuilder& TokenBuilder::append(const Tokens& tokens) {
 }
 
 TokenBuilder& TokenBuilder::fill(const Template& tmpl, std::initializer_list<Binding> bindings) {
+  if (planned_ > room_) {
+    room_ = planned_;
+    trees_.reserve(room_);
+  }
   tmpl.append(trees_, room_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
+  return *this;
+}
+
+TokenBuilder& TokenBuilder::reserve(const Template& tmpl, std::size_t times) {
+  planned_ = std::max(planned_, trees_.size()) + times * tmpl.width();
   return *this;
 }
 
 TokenStream TokenBuilder::finish() {
   TokenStream out = std::move(trees_);
   trees_ = TokenStream();
-  room_ = 0;
+  room_ = planned_ = 0;
   return out;
 }
 

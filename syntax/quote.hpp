@@ -46,6 +46,7 @@
 // takes another delimiter, `R"rs(...)rs"`.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -173,6 +174,9 @@ class Template {
 
   // The hole names, in order of first appearance (lexes the template if that has not happened).
   std::vector<std::string_view> holes() const;
+  // The trees a fill writes at its top level when each of its holes takes one tree (a
+  // repetition's trees not counted): what a builder reserves for it.
+  std::size_t width() const;
 
   // How many templates this process has lexed so far: each template counts once, on its first
   // fill. Tests and benchmarks read it to show that filling never lexes.
@@ -191,6 +195,9 @@ class Template {
   std::string text_;
   mutable std::once_flag once_;
   mutable std::unique_ptr<const Compiled> compiled_;
+  // `compiled_` once it is set: every fill reads this one atomic instead of going through
+  // `call_once`.
+  mutable std::atomic<const Compiled*> ready_{nullptr};
 };
 
 // Builds a token stream step by step, for code whose shape is not fixed enough for a template.
@@ -228,6 +235,9 @@ class TokenBuilder {
   TokenBuilder& append(const Tokens& tokens);
   // A template filled at the current span.
   TokenBuilder& fill(const Template& tmpl, std::initializer_list<Binding> bindings = {});
+  // Plans room for `times` more fills of `tmpl` (by its width), taken at the next fill: a
+  // builder that grows instead moves every tree it holds each time.
+  TokenBuilder& reserve(const Template& tmpl, std::size_t times = 1);
 
   // The stream built so far; the builder is left empty.
   TokenStream finish();
@@ -235,7 +245,8 @@ class TokenBuilder {
  private:
   Span at_;
   TokenStream trees_;
-  std::size_t room_ = 0;  // the capacity reserved for `trees_` so far
+  std::size_t room_ = 0;     // the capacity reserved for `trees_` so far
+  std::size_t planned_ = 0;  // the capacity `reserve` asked for
 };
 
 }  // namespace morvane::syntax

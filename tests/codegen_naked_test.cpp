@@ -95,5 +95,41 @@ TEST(Naked, FailuresAndWhereTheyPoint) {
   }
 }
 
+// `is_naked` decides the common shapes itself; whatever the shape, it must say what the general
+// read says, failure, message and span included.
+TEST(Naked, IsNakedAgreesWithTheGeneralRead) {
+  const std::string_view shapes[] = {
+      "",
+      "#[meta(naked)]",
+      "#[meta(naked)] #[meta(naked)]",
+      "#[doc = \"x\"] #[meta(naked)]",
+      "#[meta(naked, other)]",
+      "#[meta(other)]",
+      "#[meta()]",
+      "#[meta]",
+      "#[meta = 1]",
+      "#[meta[naked]]",
+      "#[meta{naked}]",
+      "#[meta(r#naked)]",
+      "#[r#meta(naked)]",
+      "#[::meta(naked)]",
+      "#[other(naked)]",
+      "#[meta(naked::x)]",
+      "#[meta(naked[1])]",
+  };
+  for (std::string_view attrs : shapes) {
+    Field field(attrs);
+    auto general = field.read();
+    auto fast = is_naked(field.attrs);
+    ASSERT_EQ(fast.has_value(), general.has_value()) << attrs;
+    if (general) {
+      EXPECT_EQ(*fast, *general && (*general)->naked) << attrs;
+    } else {
+      EXPECT_EQ(fast.error().message(), general.error().message()) << attrs;
+      EXPECT_EQ(fast.error().spans(), general.error().spans()) << attrs;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvane::codegen

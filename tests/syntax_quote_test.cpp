@@ -241,6 +241,33 @@ TEST(Template, HolesAndRepetitionsNestInsideGroups) {
                  }));
 }
 
+// Group bodies are written by shape (empty, leaves only, leaves around an empty group, a hole
+// with more, a hole alone); each shape must come out the same as any other.
+TEST(Template, GroupBodiesOfEveryShape) {
+  static const Template t = "f() (a b) (a () b) [#X c] {#X}"_template;
+  TokenStream stream{Ident("s", user(1)), Punct('+', user(2))};
+  const char* const x_stream[] = {"ident s @101", "punct + alone @102"};
+  const char* const x_ident[] = {"ident i @103"};
+  for (const auto& [value, x] :
+       {std::pair{Tokens(stream),
+                  std::vector<std::string>(std::begin(x_stream), std::end(x_stream))},
+        std::pair{Tokens(Ident("i", user(3))),
+                  std::vector<std::string>(std::begin(x_ident), std::end(x_ident))}}) {
+    std::vector<std::string> expected = {"ident f @7", "open ( @7",  "close ) @7", "open ( @7",
+                                         "ident a @7", "ident b @7", "close ) @7", "open ( @7",
+                                         "ident a @7", "open ( @7",  "close ) @7", "ident b @7",
+                                         "close ) @7", "open [ @7"};
+    expected.insert(expected.end(), x.begin(), x.end());
+    expected.insert(expected.end(), {"ident c @7", "close ] @7", "open { @7"});
+    expected.insert(expected.end(), x.begin(), x.end());
+    expected.push_back("close } @7");
+    EXPECT_TRUE(has_tokens(t.fill(AT, {{"X", value}}), expected));
+  }
+  // A stream that fills a group on its own is that group's stream, not a copy of its trees.
+  TokenStream out = t.fill(AT, {{"X", stream}});
+  EXPECT_TRUE(out.back().group()->stream().shares_with(stream));
+}
+
 TEST(Template, TheKeyedFieldPieceReadsLikeItsRust) {
   static const Template keyed_piece = R"(
       if __name == #NAME {
