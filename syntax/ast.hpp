@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -107,6 +108,27 @@ void append(TokenStream& out, const Punct& p);
 void append(TokenStream& out, const Ident& i);
 void append(TokenStream& out, const Punct2& p);
 
+// The allocator of the syntax tree's lists: the thread's pool (see `syntax/pool.hpp`). A parse
+// makes and drops many short lists (the one segment of most paths, the one argument of most
+// generic argument lists), each a small block that the pool hands out and takes back at a few
+// instructions. Sound for any list: the pool takes back blocks on any thread.
+template <class T>
+struct PoolAllocator {
+  using value_type = T;
+
+  PoolAllocator() = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    return static_cast<T*>(pool::allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { pool::deallocate(p, n * sizeof(T)); }
+
+  friend bool operator==(const PoolAllocator&, const PoolAllocator&) { return true; }
+};
+
 // Values separated by punctuation: `a, b, c` or `a + b +`. The separators are kept with their
 // spans. Invariant: `puncts().size()` is `size()` or `size() - 1`; equal means a trailing
 // separator.
@@ -126,10 +148,9 @@ class Punctuated {
   T& back() { return values_.back(); }
   const T& back() const { return values_.back(); }
 
-  const std::vector<T>& values() const { return values_; }
-  std::vector<T>& values_mut() { return values_; }
-  const std::vector<P>& puncts() const { return puncts_; }
-  std::vector<P>& puncts_mut() { return puncts_; }
+  std::span<const T> values() const { return values_; }
+  std::span<T> values_mut() { return values_; }
+  std::span<const P> puncts() const { return puncts_; }
   // The separator after value `i`, if there is one.
   const P* punct_after(std::size_t i) const { return i < puncts_.size() ? &puncts_[i] : nullptr; }
 
@@ -167,8 +188,8 @@ class Punctuated {
   }
 
  private:
-  std::vector<T> values_;
-  std::vector<P> puncts_;
+  std::vector<T, PoolAllocator<T>> values_;
+  std::vector<P, PoolAllocator<P>> puncts_;
 };
 
 // `'a`: the joint `'` and the identifier, as the host's tokens spell a lifetime.

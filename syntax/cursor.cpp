@@ -87,36 +87,44 @@ TokenBuffer::TokenBuffer(TokenStream stream, Span end_span)
     heap_ = std::make_unique_for_overwrite<Entry[]>(count);
     entries_ = heap_.get();
   }
-  auto push = [&](Entry e) { entries_[size_++] = e; };
-  // Depth-first with an explicit stack of (stream, next index, group entry index).
+  // Depth-first with an explicit stack of (next tree, end of the trees, group entry index).
+  // The trees of one level are written in a tight inner loop, into a local cursor of the
+  // entries; a group suspends its level and starts the group's.
   struct Frame {
     const TokenTree* next;
     const TokenTree* end;
     std::uint32_t group_entry;
     const TokenTree* group_tree;
   };
+  Entry* out = entries_;
+  auto index_of = [&](const Entry* e) { return static_cast<std::uint32_t>(e - entries_); };
   SmallStack<Frame> stack;
   stack.push({stream_.begin(), stream_.end(), kNoGroup, nullptr});
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (top.next == top.end) {
-      auto end_index = static_cast<std::uint32_t>(size_);
-      push({Entry::Kind::End, top.group_entry, top.group_tree});
-      if (top.group_entry != kNoGroup) entries_[top.group_entry].link = end_index;
-      stack.pop();
+    const TokenTree* next = top.next;
+    const TokenTree* group = nullptr;
+    while (next != top.end) {
+      const TokenTree& tree = *next++;
+      Entry::Kind kind = entry_kind(tree);
+      *out++ = {kind, 0, &tree};
+      if (kind == Entry::Kind::Group || kind == Entry::Kind::NoneGroup) {
+        group = &tree;
+        break;
+      }
+    }
+    top.next = next;
+    if (group) {
+      const TokenStream& inner = group->group()->stream();
+      stack.push({inner.begin(), inner.end(), index_of(out - 1), group});
       continue;
     }
-    const TokenTree& tree = *top.next++;
-    Entry::Kind kind = entry_kind(tree);
-    if (kind == Entry::Kind::Group || kind == Entry::Kind::NoneGroup) {
-      auto index = static_cast<std::uint32_t>(size_);
-      push({kind, 0, &tree});
-      const TokenStream& inner = tree.group()->stream();
-      stack.push({inner.begin(), inner.end(), index, &tree});
-    } else {
-      push({kind, 0, &tree});
-    }
+    std::uint32_t end_index = index_of(out);
+    *out++ = {Entry::Kind::End, top.group_entry, top.group_tree};
+    if (top.group_entry != kNoGroup) entries_[top.group_entry].link = end_index;
+    stack.pop();
   }
+  size_ = static_cast<std::size_t>(out - entries_);
 }
 
 Cursor::Cursor(const TokenBuffer* buffer, const Entry* ptr, const Entry* scope)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cassert>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -35,16 +36,52 @@ class [[nodiscard]] Expected {
 
   // Two overloads rather than one by-value parameter: every parse function returns its node
   // through here, and a by-value parameter would move each (large) node once more.
-  Expected(const T& value) : state_(std::in_place_index<0>, value) {}
-  Expected(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}
+  Expected(const T& value) : value_(value), has_value_(true) {}
+  Expected(T&& value) : value_(std::move(value)), has_value_(true) {}
   template <class U>
-    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, Expected> &&
-             !std::is_same_v<std::decay_t<U>, T>)
-  Expected(U&& value) : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, Expected> &&
+           !std::is_same_v<std::decay_t<U>, T>) Expected(U&& value)
+      : value_(std::forward<U>(value)), has_value_(true) {}
   template <class G>
-  Expected(Unexpected<G> error) : state_(std::in_place_index<1>, E(std::move(error.error))) {}
+  Expected(Unexpected<G> error) : error_(std::move(error.error)), has_value_(false) {}
 
-  bool has_value() const { return state_.index() == 0; }
+  Expected(const Expected& other) : has_value_(other.has_value_) {
+    if (has_value_) {
+      new (&value_) T(other.value_);
+    } else {
+      new (&error_) E(other.error_);
+    }
+  }
+  Expected(Expected&& other) noexcept(
+      std::is_nothrow_move_constructible_v<T>&& std::is_nothrow_move_constructible_v<E>)
+      : has_value_(other.has_value_) {
+    if (has_value_) {
+      new (&value_) T(std::move(other.value_));
+    } else {
+      new (&error_) E(std::move(other.error_));
+    }
+  }
+  Expected& operator=(const Expected& other) {
+    if (this != &other) *this = Expected(other);  // a copy that throws leaves this as it was
+    return *this;
+  }
+  // Moves of the engine's values and errors do not throw (a throwing one would leave this
+  // without a member, as `std::variant` would leave itself valueless).
+  Expected& operator=(Expected&& other) noexcept(
+      std::is_nothrow_move_constructible_v<T>&& std::is_nothrow_move_constructible_v<E>) {
+    if (this == &other) return *this;
+    destroy();
+    has_value_ = other.has_value_;
+    if (has_value_) {
+      new (&value_) T(std::move(other.value_));
+    } else {
+      new (&error_) E(std::move(other.error_));
+    }
+    return *this;
+  }
+  ~Expected() { destroy(); }
+
+  bool has_value() const { return has_value_; }
   explicit operator bool() const { return has_value(); }
 
   T& value() & { return checked_value(); }
@@ -63,14 +100,28 @@ class [[nodiscard]] Expected {
  private:
   T& checked_value() {
     assert(has_value());
-    return *std::get_if<0>(&state_);
+    return value_;
   }
   E& checked_error() {
     assert(!has_value());
-    return *std::get_if<1>(&state_);
+    return error_;
+  }
+  // A plain tagged union rather than `std::variant`: every parse step makes and drops one of
+  // these, and the variant's out-of-line visits to move and destroy showed in every profile.
+  // Inline, the compiler sees which member a fresh result holds and drops the other branch.
+  void destroy() {
+    if (has_value_) {
+      value_.~T();
+    } else {
+      error_.~E();
+    }
   }
 
-  std::variant<T, E> state_;
+  union {
+    T value_;
+    E error_;
+  };
+  bool has_value_;
 };
 
 // Success without a value.
@@ -100,10 +151,10 @@ class [[nodiscard]] Expected<void, E> {
 
 // Evaluates `expr` (an Expected); on failure returns its error from the enclosing function,
 // otherwise yields the value. For `Expected<void, E>` it yields nothing.
-#define MORVANE_TRY(expr)                                                        \
-  ({                                                                             \
-    auto&& morvane_try_result_ = (expr);                                         \
-    if (!morvane_try_result_.has_value())                                        \
-      return ::morvane::unexpected(std::move(morvane_try_result_).error());      \
-    std::move(morvane_try_result_).value();                                      \
+#define MORVANE_TRY(expr)                                                   \
+  ({                                                                        \
+    auto&& morvane_try_result_ = (expr);                                    \
+    if (!morvane_try_result_.has_value())                                   \
+      return ::morvane::unexpected(std::move(morvane_try_result_).error()); \
+    std::move(morvane_try_result_).value();                                 \
   })

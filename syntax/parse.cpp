@@ -260,13 +260,15 @@ ParseResult<std::optional<Punct>> parse_list_separator(ParseStream& input) {
   return unexpected(la.error());
 }
 
+ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgument& arg);
+
 ParseResult<void> parse_angle_bracketed_args_into(ParseStream& input, bool turbofish,
                                                   AngleBracketedGenericArguments& args) {
   NestingGuard guard = MORVANE_TRY(input.enter_nested());
   if (turbofish) args.colon2 = MORVANE_TRY(input.parse_punct2("::"));
   args.lt = MORVANE_TRY(input.parse_punct('<'));
   while (!input.peek_punct('>')) {
-    args.args.push_value(MORVANE_TRY(parse_generic_argument(input)));
+    MORVANE_TRY(parse_generic_argument_into(input, args.args.emplace_value()));
     std::optional<Punct> comma = MORVANE_TRY(parse_list_separator(input));
     if (!comma) break;
     args.args.push_punct(*comma);
@@ -391,21 +393,14 @@ Box<TypePath> new_path_type() { return Box<TypePath>(TypePath()); }
 
 }  // namespace
 
-ParseResult<GenericArgument> parse_generic_argument(ParseStream& input) {
-  GenericArgument arg;
-  if (auto after = cursor_after_lifetime(input.cursor()); after && !cursor_punct(*after, '+')) {
-    arg.kind = GenericArgument::Kind::Lifetime;
-    arg.lifetime = *input.parse_lifetime();
-    return arg;
-  }
-  if (peek_const_argument(input)) {
-    arg.kind = GenericArgument::Kind::Const;
-    arg.expr = MORVANE_TRY(parse_const_tokens(input));
-    return arg;
-  }
+namespace {
+
+// Into `arg`, a default one (so of kind `Type`).
+ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgument& arg) {
   // `Item = T`, `Item<'a> = T`, `N = 3`, `Item: Bound`; otherwise the segment read starts a
   // type path. The segment is read once, not tried and read again, so nested arguments
-  // cost linear time.
+  // cost linear time. A name is neither a lifetime nor a const argument (`true` and `false`
+  // are keywords), so this commonest case is tested first.
   if (input.peek_ident()) {
     PathSegment first;
     MORVANE_TRY(parse_path_segment_into(input, PathStyle::Type, first));
@@ -423,7 +418,7 @@ ParseResult<GenericArgument> parse_generic_argument(ParseStream& input) {
         arg.kind = GenericArgument::Kind::AssocType;
         arg.ty = MORVANE_TRY(parse_type(input));
       }
-      return arg;
+      return {};
     }
     if (assoc && cursor_single_colon(input.cursor())) {
       arg.kind = GenericArgument::Kind::Constraint;
@@ -433,17 +428,35 @@ ParseResult<GenericArgument> parse_generic_argument(ParseStream& input) {
       assoc.colon = *input.parse_punct(':');
       assoc.bounds = MORVANE_TRY(parse_bounds(input));
       arg.assoc = std::move(assoc);
-      return arg;
+      return {};
     }
     Box<TypePath> t = new_path_type();
     t->path.segments.push_value(std::move(first));
     MORVANE_TRY(continue_path_into(input, PathStyle::Type, t->path));
     arg.kind = GenericArgument::Kind::Type;
     arg.ty = MORVANE_TRY(finish_path_type(input, std::move(t), true));
-    return arg;
+    return {};
+  }
+  if (auto after = cursor_after_lifetime(input.cursor()); after && !cursor_punct(*after, '+')) {
+    arg.kind = GenericArgument::Kind::Lifetime;
+    arg.lifetime = *input.parse_lifetime();
+    return {};
+  }
+  if (peek_const_argument(input)) {
+    arg.kind = GenericArgument::Kind::Const;
+    arg.expr = MORVANE_TRY(parse_const_tokens(input));
+    return {};
   }
   arg.kind = GenericArgument::Kind::Type;
   arg.ty = MORVANE_TRY(parse_type(input));
+  return {};
+}
+
+}  // namespace
+
+ParseResult<GenericArgument> parse_generic_argument(ParseStream& input) {
+  GenericArgument arg;
+  MORVANE_TRY(parse_generic_argument_into(input, arg));
   return arg;
 }
 

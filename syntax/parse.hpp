@@ -121,12 +121,28 @@ class ParseStream {
   Cursor peek_cursor(std::size_t n) const;
 
   // ---- consuming ----
-  ParseResult<Punct> parse_punct(char ch);
+  // Inline for the match, which is what nearly every call finds; the error is made out of line.
+  ParseResult<Punct> parse_punct(char ch) {
+    const Punct* p = cursor_.peek_punct();
+    if (!p || p->as_char() != ch) return unexpected(punct_error(ch));
+    cursor_ = cursor_.after_token();
+    return *p;
+  }
   ParseResult<Punct2> parse_punct2(std::string_view op);  // `::`, `->`, ...
-  std::optional<Punct> try_punct(char ch);
+  std::optional<Punct> try_punct(char ch) {
+    const Punct* p = cursor_.peek_punct();
+    if (!p || p->as_char() != ch) return std::nullopt;
+    cursor_ = cursor_.after_token();
+    return *p;
+  }
   std::optional<Punct2> try_punct2(std::string_view op);
   // A non-keyword identifier ("expected identifier").
-  ParseResult<Ident> parse_ident();
+  ParseResult<Ident> parse_ident() {
+    const Ident* i = cursor_.peek_ident();
+    if (!i || !is_plain_ident(*i)) return unexpected(ident_error());
+    cursor_ = cursor_.after_token();
+    return *i;
+  }
   // Any identifier, keywords included.
   ParseResult<Ident> parse_any_ident();
   // The identifier `kw` ("expected `kw`").
@@ -155,6 +171,10 @@ class ParseStream {
   ParseResult<NestingGuard> enter_nested();
 
  private:
+  // The errors of `parse_punct` and `parse_ident` at the next token.
+  Error punct_error(char ch) const;
+  Error ident_error() const;
+
   Cursor cursor_;
   int* depth_;  // the counter of the buffer the parse started on
 };

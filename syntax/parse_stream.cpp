@@ -31,10 +31,39 @@ std::string expected_message(const ParseStream& input, std::string_view what) {
 
 }  // namespace
 
+namespace {
+
+// Every reserved word but the last, `_`, in an open-addressed table: a name is hashed from its
+// length and its first and last characters and compared with the one or two words at that
+// slot, which costs far less than a search over the words (attribute names and expression
+// paths are tested here for every field).
+constexpr std::size_t kKeywordSlots = 128;
+
+constexpr std::size_t keyword_slot(std::string_view word) {
+  return (word.size() * 7 + static_cast<unsigned char>(word.front()) * 31 +
+          static_cast<unsigned char>(word.back()) * 17) &
+         (kKeywordSlots - 1);
+}
+
+constexpr auto kKeywordTable = [] {
+  std::array<std::string_view, kKeywordSlots> table{};
+  for (std::size_t i = 0; i + 1 < kReservedWords.size(); ++i) {
+    std::size_t slot = keyword_slot(kReservedWords[i]);
+    while (!table[slot].empty()) slot = (slot + 1) & (kKeywordSlots - 1);
+    table[slot] = kReservedWords[i];
+  }
+  return table;
+}();
+
+}  // namespace
+
 bool is_keyword(std::string_view text) {
-  // Every reserved word but the last, `_`.
-  return std::find(kReservedWords.begin(), kReservedWords.end() - 1, text) !=
-         kReservedWords.end() - 1;
+  if (text.empty()) return false;
+  for (std::size_t slot = keyword_slot(text); !kKeywordTable[slot].empty();
+       slot = (slot + 1) & (kKeywordSlots - 1)) {
+    if (kKeywordTable[slot] == text) return true;
+  }
+  return false;
 }
 
 bool is_path_keyword(std::string_view text) {
@@ -91,12 +120,7 @@ Cursor ParseStream::peek_cursor(std::size_t n) const {
 
 // ---- consuming ----
 
-ParseResult<Punct> ParseStream::parse_punct(char ch) {
-  const Punct* p = cursor_.peek_punct();
-  if (!p || p->as_char() != ch) return unexpected(expected(quoted(std::string(1, ch))));
-  cursor_ = cursor_.after_token();
-  return *p;
-}
+Error ParseStream::punct_error(char ch) const { return expected(quoted(std::string(1, ch))); }
 
 ParseResult<Punct2> ParseStream::parse_punct2(std::string_view op) {
   const Punct* a = cursor_.peek_punct();
@@ -108,27 +132,16 @@ ParseResult<Punct2> ParseStream::parse_punct2(std::string_view op) {
   return Punct2{*a, *b};
 }
 
-std::optional<Punct> ParseStream::try_punct(char ch) {
-  const Punct* p = cursor_.peek_punct();
-  if (!p || p->as_char() != ch) return std::nullopt;
-  cursor_ = cursor_.after_token();
-  return *p;
-}
-
 std::optional<Punct2> ParseStream::try_punct2(std::string_view op) {
   if (!peek_punct(op)) return std::nullopt;
   return *parse_punct2(op);
 }
 
-ParseResult<Ident> ParseStream::parse_ident() {
+Error ParseStream::ident_error() const {
   const Ident* i = cursor_.peek_ident();
-  if (!i) return unexpected(expected("identifier"));
-  if (!is_plain_ident(*i)) {
-    std::string found = i->text() == "_" ? "`_`" : "keyword " + quoted(i->text());
-    return unexpected(Error(i->span(), "expected identifier, found " + found));
-  }
-  cursor_ = cursor_.after_token();
-  return *i;
+  if (!i) return expected("identifier");
+  std::string found = i->text() == "_" ? "`_`" : "keyword " + quoted(i->text());
+  return Error(i->span(), "expected identifier, found " + found);
 }
 
 ParseResult<Ident> ParseStream::parse_any_ident() {

@@ -9,15 +9,20 @@ thread_local constinit Cache cache;
 
 namespace {
 
-// Every size maps to a class big enough for it, and every class size to its own class.
+// Every size maps to the smallest class big enough for it, and every class size to its own
+// class. Checked at every size of the fine classes and on both sides of every class boundary.
+constexpr bool fits(std::size_t n) {
+  const std::size_t k = class_of(n);
+  return k < kClasses && class_size(k) >= n && (k <= 1 || class_size(k - 1) < n);
+}
 constexpr bool classes_are_consistent() {
-  for (std::size_t n = 0; n <= kMaxSize; ++n) {
-    const std::size_t k = class_of(n);
-    if (k >= kClasses || class_size(k) < n) return false;
-    if (k > 1 && n <= class_size(k - 1)) return false;  // the smallest class that fits
+  for (std::size_t n = 0; n <= 2 * kFineMax; ++n) {
+    if (!fits(n)) return false;
   }
   for (std::size_t k = 1; k < kClasses; ++k) {
-    if (class_of(class_size(k)) != k || class_size(k) % 16 != 0) return false;
+    const std::size_t size = class_size(k);
+    if (class_of(size) != k || size % 16 != 0 || !fits(size - 1) || !fits(size)) return false;
+    if (size < kMaxSize && !fits(size + 1)) return false;
   }
   return class_size(kClasses - 1) == kMaxSize;
 }

@@ -50,15 +50,17 @@ extern "C" void __asan_unpoison_memory_region(void const volatile* addr, std::si
 namespace morvane::syntax::pool {
 
 // Sizes up to `kFineMax` fall into classes 16 bytes apart, larger ones up to `kMaxSize` into
-// four classes per doubling (at most a quarter wasted). Class 0 holds zero-byte requests.
+// four classes per doubling (at most a quarter wasted). Class 0 holds zero-byte requests. The
+// largest class still takes the top level of a big derive's output (about a thousand trees).
 inline constexpr std::size_t kFineMax = 512;
-inline constexpr std::size_t kMaxSize = 4096;
-inline constexpr std::size_t kClasses = kFineMax / 16 + 1 + 4 * 3;  // 512→1024, →2048, →4096
+inline constexpr std::size_t kMaxSize = 32 * 1024;
+inline constexpr std::size_t kClasses =
+    kFineMax / 16 + 1 + 4 * (std::bit_width(kMaxSize / kFineMax) - 1);
 
 // The class of a size of at most `kMaxSize`.
 constexpr std::size_t class_of(std::size_t bytes) {
   if (bytes <= kFineMax) return (bytes + 15) >> 4;
-  const unsigned lg = static_cast<unsigned>(std::bit_width(bytes - 1)) - 1;  // 9, 10 or 11
+  const unsigned lg = static_cast<unsigned>(std::bit_width(bytes - 1)) - 1;  // 9 and up
   const unsigned shift = lg - 2;
   return kFineMax / 16 + 1 + (lg - 9) * 4 + ((bytes - 1) >> shift) - 4;
 }
@@ -77,7 +79,7 @@ constexpr std::size_t good_size(std::size_t bytes) {
 }
 
 // At most this many bytes of one class stay cached per thread.
-inline constexpr std::size_t kClassBudget = 256 * 1024;
+inline constexpr std::size_t kClassBudget = 1024 * 1024;
 constexpr std::uint32_t class_cap(std::size_t k) {
   return static_cast<std::uint32_t>(kClassBudget / class_size(k));
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
+#include <cstddef>
 #include <type_traits>
 
 #include "syntax/fatal.hpp"
@@ -87,51 +87,55 @@ TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
 static_assert(std::is_trivially_destructible_v<Ident> && std::is_trivially_destructible_v<Punct> &&
               std::is_trivially_destructible_v<Literal> && std::is_trivially_destructible_v<Span>);
 
-// Every nested stream that the dying trees are the last owner of is taken out onto a work list
-// before its parent dies, so no destructor recurses into a group. The list lives on the stack
-// up to a few dozen streams, which nearly every release stays under (it holds the unvisited
-// groups of the streams being taken apart, depth first), and only spills to the heap beyond.
-// A reference count seen at one is ours alone (no other owner is left to change it), so only
-// a shared storage pays for an atomic decrement.
+// Every nested stream that the dying trees are the last owner of is taken out before its parent
+// dies, so no destructor recurses into a group, and the list of those still to destroy is kept
+// in the dying storages' own memory: nothing is allocated, whatever the shape of the trees.
+// Once a storage's trees are read, their memory is free, and pointer `k` (8 bytes) of its list
+// is written at byte `8k`, over trees already read (tree `i` is read before pointer `i + 1` at
+// most is written, and tree `i + 1` starts at byte `32(i + 1)`). Such a storage becomes a
+// pending one: pointer 0 links it to the pending storage it was taken from, `size` counts the
+// taken streams left, and it goes back to the pool once the last is taken. A reference count
+// seen at one is ours alone (no other owner is left to change it), so only a shared storage
+// pays for an atomic decrement.
 void TokenStream::release(Storage* storage) {
   if (storage->refs.load(std::memory_order_acquire) != 1 &&
       storage->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
     return;
-  struct Work {
-    Storage* local[48];
-    std::uint32_t size = 0;
-    std::vector<Storage*> spill;
-
-    void push(Storage* s) {
-      if (size < std::size(local)) {
-        local[size++] = s;
-      } else {
-        spill.push_back(s);
-      }
-    }
-    Storage* pop() {
-      if (!spill.empty()) {
-        Storage* s = spill.back();
-        spill.pop_back();
-        return s;
-      }
-      return size ? local[--size] : nullptr;
-    }
-  } work;
-  do {
-    TokenTree* trees = storage->trees();
+  static_assert(sizeof(TokenTree) >= 2 * sizeof(Storage*) &&
+                alignof(TokenTree) >= alignof(Storage*));
+  const auto slot = [](Storage* s, std::uint32_t k) {
+    return reinterpret_cast<std::byte*>(s + 1) + k * sizeof(Storage*);
+  };
+  const auto read = [&](Storage* s, std::uint32_t k) {
+    return *std::launder(reinterpret_cast<Storage**>(slot(s, k)));
+  };
+  Storage* pending = nullptr;  // the innermost storage with taken streams left
+  while (true) {
+    const TokenTree* trees = storage->trees();
+    std::uint32_t taken = 0;
     for (std::uint32_t i = 0, n = storage->size; i < n; ++i) {
-      if (Group* group = trees[i].group()) {
-        Storage*& inner = group->stream_mut().storage_;
-        if (!inner) continue;
-        if (inner->refs.load(std::memory_order_acquire) == 1 ||
-            inner->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-          work.push(inner);
-        inner = nullptr;
-      }
+      const Group* group = trees[i].group();
+      if (!group) continue;
+      Storage* inner = group->stream().storage_;
+      if (inner && (inner->refs.load(std::memory_order_acquire) == 1 ||
+                    inner->refs.fetch_sub(1, std::memory_order_acq_rel) == 1))
+        new (slot(storage, ++taken)) Storage*(inner);
     }
-    free(storage);
-  } while ((storage = work.pop()));
+    if (taken) {
+      new (slot(storage, 0)) Storage*(pending);
+      storage->size = taken;
+      pending = storage;
+    } else {
+      free(storage);
+    }
+    if (!pending) return;
+    storage = read(pending, pending->size);
+    if (--pending->size == 0) {
+      Storage* outer = read(pending, 0);
+      free(pending);
+      pending = outer;
+    }
+  }
 }
 
 void TokenStream::own_with_capacity(std::size_t capacity) {

@@ -187,6 +187,25 @@ TEST(Parse, EveryFormPrintsBackItsOwnTokens) {
   }
 }
 
+// The keyword test (a hash table) and the plain-identifier test (symbol indices) agree with
+// the list of reserved words, and with each other.
+TEST(Parse, KeywordsAreExactlyTheReservedWords) {
+  for (std::size_t i = 0; i < kReservedWords.size(); ++i) {
+    std::string_view word = kReservedWords[i];
+    bool underscore = word == "_";
+    EXPECT_EQ(is_keyword(word), !underscore) << word;
+    EXPECT_FALSE(is_plain_ident(Ident(word, Span()))) << word;
+    EXPECT_TRUE(is_plain_ident(Ident::new_raw(word, Span()))) << word;
+  }
+  for (std::string_view name : {"", "a", "Struct", "structs", "selfs", "sel", "metas", "r#as",
+                                "union", "macro_rules", "default", "auto", "ass", "tru"}) {
+    EXPECT_FALSE(is_keyword(name)) << name;
+    if (!name.empty()) {
+      EXPECT_TRUE(is_plain_ident(Ident(name, Span()))) << name;
+    }
+  }
+}
+
 struct Failure {
   Entry entry;
   std::string_view text;

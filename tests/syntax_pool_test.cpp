@@ -21,9 +21,9 @@ TEST(Pool, SizeClasses) {
   struct Case {
     std::size_t bytes, size;
   };
-  for (Case c :
-       {Case{0, 16}, Case{1, 16}, Case{16, 16}, Case{17, 32}, Case{144, 144}, Case{512, 512},
-        Case{513, 640}, Case{1000, 1024}, Case{1025, 1280}, Case{4096, 4096}, Case{4097, 4097}}) {
+  for (Case c : {Case{0, 16}, Case{1, 16}, Case{16, 16}, Case{17, 32}, Case{144, 144},
+                 Case{512, 512}, Case{513, 640}, Case{1000, 1024}, Case{1025, 1280},
+                 Case{4096, 4096}, Case{4097, 5120}, Case{32768, 32768}, Case{32769, 32769}}) {
     EXPECT_EQ(good_size(c.bytes), c.size) << c.bytes;
   }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "syntax/error.hpp"
 #include "syntax/token.hpp"
 
@@ -19,6 +21,34 @@ TEST(TokenStream, DeepNestingIsDestroyedWithoutRecursion) {
   TokenStream stream;
   for (int i = 0; i < 1'000'000; ++i) stream = TokenStream{Group(Delimiter::Parenthesis, stream)};
   SUCCEED();
+}
+
+// Wide and deep at once, with some inner streams still held elsewhere: those must survive the
+// outer stream whole (the sanitizer build also checks that nothing leaks or is read after it
+// is freed).
+TEST(TokenStream, DyingTreesLeaveSharedStreamsWhole) {
+  const Span at = Span::call_site();
+  std::vector<TokenStream> kept;
+  TokenStream outer;
+  for (int i = 0; i < 300; ++i) {
+    TokenStream inner;
+    for (int j = 0; j < i % 7; ++j) inner.push_back(Ident("x", at));
+    for (int depth = 0; depth < i % 5; ++depth) inner = TokenStream{Group(Delimiter::Brace, inner)};
+    if (i % 3 == 0) kept.push_back(inner);
+    outer.push_back(Group(Delimiter::Parenthesis, inner));
+    outer.push_back(Punct(',', at));
+  }
+  outer = TokenStream();
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const int i = static_cast<int>(3 * k);
+    const TokenStream* s = &kept[k];
+    for (int depth = 0; depth < i % 5; ++depth) {
+      ASSERT_EQ(s->size(), 1u);
+      s = &s->front().group()->stream();
+    }
+    EXPECT_EQ(s->size(), static_cast<std::size_t>(i % 7));
+    for (const TokenTree& t : *s) EXPECT_TRUE(t.is_ident("x"));
+  }
 }
 
 TEST(SourceMap, LocatesLinesAndCharacterColumns) {

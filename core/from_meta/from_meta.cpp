@@ -21,19 +21,22 @@ bool is_ascii_ident(std::string_view name) {
   return true;
 }
 
+// For an ASCII word the lexer yields that one identifier at the call site and the path
+// grammar takes it as the only segment exactly when it is no keyword (nor `_`) or a path
+// keyword (`self`, `crate`, ...): such a name is a path of that one word.
+bool is_word_path(std::string_view name) {
+  if (!is_ascii_ident(name)) return false;
+  return (name != "_" && !syntax::is_keyword(name)) || syntax::is_path_keyword(name);
+}
+
 }  // namespace
 
 syntax::Path attribute_path(std::string_view name) {
   // Derives read an attribute name for every field, and the name is nearly always one plain
-  // word such as "meta". For an ASCII word the lexer yields that one identifier at the call
-  // site and the path grammar takes it as the only segment exactly when it is no keyword or a
-  // path keyword (`self`, `crate`, ...), so build that path directly; everything else (and
-  // every failure, with its message) goes the full way below.
-  if (is_ascii_ident(name)) {
-    syntax::Ident ident(name, syntax::Span::call_site());
-    if (syntax::is_plain_ident(ident) || syntax::is_path_keyword(name))
-      return syntax::Path::from_ident(ident);
-  }
+  // word such as "meta": build that path directly; everything else (and every failure, with
+  // its message) goes the full way below.
+  if (is_word_path(name))
+    return syntax::Path::from_ident(syntax::Ident(name, syntax::Span::call_site()));
   Expected<syntax::Path, syntax::PathStrError> path = syntax::parse_path_str(name);
   if (path) return std::move(path).value();
   std::string message = "`";
@@ -49,6 +52,20 @@ bool attribute_matches(const syntax::Attribute& attr, const syntax::Path& path) 
   return attr.path() == path;
 }
 
+AttributeName::AttributeName(std::string_view name) : name_(name) {
+  if (!is_word_path(name)) path_ = attribute_path(name);
+}
+
+bool AttributeName::matches(const syntax::Attribute& attr) const {
+  if (path_) return attribute_matches(attr, *path_);
+  // The path of the one word, compared as `Path`'s equality does: no leading `::`, one
+  // segment, the same identifier (not raw, the same text).
+  const syntax::Path& path = attr.path();
+  if (path.leading_colon || path.segments.size() != 1) return false;
+  const syntax::Ident& ident = path.segments.front().ident;
+  return !ident.is_raw() && ident.text() == name_;
+}
+
 diagnostics::Result<MetaItem> meta_item_of(const syntax::Attribute& attr) {
   syntax::ParseResult<MetaItem> item = MetaItem::try_from(attr.meta);
   if (!item) return unexpected(diagnostics::Diagnostic(std::move(item).error()));
@@ -56,13 +73,13 @@ diagnostics::Result<MetaItem> meta_item_of(const syntax::Attribute& attr) {
 }
 
 std::optional<diagnostics::Diagnostic> duplicate_attribute(
-    std::string_view name, const syntax::Path& path, std::span<const syntax::Attribute> attrs) {
+    const AttributeName& name, std::span<const syntax::Attribute> attrs) {
   bool seen = false;
   for (const syntax::Attribute& attr : attrs) {
-    if (!attribute_matches(attr, path)) continue;
+    if (!name.matches(attr)) continue;
     if (seen) {
       std::string message = "duplicate invocation of `";
-      message += name;
+      message += name.text();
       message += "` attribute";
       return diagnostics::error(attr.span(), std::move(message));
     }

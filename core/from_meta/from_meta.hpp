@@ -53,6 +53,22 @@ syntax::Path attribute_path(std::string_view name);
 // Whether `attr`'s path equals `path` (segments by text, and the leading `::`).
 bool attribute_matches(const syntax::Attribute& attr, const syntax::Path& path);
 
+// An attribute name made ready to match attributes with, as `attribute_path` and
+// `attribute_matches` would. A derive reads the same name for every field, and nearly always
+// it is one plain word such as "meta": such a name is matched by its text, with no path built
+// and no symbol interned. Any other name is read as a path once (a fatal error when it is not
+// one, as `attribute_path` says). The name's text must outlive the matcher.
+class AttributeName {
+ public:
+  explicit AttributeName(std::string_view name);
+  std::string_view text() const { return name_; }
+  bool matches(const syntax::Attribute& attr) const;
+
+ private:
+  std::string_view name_;
+  std::optional<syntax::Path> path_;  // none for a plain word
+};
+
 // The meta item of one attribute: its whole argument, path included.
 diagnostics::Result<MetaItem> meta_item_of(const syntax::Attribute& attr);
 
@@ -65,12 +81,12 @@ diagnostics::Result<T> from_attr(const syntax::Attribute& attr) {
 namespace detail {
 
 template <FromMeta T>
-diagnostics::Result<std::vector<T>> from_matching_attrs(const syntax::Path& path,
+diagnostics::Result<std::vector<T>> from_matching_attrs(const AttributeName& name,
                                                         std::span<const syntax::Attribute> attrs) {
   std::vector<T> values;
   bool matched = false;
   for (const syntax::Attribute& attr : attrs) {
-    if (!attribute_matches(attr, path)) continue;
+    if (!name.matches(attr)) continue;
     matched = true;
     values.push_back(MORVANE_TRY(from_attr<T>(attr)));
   }
@@ -87,25 +103,27 @@ diagnostics::Result<std::vector<T>> from_matching_attrs(const syntax::Path& path
 template <FromMeta T>
 diagnostics::Result<std::vector<T>> from_attrs(std::string_view name,
                                                std::span<const syntax::Attribute> attrs) {
-  return detail::from_matching_attrs<T>(attribute_path(name), attrs);
+  return detail::from_matching_attrs<T>(AttributeName(name), attrs);
 }
 
-// The error for a second attribute whose path is `path`, at that attribute's `#`; none when
-// there is at most one.
+// The error for a second attribute named `name`, at that attribute's `#`; none when there is
+// at most one.
 std::optional<diagnostics::Diagnostic> duplicate_attribute(
-    std::string_view name, const syntax::Path& path, std::span<const syntax::Attribute> attrs);
+    const AttributeName& name, std::span<const syntax::Attribute> attrs);
 
 // The one attribute named `name`, converted; the fallback when there is none. A second one is
 // an error even when neither would convert, so nothing is converted before that check.
 template <FromMeta T>
 diagnostics::Result<std::optional<T>> one_from_attrs(std::string_view name,
                                                      std::span<const syntax::Attribute> attrs) {
-  syntax::Path path = attribute_path(name);
-  if (auto duplicate = duplicate_attribute(name, path, attrs))
+  AttributeName matcher(name);
+  if (auto duplicate = duplicate_attribute(matcher, attrs))
     return unexpected(std::move(*duplicate));
-  std::vector<T> values = MORVANE_TRY(detail::from_matching_attrs<T>(path, attrs));
-  if (values.empty()) return std::optional<T>();
-  return std::optional<T>(std::move(values.back()));
+  // At most one attribute matches now: it is converted alone, with no list of values.
+  for (const syntax::Attribute& attr : attrs) {
+    if (matcher.matches(attr)) return std::optional<T>(MORVANE_TRY(from_attr<T>(attr)));
+  }
+  return default_value<T>();
 }
 
 }  // namespace morvane::core::from_meta
