@@ -201,10 +201,11 @@ constexpr Symbol kPub = Symbol::reserved("pub");
 // Into `vis`, which is a default one.
 ParseResult<void> parse_visibility_into(ParseStream& input, Visibility& vis) {
   if (!input.peek_keyword(kPub)) return {};
-  vis.pub_token = *input.parse_keyword("pub");
+  vis.pub_token = *input.cursor().peek_ident();
+  input.set_cursor(input.cursor().after_token());
   vis.kind = Visibility::Kind::Public;
+  if (!input.peek_group(Delimiter::Parenthesis)) return {};
   auto g = input.cursor().group(Delimiter::Parenthesis);
-  if (!g) return {};
   // `pub(crate)`, `pub(self)`, `pub(super)` hold exactly that word; `pub(in path)` starts with
   // `in`. Anything else in parentheses is not ours: `pub (u8, u16)` is a tuple field's type.
   Cursor in = g->inside;
@@ -310,8 +311,8 @@ ParseResult<void> parse_path_segment_into(ParseStream& input, PathStyle style,
   if (const Punct* next = input.cursor().peek_punct()) {
     bool turbofish =
         next->as_char() == ':' && input.peek_punct("::") && cursor_punct(input.peek_cursor(2), '<');
-    if (turbofish ||
-        (style == PathStyle::Type && next->as_char() == '<' && !input.peek_punct("<="))) {
+    if (turbofish || (style == PathStyle::Type && next->as_char() == '<' &&
+                      !(next->is_joint() && cursor_punct(input.cursor().after_token(), '=')))) {
       segment.arguments.kind = PathArguments::Kind::AngleBracketed;
       segment.arguments.angle_bracketed =
           Box<AngleBracketedGenericArguments>(AngleBracketedGenericArguments());
@@ -402,7 +403,9 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
   // cost linear time. A name is neither a lifetime nor a const argument (`true` and `false`
   // are keywords), so this commonest case is tested first.
   if (input.peek_ident()) {
-    PathSegment first;
+    // Read into the path type it most often starts; the other forms take its parts out.
+    Box<TypePath> t = new_path_type();
+    PathSegment& first = t->path.segments.emplace_value();
     MORVANE_TRY(parse_path_segment_into(input, PathStyle::Type, first));
     bool assoc = first.arguments.kind != PathArguments::Kind::Parenthesized;
     if (assoc && cursor_single_eq(input.cursor())) {
@@ -430,8 +433,6 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
       arg.assoc = std::move(assoc);
       return {};
     }
-    Box<TypePath> t = new_path_type();
-    t->path.segments.push_value(std::move(first));
     MORVANE_TRY(continue_path_into(input, PathStyle::Type, t->path));
     arg.kind = GenericArgument::Kind::Type;
     arg.ty = MORVANE_TRY(finish_path_type(input, std::move(t), true));
