@@ -50,7 +50,7 @@ void Tokens::append_to(TokenStream& out) const {
       // Not `extend`, which makes an empty stream share the other one and so drops a reserve
       // made for more trees to come.
       const TokenStream& stream = *std::get_if<TokenStream>(&value_);
-      out.append_with(stream.size(), [&stream](std::size_t k) { return stream[k]; });
+      out.append_with(stream.size(), [&stream](std::size_t k) noexcept { return stream[k]; });
       return;
     }
     default: {
@@ -333,17 +333,21 @@ class Filler {
   // none outside a repetition.
   void run(std::uint32_t begin, std::uint32_t end, TokenStream& out,
            std::optional<std::size_t> element) const {
+    // In locals: every tree written is a store the compiler cannot prove leaves them alone.
+    const Compiled::Step* const steps = t_.steps.data();
     for (std::uint32_t i = begin; i < end;) {
-      const Compiled::Step& s = t_.steps[i];
+      const Compiled::Step& s = steps[i];
+      if (is_leaf(s.kind)) {
+        const Compiled::Step* run = &s;
+        out.append_with(s.index, [this, run](std::size_t k) noexcept { return leaf(run[k]); });
+        i += s.index;
+        continue;
+      }
       switch (s.kind) {
         case Kind::Ident:
         case Kind::Punct:
-        case Kind::Literal: {
-          const Compiled::Step* run = &s;
-          out.append_with(s.index, [&](std::size_t k) { return leaf(run[k]); });
-          i += s.index;
-          break;
-        }
+        case Kind::Literal:
+          break;  // written above
         case Kind::Group: {
           if (s.sole_hole) {
             if (const TokenStream* whole = value(t_.steps[i + 1].index, element).as_stream()) {
@@ -359,7 +363,8 @@ class Filler {
           } else if (is_leaf(body->kind) && body->index == s.end - (i + 1)) {
             // A body of leaves only is one run, written without walking it.
             inner.reserve(body->index);
-            inner.append_with(body->index, [&](std::size_t k) { return leaf(body[k]); });
+            inner.append_with(body->index,
+                              [this, body](std::size_t k) noexcept { return leaf(body[k]); });
           } else {
             inner.reserve(level_size(s.index, s.holes_begin, s.holes_end, element));
             run(i + 1, s.end, inner, element);
@@ -369,17 +374,24 @@ class Filler {
           i = s.end;
           break;
         }
-        case Kind::Hole:
-          value(s.index, element).append_to(out);
+        case Kind::Hole: {
+          const Tokens& v = value(s.index, element);
+          if (v.is_tree()) {
+            out.append_with(1, [&v](std::size_t) noexcept { return v.tree(); });
+          } else {
+            v.append_to(out);
+          }
           ++i;
           break;
+        }
         case Kind::Repeat: {
           std::size_t n = length(s);
           for (std::size_t k = 0; k < n; ++k) {
             if (k > 0) {
               const Compiled::Step* separator = t_.separators.data() + s.separator_begin;
-              out.append_with(s.separator_end - s.separator_begin,
-                              [&](std::size_t l) { return leaf(separator[l]); });
+              out.append_with(
+                  s.separator_end - s.separator_begin,
+                  [this, separator](std::size_t l) noexcept { return leaf(separator[l]); });
             }
             run(i + 1, s.end, out, k);
           }
@@ -420,7 +432,7 @@ class Filler {
 
   // A template leaf at the fill's span. Returned as a tree, so that `append_with` builds it in
   // the stream's own slot.
-  TokenTree leaf(const Compiled::Step& s) const {
+  TokenTree leaf(const Compiled::Step& s) const noexcept {
     switch (s.kind) {
       case Kind::Ident:
         return Ident(s.text, at_, s.raw);

@@ -99,6 +99,22 @@ class Tokens {
   // The number of trees `append_to` writes; for a node, which is only counted by writing it, a
   // typical size (what a reserve needs, not a promise).
   std::size_t size_hint() const;
+  // Whether the value is one tree, which `tree()` returns.
+  bool is_tree() const {
+    const std::size_t i = value_.index();
+    return i >= 1 && i <= 3;
+  }
+  // The value's one tree (`is_tree()`): how a template writes it straight into its slot.
+  TokenTree tree() const noexcept {
+    switch (value_.index()) {
+      case 1:
+        return *std::get_if<Ident>(&value_);
+      case 2:
+        return *std::get_if<Literal>(&value_);
+      default:
+        return *std::get_if<TokenTree>(&value_);
+    }
+  }
   // The stream itself when the value is one, so that a caller may share it instead of copying
   // its trees; null otherwise.
   const TokenStream* as_stream() const { return std::get_if<TokenStream>(&value_); }

@@ -275,10 +275,16 @@ inline void TokenStream::append_with(std::size_t n, F&& make) {
       storage_->refs.load(std::memory_order_acquire) != 1)
     make_room(n);
   Storage* storage = storage_;
-  TokenTree* at = storage->trees() + storage->size;
-  for (std::size_t i = 0; i < n; ++i) {
-    new (at + i) TokenTree(make(i));
-    ++storage->size;  // after each tree, so a `make` that throws leaves the stream whole
+  const std::uint32_t size = storage->size;
+  TokenTree* at = storage->trees() + size;
+  if constexpr (noexcept(make(std::size_t{0}))) {
+    for (std::size_t i = 0; i < n; ++i) new (at + i) TokenTree(make(i));
+    storage->size = size + static_cast<std::uint32_t>(n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      new (at + i) TokenTree(make(i));
+      ++storage->size;  // after each tree, so a `make` that throws leaves the stream whole
+    }
   }
 }
 
