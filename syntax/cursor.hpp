@@ -26,6 +26,11 @@
 
 #include "syntax/token.hpp"
 
+// The cursor's steps and the parser's token tests built on them are a few instructions each
+// and run for every token the grammar looks at; the compilers' inliners otherwise leave some of
+// them as calls, which then cost as much as the step.
+#define MORVANE_ALWAYS_INLINE [[gnu::always_inline]] inline
+
 namespace morvane::syntax {
 
 // The three spans of a delimited group as written.
@@ -107,23 +112,23 @@ class Cursor {
   // The next token when it is of that kind, else null (the token lives as long as the buffer),
   // and the cursor after such a token: the same steps split in two, for the parser's peeks,
   // which test far more often than they step and need no copy of the token to test it.
-  const Ident* peek_ident() const {
+  MORVANE_ALWAYS_INLINE const Ident* peek_ident() const {
     const Entry* p = peek_entry(Entry::Kind::Ident);
     return p ? p->tree->ident() : nullptr;
   }
-  const Punct* peek_punct() const {
+  MORVANE_ALWAYS_INLINE const Punct* peek_punct() const {
     const Entry* p = peek_entry(Entry::Kind::Punct);
     return p ? p->tree->punct() : nullptr;
   }
-  const Literal* peek_literal() const {
+  MORVANE_ALWAYS_INLINE const Literal* peek_literal() const {
     const Entry* p = peek_entry(Entry::Kind::Literal);
     return p ? p->tree->literal() : nullptr;
   }
   // Only after one of the three found a token.
-  Cursor after_token() const { return make(ignore_none() + 1); }
+  MORVANE_ALWAYS_INLINE Cursor after_token() const { return make(ignore_none() + 1); }
   // The next group when it is of `delimiter` (with `Delimiter::None`: a none-delimited group,
   // not looked through), else null: the test of `group` without its step.
-  const Group* peek_group(Delimiter delimiter) const {
+  MORVANE_ALWAYS_INLINE const Group* peek_group(Delimiter delimiter) const {
     const Entry* p = delimiter == Delimiter::None ? ptr_ : ignore_none();
     if (p == scope_ || !p->is_group()) return nullptr;
     const Group* g = p->tree->group();
@@ -156,7 +161,7 @@ class Cursor {
   using Entry = TokenBuffer::Entry;
   Cursor(const TokenBuffer* buffer, const Entry* ptr, const Entry* scope);
   // The cursor at `ptr` in the same scope, past any end entries of transparent groups.
-  Cursor make(const Entry* ptr) const {
+  MORVANE_ALWAYS_INLINE Cursor make(const Entry* ptr) const {
     while (ptr != scope_ && ptr->kind == Entry::Kind::End) ++ptr;
     Cursor c = *this;
     c.ptr_ = ptr;
@@ -164,14 +169,14 @@ class Cursor {
   }
   // Entries of none-delimited groups at the cursor, entered. Inline for the common case of
   // no such group.
-  const Entry* ignore_none() const {
+  MORVANE_ALWAYS_INLINE const Entry* ignore_none() const {
     if (ptr_ != scope_ && ptr_->kind == Entry::Kind::NoneGroup) [[unlikely]]
       return enter_none_groups();
     return ptr_;
   }
   const Entry* enter_none_groups() const;
   // The next entry when it is of `kind`, else null.
-  const Entry* peek_entry(Entry::Kind kind) const {
+  MORVANE_ALWAYS_INLINE const Entry* peek_entry(Entry::Kind kind) const {
     const Entry* p = ignore_none();
     return p != scope_ && p->kind == kind ? p : nullptr;
   }

@@ -140,36 +140,43 @@ ParseResult<Path> parse_meta_path(ParseStream& input) {
   return path;
 }
 
-ParseResult<Attribute> parse_attribute_after(ParseStream& input, Punct pound,
-                                             std::optional<Punct> bang) {
-  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Bracket));
-  Meta meta = MORVANE_TRY(parse_meta(g.content));
-  return Attribute{pound, bang, g.span, std::move(meta)};
-}
-
-}  // namespace
-
-ParseResult<Meta> parse_meta(ParseStream& input) {
+// Into `meta`, a default one. The kind's payload is made in place and filled there.
+ParseResult<void> parse_meta_into(ParseStream& input, Meta& meta) {
   Path path = MORVANE_TRY(parse_meta_path(input));
-  Meta meta;
   if (auto g = input.cursor().any_group()) {
-    MetaList list;
+    MetaList& list = meta.value.emplace<MetaList>();
     list.path = std::move(path);
     list.delimiter = g->group->delimiter();
     list.delim_span = DelimSpan::of(*g->group);
     list.tokens = g->group->stream();
     input.set_cursor(g->next);
-    meta.value = std::move(list);
   } else if (input.peek_punct('=')) {
-    MetaNameValue nv;
+    MetaNameValue& nv = meta.value.emplace<MetaNameValue>();
     nv.path = std::move(path);
     nv.eq = *input.parse_punct('=');
     nv.value = MORVANE_TRY(parse_expr(input));
-    meta.value = std::move(nv);
   } else {
-    meta.value = std::move(path);
+    meta.value.emplace<Path>(std::move(path));
   }
-  MORVANE_TRY(input.expect_end());
+  return input.expect_end();
+}
+
+// An attribute after its `#` (and `!`), read into the list that holds the attributes.
+ParseResult<void> parse_attribute_into(ParseStream& input, Punct pound, std::optional<Punct> bang,
+                                       std::vector<Attribute>& attrs) {
+  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Bracket));
+  Attribute& attr = attrs.emplace_back();
+  attr.pound = pound;
+  attr.bang = bang;
+  attr.bracket = g.span;
+  return parse_meta_into(g.content, attr.meta);
+}
+
+}  // namespace
+
+ParseResult<Meta> parse_meta(ParseStream& input) {
+  Meta meta;
+  MORVANE_TRY(parse_meta_into(input, meta));
   return meta;
 }
 
@@ -177,7 +184,7 @@ ParseResult<std::vector<Attribute>> parse_outer_attributes(ParseStream& input) {
   std::vector<Attribute> attrs;
   while (input.peek_punct('#')) {
     Punct pound = *input.parse_punct('#');
-    attrs.push_back(MORVANE_TRY(parse_attribute_after(input, pound, std::nullopt)));
+    MORVANE_TRY(parse_attribute_into(input, pound, std::nullopt, attrs));
   }
   return attrs;
 }
@@ -187,7 +194,7 @@ ParseResult<std::vector<Attribute>> parse_inner_attributes(ParseStream& input) {
   while (input.peek_punct('#') && cursor_punct(input.peek_cursor(1), '!')) {
     Punct pound = *input.parse_punct('#');
     Punct bang = *input.parse_punct('!');
-    attrs.push_back(MORVANE_TRY(parse_attribute_after(input, pound, bang)));
+    MORVANE_TRY(parse_attribute_into(input, pound, bang, attrs));
   }
   return attrs;
 }
@@ -201,10 +208,11 @@ constexpr Symbol kPub = Symbol::reserved("pub");
 // Into `vis`, which is a default one.
 ParseResult<void> parse_visibility_into(ParseStream& input, Visibility& vis) {
   if (!input.peek_keyword(kPub)) return {};
-  vis.pub_token = *input.parse_keyword("pub");
+  vis.pub_token = *input.cursor().peek_ident();
+  input.set_cursor(input.cursor().after_token());
   vis.kind = Visibility::Kind::Public;
+  if (!input.peek_group(Delimiter::Parenthesis)) return {};
   auto g = input.cursor().group(Delimiter::Parenthesis);
-  if (!g) return {};
   // `pub(crate)`, `pub(self)`, `pub(super)` hold exactly that word; `pub(in path)` starts with
   // `in`. Anything else in parentheses is not ours: `pub (u8, u16)` is a tuple field's type.
   Cursor in = g->inside;
@@ -310,8 +318,8 @@ ParseResult<void> parse_path_segment_into(ParseStream& input, PathStyle style,
   if (const Punct* next = input.cursor().peek_punct()) {
     bool turbofish =
         next->as_char() == ':' && input.peek_punct("::") && cursor_punct(input.peek_cursor(2), '<');
-    if (turbofish ||
-        (style == PathStyle::Type && next->as_char() == '<' && !input.peek_punct("<="))) {
+    if (turbofish || (style == PathStyle::Type && next->as_char() == '<' &&
+                      !(next->is_joint() && cursor_punct(input.cursor().after_token(), '=')))) {
       segment.arguments.kind = PathArguments::Kind::AngleBracketed;
       segment.arguments.angle_bracketed =
           Box<AngleBracketedGenericArguments>(AngleBracketedGenericArguments());
@@ -402,7 +410,9 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
   // cost linear time. A name is neither a lifetime nor a const argument (`true` and `false`
   // are keywords), so this commonest case is tested first.
   if (input.peek_ident()) {
-    PathSegment first;
+    // Read into the path type it most often starts; the other forms take its parts out.
+    Box<TypePath> t = new_path_type();
+    PathSegment& first = t->path.segments.emplace_value();
     MORVANE_TRY(parse_path_segment_into(input, PathStyle::Type, first));
     bool assoc = first.arguments.kind != PathArguments::Kind::Parenthesized;
     if (assoc && cursor_single_eq(input.cursor())) {
@@ -430,8 +440,6 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
       arg.assoc = std::move(assoc);
       return {};
     }
-    Box<TypePath> t = new_path_type();
-    t->path.segments.push_value(std::move(first));
     MORVANE_TRY(continue_path_into(input, PathStyle::Type, t->path));
     arg.kind = GenericArgument::Kind::Type;
     arg.ty = MORVANE_TRY(finish_path_type(input, std::move(t), true));

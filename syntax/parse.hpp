@@ -91,7 +91,7 @@ class ParseStream {
 
   // ---- peeking (never consumes) ----
   // The next token is the punctuation `ch` (its spacing is not looked at).
-  bool peek_punct(char ch) const {
+  MORVANE_ALWAYS_INLINE bool peek_punct(char ch) const {
     const Punct* p = cursor_.peek_punct();
     return p && p->as_char() == ch;
   }
@@ -101,12 +101,12 @@ class ParseStream {
   bool peek_keyword(std::string_view kw) const;
   // The same for a reserved word given as its symbol (`Symbol::reserved("dyn")`): a
   // comparison of indices, for the tests the grammar makes at every type and argument.
-  bool peek_keyword(Symbol kw) const {
+  MORVANE_ALWAYS_INLINE bool peek_keyword(Symbol kw) const {
     const Ident* i = cursor_.peek_ident();
     return i && !i->is_raw() && i->symbol() == kw;
   }
   // The next token is an identifier that is not a keyword (or a raw one).
-  bool peek_ident() const {
+  MORVANE_ALWAYS_INLINE bool peek_ident() const {
     const Ident* i = cursor_.peek_ident();
     return i && is_plain_ident(*i);
   }
@@ -116,20 +116,22 @@ class ParseStream {
   bool peek_lifetime() const;
   bool peek_literal() const { return cursor_.peek_literal() != nullptr; }
   // The next tree is a group of `delimiter` (with `None`: a none-delimited group).
-  bool peek_group(Delimiter delimiter) const { return cursor_.peek_group(delimiter) != nullptr; }
+  MORVANE_ALWAYS_INLINE bool peek_group(Delimiter delimiter) const {
+    return cursor_.peek_group(delimiter) != nullptr;
+  }
   // The same tests `n` token trees ahead (0 is the next).
   Cursor peek_cursor(std::size_t n) const;
 
   // ---- consuming ----
   // Inline for the match, which is what nearly every call finds; the error is made out of line.
-  ParseResult<Punct> parse_punct(char ch) {
+  MORVANE_ALWAYS_INLINE ParseResult<Punct> parse_punct(char ch) {
     const Punct* p = cursor_.peek_punct();
     if (!p || p->as_char() != ch) return unexpected(punct_error(ch));
     cursor_ = cursor_.after_token();
     return *p;
   }
   ParseResult<Punct2> parse_punct2(std::string_view op);  // `::`, `->`, ...
-  std::optional<Punct> try_punct(char ch) {
+  MORVANE_ALWAYS_INLINE std::optional<Punct> try_punct(char ch) {
     const Punct* p = cursor_.peek_punct();
     if (!p || p->as_char() != ch) return std::nullopt;
     cursor_ = cursor_.after_token();
@@ -137,7 +139,7 @@ class ParseStream {
   }
   std::optional<Punct2> try_punct2(std::string_view op);
   // A non-keyword identifier ("expected identifier").
-  ParseResult<Ident> parse_ident() {
+  MORVANE_ALWAYS_INLINE ParseResult<Ident> parse_ident() {
     const Ident* i = cursor_.peek_ident();
     if (!i || !is_plain_ident(*i)) return unexpected(ident_error());
     cursor_ = cursor_.after_token();

@@ -1,6 +1,7 @@
 // The attribute-reading operations of the conversion interface that need no type.
 #include "core/from_meta/from_meta.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "syntax/fatal.hpp"
@@ -24,9 +25,30 @@ bool is_ascii_ident(std::string_view name) {
 // For an ASCII word the lexer yields that one identifier at the call site and the path
 // grammar takes it as the only segment exactly when it is no keyword (nor `_`) or a path
 // keyword (`self`, `crate`, ...): such a name is a path of that one word.
-bool is_word_path(std::string_view name) {
+bool is_word_path_uncached(std::string_view name) {
   if (!is_ascii_ident(name)) return false;
   return (name != "_" && !syntax::is_keyword(name)) || syntax::is_path_keyword(name);
+}
+
+// The last short name this thread found to be a word path: a derive asks for the same name
+// for every field. Its own copy of the text (the caller's may not live), trivially destructible
+// and constant-initialized, so reading it costs no guard.
+struct LastWord {
+  static constexpr std::size_t kMax = 32;
+  char text[kMax] = {};
+  std::size_t size = 0;  // 0: none yet
+};
+thread_local constinit LastWord last_word;
+
+bool is_word_path(std::string_view name) {
+  LastWord& last = last_word;
+  if (name.size() == last.size && std::string_view(last.text, last.size) == name) return true;
+  if (!is_word_path_uncached(name)) return false;
+  if (name.size() <= LastWord::kMax) {
+    std::copy(name.begin(), name.end(), last.text);
+    last.size = name.size();
+  }
+  return true;
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ ParseResult<MetaItem> MetaItem::parse(ParseStream& input) {
   if (input.peek_group(Delimiter::Parenthesis)) {
     syntax::NestingGuard guard = MORVANE_TRY(input.enter_nested());
     syntax::ParsedGroup group = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
-    std::vector<Nested> items = MORVANE_TRY(parse_sequence(group.content));
+    NestedList items = MORVANE_TRY(parse_sequence(group.content));
     return MetaItem(List{.path = std::move(path).value(),
                          .delimiter = Delimiter::Parenthesis,
                          .span = group.span,
@@ -76,8 +76,8 @@ ParseResult<MetaItem> MetaItem::parse(ParseStream& input) {
   return MetaItem(std::move(path).value());
 }
 
-ParseResult<std::vector<MetaItem::Nested>> MetaItem::parse_sequence(ParseStream& input) {
-  std::vector<Nested> items;
+ParseResult<MetaItem::NestedList> MetaItem::parse_sequence(ParseStream& input) {
+  NestedList items;
   while (!input.is_empty()) {
     MetaItem item = MORVANE_TRY(parse(input));
     if (input.is_empty()) {
@@ -95,7 +95,7 @@ ParseResult<MetaItem> MetaItem::try_from(const syntax::Meta& meta) {
     // The end of the content is reported at the closing delimiter, where more was expected.
     syntax::TokenBuffer buffer(list->tokens, list->delim_span.close);
     ParseStream input(buffer);
-    std::vector<Nested> items = MORVANE_TRY(parse_sequence(input));
+    NestedList items = MORVANE_TRY(parse_sequence(input));
     return MetaItem(List{.path = list->path,
                          .delimiter = list->delimiter,
                          .span = list->delim_span,

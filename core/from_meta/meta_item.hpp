@@ -35,6 +35,8 @@ class MetaItem {
   enum class Kind : std::uint8_t { Path, Tokens, KeyValue, List };
 
   struct Nested;
+  // A list's items; from the thread's pool, as every attribute read makes and drops one.
+  using NestedList = std::vector<Nested, syntax::PoolAllocator<Nested>>;
 
   struct KeyValue {
     syntax::Path path;
@@ -47,7 +49,7 @@ class MetaItem {
     syntax::Delimiter delimiter = syntax::Delimiter::Parenthesis;
     // The group's spans: the whole group, its opening and its closing delimiter.
     syntax::DelimSpan span;
-    std::vector<Nested> items;
+    NestedList items;
   };
 
   // A list's items, by reference, in source order.
@@ -62,7 +64,7 @@ class MetaItem {
   // `,` that ends it (or at the end).
   static syntax::ParseResult<MetaItem> parse(syntax::ParseStream& input);
   // Reads items separated by `,` (a trailing one allowed) up to the end of `input`.
-  static syntax::ParseResult<std::vector<Nested>> parse_sequence(syntax::ParseStream& input);
+  static syntax::ParseResult<NestedList> parse_sequence(syntax::ParseStream& input);
   // Converts an attribute's argument: `#[a]`, `#[a(...)]` (any delimiter), `#[a = expr]`.
   static syntax::ParseResult<MetaItem> try_from(const syntax::Meta& meta);
   // One outer attribute `#[...]` given as tokens, parsed and converted.
@@ -140,7 +142,7 @@ class MetaItem::Items {
     const Nested* at_ = nullptr;
   };
 
-  explicit Items(const std::vector<Nested>& items) : items_(&items) {}
+  explicit Items(const NestedList& items) : items_(&items) {}
   iterator begin() const { return iterator(items_->data()); }
   iterator end() const { return iterator(items_->data() + items_->size()); }
   std::size_t size() const { return items_->size(); }
@@ -148,7 +150,7 @@ class MetaItem::Items {
   const MetaItem& operator[](std::size_t i) const { return (*items_)[i].item; }
 
  private:
-  const std::vector<Nested>* items_;
+  const NestedList* items_;
 };
 
 inline MetaItem::MetaItem(syntax::Path path) : value_(std::move(path)) {}
