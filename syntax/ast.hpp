@@ -58,7 +58,10 @@ class Box {
     Box(std::move(o)).swap(*this);
     return *this;
   }
-  ~Box() { reset(); }
+  // The test stays inline: most boxes of a tree (a segment's rare parts) are empty.
+  ~Box() {
+    if (p_) destroy(p_);
+  }
 
   explicit operator bool() const { return p_ != nullptr; }
   bool has_value() const { return p_ != nullptr; }
@@ -69,14 +72,15 @@ class Box {
   T* get() { return p_; }
   const T* get() const { return p_; }
   void reset() {
-    if (T* p = std::exchange(p_, nullptr)) {
-      p->~T();
-      pool::deallocate(p, sizeof(T));
-    }
+    if (T* p = std::exchange(p_, nullptr)) destroy(p);
   }
   void swap(Box& o) noexcept { std::swap(p_, o.p_); }
 
  private:
+  static void destroy(T* p) noexcept {
+    p->~T();
+    pool::deallocate(p, sizeof(T));
+  }
   template <class U>
   static T* make(U&& value) {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);

@@ -120,10 +120,10 @@ inline void unpoison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
 
 }  // namespace detail
 
-// Memory for `bytes` bytes, aligned as `::operator new` aligns (16 bytes).
-inline void* allocate(std::size_t bytes) {
-  if (bytes > kMaxSize) return ::operator new(bytes);
-  const std::size_t k = class_of(bytes);
+// A block of class `k` (below `kClasses`): `class_size(k)` bytes, aligned as `::operator new`
+// aligns (16 bytes). For a caller that keeps the class of its block and so need not work it
+// out again on release.
+inline void* allocate_class(std::size_t k) {
   detail::Cache& c = detail::cache;
   detail::FreeBlock* block = c.head[k];
   if (!block) return detail::allocate_slow(k);  // also where a fresh thread sets up
@@ -133,10 +133,8 @@ inline void* allocate(std::size_t bytes) {
   return block;
 }
 
-// Releases memory from `allocate` of a size in the same class as `bytes`.
-inline void deallocate(void* p, std::size_t bytes) noexcept {
-  if (bytes > kMaxSize) return ::operator delete(p);
-  const std::size_t k = class_of(bytes);
+// Releases a block of class `k`.
+inline void deallocate_class(void* p, std::size_t k) noexcept {
   detail::Cache& c = detail::cache;
   if (c.room[k] == 0) return detail::deallocate_slow(p, k);
   auto* block = static_cast<detail::FreeBlock*>(p);
@@ -144,6 +142,18 @@ inline void deallocate(void* p, std::size_t bytes) noexcept {
   c.head[k] = block;
   --c.room[k];
   detail::poison(block, class_size(k));
+}
+
+// Memory for `bytes` bytes, aligned as `::operator new` aligns (16 bytes).
+inline void* allocate(std::size_t bytes) {
+  if (bytes > kMaxSize) return ::operator new(bytes);
+  return allocate_class(class_of(bytes));
+}
+
+// Releases memory from `allocate` of a size in the same class as `bytes`.
+inline void deallocate(void* p, std::size_t bytes) noexcept {
+  if (bytes > kMaxSize) return ::operator delete(p);
+  deallocate_class(p, class_of(bytes));
 }
 
 // How many blocks of `bytes`' class this thread holds: for tests.

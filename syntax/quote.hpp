@@ -40,7 +40,15 @@
 // (nothing when empty), or a range of any of them (a sequence, for repetitions). A stream is
 // spliced in as its trees, not wrapped in a group. A hole left unfilled, a binding with no hole,
 // a sequence outside a repetition and sequences of unequal length are programming errors and
-// stop with `morvane::fatal`.
+// stop with `morvane::fatal`. A node is written by the node itself when the hole is filled, so
+// its tokens go straight into the output; the node must live through the `fill` call (every
+// temporary of the call's full expression does). Bindings listed in the order of the holes'
+// first appearance are matched fastest.
+//
+// Filling builds every template token in its final slot and allocates once per non-empty group:
+// each group's stream is reserved for what its level holds and written in place, and a
+// group whose only content is a hole filled by a stream shares that stream. A `TokenBuilder`
+// that takes many fills can plan its room up front (`reserve(template, times)`).
 //
 // C++ raw strings end at `)"`; a template that must contain those two characters in a row
 // takes another delimiter, `R"rs(...)rs"`.

@@ -239,6 +239,10 @@ struct alignas(TokenTree) TokenStream::Storage {
   std::atomic<std::uint32_t> refs;
   std::uint32_t size;
   std::uint32_t capacity;
+  // The pool class of the storage's memory (`kLarge`: from `::operator new`): kept in what
+  // would be padding, so a release need not work it out again.
+  std::uint32_t block_class;
+  static constexpr std::uint32_t kLarge = UINT32_MAX;
 
   TokenTree* trees() { return std::launder(reinterpret_cast<TokenTree*>(this + 1)); }
   const TokenTree* trees() const {
