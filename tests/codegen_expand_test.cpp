@@ -8,6 +8,7 @@
 // and read the diff before committing it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,15 +29,21 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-// Runs the tool on a fixture and returns what the golden file holds.
+// Runs the tool on a fixture and returns what the golden file holds. The capture files are
+// named by process too, so that test binaries of several builds may run side by side.
 std::string expand(const fs::path& fixture) {
-  fs::path out = fs::temp_directory_path() / ("morvane-expand-" + fixture.stem().string());
+  fs::path out = fs::temp_directory_path() /
+                 ("morvane-expand-" + std::to_string(getpid()) + "-" + fixture.stem().string());
   std::string command = std::string(MORVANE_TOOL) + " expand --tokens " + fixture.string() + " > " +
                         out.string() + ".out 2> " + out.string() + ".err";
   int status = std::system(command.c_str());
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return read_file(out.string() + ".out") + "--- stderr\n" + read_file(out.string() + ".err") +
-         "--- status " + std::to_string(code) + "\n";
+  std::string captured = read_file(out.string() + ".out") + "--- stderr\n" +
+                         read_file(out.string() + ".err") + "--- status " + std::to_string(code) +
+                         "\n";
+  fs::remove(out.string() + ".out");
+  fs::remove(out.string() + ".err");
+  return captured;
 }
 
 class Expand : public testing::TestWithParam<std::string> {};

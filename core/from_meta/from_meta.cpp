@@ -94,20 +94,39 @@ diagnostics::Result<MetaItem> meta_item_of(const syntax::Attribute& attr) {
   return std::move(item).value();
 }
 
-std::optional<diagnostics::Diagnostic> duplicate_attribute(
-    const AttributeName& name, std::span<const syntax::Attribute> attrs) {
+namespace {
+
+// The error for the second attribute that `matches`, named `name` in the message.
+template <class Matches>
+std::optional<diagnostics::Diagnostic> second_match(std::string_view name,
+                                                    std::span<const syntax::Attribute> attrs,
+                                                    Matches&& matches) {
   bool seen = false;
   for (const syntax::Attribute& attr : attrs) {
-    if (!name.matches(attr)) continue;
+    if (!matches(attr)) continue;
     if (seen) {
       std::string message = "duplicate invocation of `";
-      message += name.text();
+      message += name;
       message += "` attribute";
       return diagnostics::error(attr.span(), std::move(message));
     }
     seen = true;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<diagnostics::Diagnostic> duplicate_attribute(
+    const AttributeName& name, std::span<const syntax::Attribute> attrs) {
+  return second_match(name.text(), attrs,
+                      [&](const syntax::Attribute& attr) { return name.matches(attr); });
+}
+
+std::optional<diagnostics::Diagnostic> duplicate_attribute(
+    std::string_view name, const syntax::Path& path, std::span<const syntax::Attribute> attrs) {
+  return second_match(name, attrs,
+                      [&](const syntax::Attribute& attr) { return attribute_matches(attr, path); });
 }
 
 }  // namespace morvane::core::from_meta
