@@ -275,62 +275,125 @@ void Macro::to_tokens(TokenStream& out) const {
   out.push_back(delim_span.make(delimiter, tokens));
 }
 
-Type::Type(TypeReference p) : value_(Box<TypeReference>(std::move(p))) {}
-Type::Type(TypePtr p) : value_(Box<TypePtr>(std::move(p))) {}
-Type::Type(TypeSlice p) : value_(Box<TypeSlice>(std::move(p))) {}
-Type::Type(TypeArray p) : value_(Box<TypeArray>(std::move(p))) {}
-Type::Type(TypeTuple p) : value_(Box<TypeTuple>(std::move(p))) {}
-Type::Type(TypeBareFn p) : value_(Box<TypeBareFn>(std::move(p))) {}
-Type::Type(TypeImplTrait p) : value_(Box<TypeImplTrait>(std::move(p))) {}
-Type::Type(TypeTraitObject p) : value_(Box<TypeTraitObject>(std::move(p))) {}
-Type::Type(TypeNever p) : value_(Box<TypeNever>(std::move(p))) {}
-Type::Type(TypeInfer p) : value_(Box<TypeInfer>(std::move(p))) {}
-Type::Type(Macro p) : value_(Box<Macro>(std::move(p))) {}
-Type::Type(TypeParen p) : value_(Box<TypeParen>(std::move(p))) {}
-Type::Type(TypeGroup p) : value_(Box<TypeGroup>(std::move(p))) {}
+Type::Type(TypeReference p) { make<TypeReference>(std::move(p)); }
+Type::Type(TypePtr p) { make<TypePtr>(std::move(p)); }
+Type::Type(TypeSlice p) { make<TypeSlice>(std::move(p)); }
+Type::Type(TypeArray p) { make<TypeArray>(std::move(p)); }
+Type::Type(TypeTuple p) { make<TypeTuple>(std::move(p)); }
+Type::Type(TypeBareFn p) { make<TypeBareFn>(std::move(p)); }
+Type::Type(TypeImplTrait p) { make<TypeImplTrait>(std::move(p)); }
+Type::Type(TypeTraitObject p) { make<TypeTraitObject>(std::move(p)); }
+Type::Type(TypeNever p) { make<TypeNever>(std::move(p)); }
+Type::Type(TypeInfer p) { make<TypeInfer>(std::move(p)); }
+Type::Type(Macro p) { make<Macro>(std::move(p)); }
+Type::Type(TypeParen p) { make<TypeParen>(std::move(p)); }
+Type::Type(TypeGroup p) { make<TypeGroup>(std::move(p)); }
+
+namespace {
+
+// Calls `f` with a null pointer of the payload type of `kind`.
+template <class F>
+void with_payload_type(Type::Kind kind, F&& f) {
+  switch (kind) {
+    case Type::Kind::Path:
+      return f(static_cast<TypePath*>(nullptr));
+    case Type::Kind::Reference:
+      return f(static_cast<TypeReference*>(nullptr));
+    case Type::Kind::Ptr:
+      return f(static_cast<TypePtr*>(nullptr));
+    case Type::Kind::Slice:
+      return f(static_cast<TypeSlice*>(nullptr));
+    case Type::Kind::Array:
+      return f(static_cast<TypeArray*>(nullptr));
+    case Type::Kind::Tuple:
+      return f(static_cast<TypeTuple*>(nullptr));
+    case Type::Kind::BareFn:
+      return f(static_cast<TypeBareFn*>(nullptr));
+    case Type::Kind::ImplTrait:
+      return f(static_cast<TypeImplTrait*>(nullptr));
+    case Type::Kind::TraitObject:
+      return f(static_cast<TypeTraitObject*>(nullptr));
+    case Type::Kind::Never:
+      return f(static_cast<TypeNever*>(nullptr));
+    case Type::Kind::Infer:
+      return f(static_cast<TypeInfer*>(nullptr));
+    case Type::Kind::Macro:
+      return f(static_cast<Macro*>(nullptr));
+    case Type::Kind::Paren:
+      return f(static_cast<TypeParen*>(nullptr));
+    case Type::Kind::Group:
+      return f(static_cast<TypeGroup*>(nullptr));
+    case Type::Kind::Verbatim:
+      return f(static_cast<TokenStream*>(nullptr));
+  }
+}
+
+}  // namespace
+
+Type::Type(const Type& other) {
+  if (!other.payload_) {
+    kind_ = other.kind_;
+    return;
+  }
+  with_payload_type(other.kind_, [&]<class T>(T*) { make<T>(*other.as<T>()); });
+}
+
+void Type::destroy() noexcept {
+  with_payload_type(kind_, [&]<class T>(T*) {
+    static_cast<T*>(payload_)->~T();
+    pool::deallocate(payload_, sizeof(T));
+  });
+  payload_ = nullptr;
+  kind_ = Kind::Verbatim;
+}
+
+const TokenStream& Type::empty_tokens() {
+  static const TokenStream empty;
+  return empty;
+}
 
 Span Type::span() const {
   switch (kind()) {
     case Kind::Path: {
-      const TypePath& t = *std::get<Box<TypePath>>(value_);
+      const TypePath& t = *as<TypePath>();
       return t.qself ? t.qself->span() : t.path.span();
     }
     case Kind::Reference:
-      return std::get<Box<TypeReference>>(value_)->and_token.span();
+      return as<TypeReference>()->and_token.span();
     case Kind::Ptr:
-      return std::get<Box<TypePtr>>(value_)->star.span();
+      return as<TypePtr>()->star.span();
     case Kind::Slice:
-      return std::get<Box<TypeSlice>>(value_)->delim.open;
+      return as<TypeSlice>()->delim.open;
     case Kind::Array:
-      return std::get<Box<TypeArray>>(value_)->delim.open;
+      return as<TypeArray>()->delim.open;
     case Kind::Tuple:
-      return std::get<Box<TypeTuple>>(value_)->delim.open;
+      return as<TypeTuple>()->delim.open;
     case Kind::Paren:
-      return std::get<Box<TypeParen>>(value_)->delim.open;
+      return as<TypeParen>()->delim.open;
     case Kind::Group:
-      return std::get<Box<TypeGroup>>(value_)->delim.open;
+      return as<TypeGroup>()->delim.open;
     case Kind::BareFn: {
-      const TypeBareFn& t = *std::get<Box<TypeBareFn>>(value_);
+      const TypeBareFn& t = *as<TypeBareFn>();
       if (t.for_lifetimes) return t.for_lifetimes->span();
       if (t.unsafe_token) return t.unsafe_token->span();
       if (t.abi) return t.abi->extern_token.span();
       return t.fn_token.span();
     }
     case Kind::ImplTrait:
-      return std::get<Box<TypeImplTrait>>(value_)->impl_token.span();
+      return as<TypeImplTrait>()->impl_token.span();
     case Kind::Infer:
-      return std::get<Box<TypeInfer>>(value_)->underscore.span();
+      return as<TypeInfer>()->underscore.span();
     case Kind::TraitObject: {
-      const TypeTraitObject& t = *std::get<Box<TypeTraitObject>>(value_);
+      const TypeTraitObject& t = *as<TypeTraitObject>();
       if (t.dyn_token) return t.dyn_token->span();
       return t.bounds.empty() ? Span::call_site() : t.bounds.front().span();
     }
     case Kind::Never:
-      return std::get<Box<TypeNever>>(value_)->bang.span();
+      return as<TypeNever>()->bang.span();
     case Kind::Macro:
-      return std::get<Box<Macro>>(value_)->span();
+      return as<Macro>()->span();
     case Kind::Verbatim: {
-      const TokenStream& t = std::get<TokenStream>(value_);
+      const TokenStream& t = *get_if<TokenStream>();
       return t.empty() ? Span::call_site() : t.front().span();
     }
   }
@@ -345,13 +408,13 @@ void Type::to_tokens(TokenStream& out) const {
   };
   switch (kind()) {
     case Kind::Path: {
-      const TypePath& t = *std::get<Box<TypePath>>(value_);
+      const TypePath& t = *as<TypePath>();
       if (t.qself) t.qself->to_tokens(out);
       t.path.to_tokens(out);
       break;
     }
     case Kind::Reference: {
-      const TypeReference& t = *std::get<Box<TypeReference>>(value_);
+      const TypeReference& t = *as<TypeReference>();
       out.push_back(t.and_token);
       if (t.lifetime) t.lifetime->to_tokens(out);
       opt(out, t.mut_token);
@@ -359,19 +422,19 @@ void Type::to_tokens(TokenStream& out) const {
       break;
     }
     case Kind::Ptr: {
-      const TypePtr& t = *std::get<Box<TypePtr>>(value_);
+      const TypePtr& t = *as<TypePtr>();
       out.push_back(t.star);
       out.push_back(t.const_or_mut);
       elem_tokens(t.elem)(out);
       break;
     }
     case Kind::Slice: {
-      const TypeSlice& t = *std::get<Box<TypeSlice>>(value_);
+      const TypeSlice& t = *as<TypeSlice>();
       group(out, Delimiter::Bracket, t.delim, elem_tokens(t.elem));
       break;
     }
     case Kind::Array: {
-      const TypeArray& t = *std::get<Box<TypeArray>>(value_);
+      const TypeArray& t = *as<TypeArray>();
       group(out, Delimiter::Bracket, t.delim, [&](TokenStream& o) {
         elem_tokens(t.elem)(o);
         o.push_back(t.semi);
@@ -380,12 +443,12 @@ void Type::to_tokens(TokenStream& out) const {
       break;
     }
     case Kind::Tuple: {
-      const TypeTuple& t = *std::get<Box<TypeTuple>>(value_);
+      const TypeTuple& t = *as<TypeTuple>();
       group(out, Delimiter::Parenthesis, t.delim, [&](TokenStream& o) { t.elems.to_tokens(o); });
       break;
     }
     case Kind::BareFn: {
-      const TypeBareFn& t = *std::get<Box<TypeBareFn>>(value_);
+      const TypeBareFn& t = *as<TypeBareFn>();
       if (t.for_lifetimes) t.for_lifetimes->to_tokens(out);
       opt(out, t.unsafe_token);
       if (t.abi) t.abi->to_tokens(out);
@@ -398,38 +461,38 @@ void Type::to_tokens(TokenStream& out) const {
       break;
     }
     case Kind::ImplTrait: {
-      const TypeImplTrait& t = *std::get<Box<TypeImplTrait>>(value_);
+      const TypeImplTrait& t = *as<TypeImplTrait>();
       out.push_back(t.impl_token);
       t.bounds.to_tokens(out);
       break;
     }
     case Kind::TraitObject: {
-      const TypeTraitObject& t = *std::get<Box<TypeTraitObject>>(value_);
+      const TypeTraitObject& t = *as<TypeTraitObject>();
       opt(out, t.dyn_token);
       t.bounds.to_tokens(out);
       break;
     }
     case Kind::Never:
-      out.push_back(std::get<Box<TypeNever>>(value_)->bang);
+      out.push_back(as<TypeNever>()->bang);
       break;
     case Kind::Infer:
-      out.push_back(std::get<Box<TypeInfer>>(value_)->underscore);
+      out.push_back(as<TypeInfer>()->underscore);
       break;
     case Kind::Macro:
-      std::get<Box<Macro>>(value_)->to_tokens(out);
+      as<Macro>()->to_tokens(out);
       break;
     case Kind::Paren: {
-      const TypeParen& t = *std::get<Box<TypeParen>>(value_);
+      const TypeParen& t = *as<TypeParen>();
       group(out, Delimiter::Parenthesis, t.delim, elem_tokens(t.elem));
       break;
     }
     case Kind::Group: {
-      const TypeGroup& t = *std::get<Box<TypeGroup>>(value_);
+      const TypeGroup& t = *as<TypeGroup>();
       group(out, Delimiter::None, t.delim, elem_tokens(t.elem));
       break;
     }
     case Kind::Verbatim:
-      out.extend(std::get<TokenStream>(value_));
+      out.extend(*get_if<TokenStream>());
       break;
   }
 }

@@ -28,6 +28,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -529,10 +530,11 @@ struct TypeGroup {
   Box<Type> elem;
 };
 
-// A type: one payload per kind. The payloads are boxed (only a verbatim type's tokens are held
-// in place), so a type is small to move and a default one (an empty verbatim type) allocates
-// nothing; a field of a derive input has a type, and each of its generic arguments another.
-// Invariant: the box of the held kind is never null (the constructors make it).
+// A type: one payload per kind, held by pointer (a verbatim type's payload is its tokens), so
+// a type is small to move and a default one (an empty verbatim type) allocates nothing; a
+// field of a derive input has a type, and each of its generic arguments another. Copies are
+// deep. Invariant: the payload is null only for an empty verbatim type (the default, and what
+// a move leaves behind).
 struct Type {
  public:
   enum class Kind : std::uint8_t {
@@ -556,9 +558,7 @@ struct Type {
   Type() = default;
   // Out of line but for the commonest kind: the other payloads hold nodes (generic parameters,
   // bounds) that are not complete here.
-  Type(TypePath p) : value_(Box<TypePath>(std::move(p))) {}
-  // A path type already in its box (the parser fills the path in place).
-  Type(Box<TypePath> p) : value_(std::move(p)) {}
+  Type(TypePath p) { make<TypePath>(std::move(p)); }
   Type(TypeReference p);
   Type(TypePtr p);
   Type(TypeSlice p);
@@ -575,25 +575,48 @@ struct Type {
   // A type kept as written.
   static Type verbatim(TokenStream tokens) {
     Type t;
-    t.value_ = std::move(tokens);
+    t.make<TokenStream>(std::move(tokens));
     return t;
   }
 
-  Kind kind() const { return static_cast<Kind>(value_.index()); }
+  Type(const Type& other);
+  Type(Type&& other) noexcept
+      : kind_(std::exchange(other.kind_, Kind::Verbatim)),
+        payload_(std::exchange(other.payload_, nullptr)) {}
+  Type& operator=(const Type& other) {
+    if (this != &other) *this = Type(other);
+    return *this;
+  }
+  Type& operator=(Type&& other) noexcept {
+    if (this != &other) {
+      if (payload_) destroy();
+      kind_ = std::exchange(other.kind_, Kind::Verbatim);
+      payload_ = std::exchange(other.payload_, nullptr);
+    }
+    return *this;
+  }
+  ~Type() {
+    if (payload_) destroy();
+  }
+
+  Kind kind() const { return kind_; }
   // The payload when the type is of kind `T` (`TypePath`, ..., `Macro`, `TokenStream` for a
   // verbatim type), else null.
   template <class T>
   const T* get_if() const {
+    if (kind_ != kind_of<T>()) return nullptr;
     if constexpr (std::is_same_v<T, TokenStream>) {
-      return std::get_if<TokenStream>(&value_);
-    } else {
-      const Box<T>* b = std::get_if<Box<T>>(&value_);
-      return b ? b->get() : nullptr;
+      if (!payload_) return &empty_tokens();
     }
+    return static_cast<const T*>(payload_);
   }
   template <class T>
   T* get_if() {
-    return const_cast<T*>(std::as_const(*this).get_if<T>());
+    if (kind_ != kind_of<T>()) return nullptr;
+    if constexpr (std::is_same_v<T, TokenStream>) {
+      if (!payload_) make<TokenStream>(TokenStream());  // an empty one, made to be changed
+    }
+    return static_cast<T*>(payload_);
   }
   const TypePath* as_path() const { return get_if<TypePath>(); }
   TypePath* as_path() { return get_if<TypePath>(); }
@@ -603,12 +626,48 @@ struct Type {
   TokenStream to_token_stream() const;
 
  private:
-  // In the order of `Kind`.
-  std::variant<Box<TypePath>, Box<TypeReference>, Box<TypePtr>, Box<TypeSlice>, Box<TypeArray>,
-               Box<TypeTuple>, Box<TypeBareFn>, Box<TypeImplTrait>, Box<TypeTraitObject>,
-               Box<TypeNever>, Box<TypeInfer>, Box<Macro>, Box<TypeParen>, Box<TypeGroup>,
-               TokenStream>
-      value_{std::in_place_index<14>};
+  // The kind whose payload is `T`, in the order of `Kind`.
+  template <class T>
+  static constexpr Kind kind_of() {
+    using List = std::tuple<TypePath, TypeReference, TypePtr, TypeSlice, TypeArray, TypeTuple,
+                            TypeBareFn, TypeImplTrait, TypeTraitObject, TypeNever, TypeInfer, Macro,
+                            TypeParen, TypeGroup, TokenStream>;
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      std::size_t index = 0;
+      (void)((std::is_same_v<T, std::tuple_element_t<I, List>> && (index = I, true)) || ...);
+      return static_cast<Kind>(index);
+    }
+    (std::make_index_sequence<std::tuple_size_v<List>>());
+  }
+  template <class T>
+  const T* as() const {
+    return static_cast<const T*>(payload_);
+  }
+  // The payload is made in the thread's pool, as `Box` makes its node.
+  template <class T, class U>
+  void make(U&& value) {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    void* memory = pool::allocate(sizeof(T));
+    try {
+      new (memory) T(std::forward<U>(value));
+    } catch (...) {
+      pool::deallocate(memory, sizeof(T));
+      throw;
+    }
+    kind_ = kind_of<T>();
+    payload_ = memory;
+  }
+  // Destroys and frees the payload (which is not null); out of line, where every payload is
+  // complete.
+  void destroy() noexcept;
+  static const TokenStream& empty_tokens();
+
+  // A kind and a pointer to its payload rather than a variant of boxes: a type is made, moved
+  // and dropped at every step of the parser, and a move is then two words copied (the
+  // variant moved and destroyed through out-of-line visits). An empty verbatim type (the
+  // default) has no payload and allocates nothing.
+  Kind kind_ = Kind::Verbatim;
+  void* payload_ = nullptr;
 };
 
 // A type is moved whole at every step of the parser and held by every field, argument and

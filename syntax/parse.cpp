@@ -370,10 +370,10 @@ ParseResult<Type> continue_trait_object(ParseStream& input, TypeParamBound first
 // A type that starts with the path in `t`: a macro invocation, a bare trait object
 // `Trait + Send`, or the path type itself. Both of the others start with punctuation after
 // the path, `!` or `+`; any other next token leaves the path type as it is.
-ParseResult<Type> finish_path_type(ParseStream& input, Box<TypePath> t, bool allow_plus) {
+ParseResult<Type> finish_path_type(ParseStream& input, Type t, bool allow_plus) {
   const Punct* next = input.cursor().peek_punct();
-  if (!next || (next->as_char() != '!' && next->as_char() != '+')) return Type(std::move(t));
-  Path& path = t->path;
+  if (!next || (next->as_char() != '!' && next->as_char() != '+')) return t;
+  Path& path = t.as_path()->path;
   if (input.peek_punct('!') && !input.peek_punct("!=")) {
     bool plain = true;
     for (const PathSegment& s : path.segments) plain = plain && s.arguments.is_none();
@@ -393,11 +393,11 @@ ParseResult<Type> finish_path_type(ParseStream& input, Box<TypePath> t, bool all
     first.trait.path = std::move(path);
     return continue_trait_object(input, std::move(first));
   }
-  return Type(std::move(t));
+  return t;
 }
 
-// A new, empty path type in its box, for the parser to fill.
-Box<TypePath> new_path_type() { return Box<TypePath>(TypePath()); }
+// A new, empty path type, for the parser to fill.
+Type new_path_type() { return Type(TypePath()); }
 
 }  // namespace
 
@@ -411,8 +411,8 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
   // are keywords), so this commonest case is tested first.
   if (input.peek_ident()) {
     // Read into the path type it most often starts; the other forms take its parts out.
-    Box<TypePath> t = new_path_type();
-    PathSegment& first = t->path.segments.emplace_value();
+    Type t = new_path_type();
+    PathSegment& first = t.as_path()->path.segments.emplace_value();
     MORVANE_TRY(parse_path_segment_into(input, PathStyle::Type, first));
     bool assoc = first.arguments.kind != PathArguments::Kind::Parenthesized;
     if (assoc && cursor_single_eq(input.cursor())) {
@@ -440,7 +440,7 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
       arg.assoc = std::move(assoc);
       return {};
     }
-    MORVANE_TRY(continue_path_into(input, PathStyle::Type, t->path));
+    MORVANE_TRY(continue_path_into(input, PathStyle::Type, t.as_path()->path));
     arg.kind = GenericArgument::Kind::Type;
     arg.ty = MORVANE_TRY(finish_path_type(input, std::move(t), true));
     return {};
@@ -667,8 +667,8 @@ ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
   // form starts with `::` or a segment identifier. Only a none-delimited group must be tested
   // before it, as the path test looks through such a group.
   if (!input.peek_group(Delimiter::None) && peek_path_start(input)) {
-    Box<TypePath> t = new_path_type();
-    MORVANE_TRY(parse_path_into(input, PathStyle::Type, t->path));
+    Type t = new_path_type();
+    MORVANE_TRY(parse_path_into(input, PathStyle::Type, t.as_path()->path));
     return finish_path_type(input, std::move(t), allow_plus);
   }
   if (input.peek_group(Delimiter::None)) {
