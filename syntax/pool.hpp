@@ -57,9 +57,11 @@ namespace morvane::syntax::pool {
 
 // Sizes up to `kFineMax` fall into classes 16 bytes apart, larger ones up to `kMaxSize` into
 // four classes per doubling (at most a quarter wasted). Class 0 holds zero-byte requests. The
-// largest class still takes the top level of a big derive's output (about a thousand trees).
+// largest classes take the big arrays of a 1000-field derive (its output's top level, its list
+// of fields): given back to the C library, they made it shrink and regrow its heap, and fault
+// its pages in again, on every derive.
 inline constexpr std::size_t kFineMax = 512;
-inline constexpr std::size_t kMaxSize = 32 * 1024;
+inline constexpr std::size_t kMaxSize = 1024 * 1024;
 inline constexpr std::size_t kClasses =
     kFineMax / 16 + 1 + 4 * (std::bit_width(kMaxSize / kFineMax) - 1);
 

@@ -21,9 +21,10 @@ TEST(Pool, SizeClasses) {
   struct Case {
     std::size_t bytes, size;
   };
-  for (Case c : {Case{0, 16}, Case{1, 16}, Case{16, 16}, Case{17, 32}, Case{144, 144},
-                 Case{512, 512}, Case{513, 640}, Case{1000, 1024}, Case{1025, 1280},
-                 Case{4096, 4096}, Case{4097, 5120}, Case{32768, 32768}, Case{32769, 32769}}) {
+  for (Case c :
+       {Case{0, 16}, Case{1, 16}, Case{16, 16}, Case{17, 32}, Case{144, 144}, Case{512, 512},
+        Case{513, 640}, Case{1000, 1024}, Case{1025, 1280}, Case{4096, 4096}, Case{4097, 5120},
+        Case{32769, 40960}, Case{kMaxSize, kMaxSize}, Case{kMaxSize + 1, kMaxSize + 1}}) {
     EXPECT_EQ(good_size(c.bytes), c.size) << c.bytes;
   }
 }
@@ -59,9 +60,13 @@ TEST(Pool, LargeSizesBypassTheLists) {
   void* p = allocate(kMaxSize + 1);
   deallocate(p, kMaxSize + 1);
   EXPECT_EQ(cached(kMaxSize + 1), 0u);
+  // The largest class keeps one block: a second one goes back to the C library.
+  drain(kMaxSize);
   std::vector<void*> big;
-  for (int i = 0; i < 4; ++i) big.push_back(allocate(1 << 20));
-  for (void* q : big) deallocate(q, 1 << 20);
+  for (int i = 0; i < 2; ++i) big.push_back(allocate(kMaxSize));
+  for (void* q : big) deallocate(q, kMaxSize);
+  EXPECT_EQ(cached(kMaxSize), 1u);
+  drain(kMaxSize);
 }
 
 TEST(Pool, ABlockFreedOnAnotherThreadJoinsThatThreadsList) {
