@@ -26,6 +26,12 @@
 //   destructible thread-locals with constant initialization, so reading them after the guard's
 //   destructor (say, in a static's destructor on the main thread) is sound.
 // - Cached blocks are poisoned for AddressSanitizer, so a use after release is still caught.
+//
+// Trade-offs: a thread keeps what its largest derive freed, up to the budget per class (a
+// 1000-field derive frees about 3 MiB); blocks are never split or merged, so a thread whose
+// sizes shift keeps blocks of the old sizes until it exits. In a shared object (the host
+// library) each pool operation reaches the thread-local lists through the dynamic TLS lookup,
+// about ten instructions that a static link does not pay.
 #pragma once
 
 #include <array>
@@ -158,33 +164,5 @@ inline void deallocate(void* p, std::size_t bytes) noexcept {
 
 // How many blocks of `bytes`' class this thread holds: for tests.
 std::size_t cached(std::size_t bytes);
-
-// A standard allocator over the pool, for containers of small, short-lived arrays.
-template <class T>
-struct Allocator {
-  using value_type = T;
-  Allocator() = default;
-  template <class U>
-  Allocator(const Allocator<U>&) noexcept {}
-
-  T* allocate(std::size_t n) {
-    if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-      return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{alignof(T)}));
-    } else {
-      return static_cast<T*>(pool::allocate(n * sizeof(T)));
-    }
-  }
-  void deallocate(T* p, std::size_t n) noexcept {
-    if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-      ::operator delete (p, std::align_val_t{alignof(T)});
-    } else {
-      pool::deallocate(p, n * sizeof(T));
-    }
-  }
-  template <class U>
-  friend bool operator==(const Allocator&, const Allocator<U>&) noexcept {
-    return true;
-  }
-};
 
 }  // namespace morvane::syntax::pool

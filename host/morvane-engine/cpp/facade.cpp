@@ -214,7 +214,8 @@ void meta_select_attrs(Reader& in, Writer& out) {
     matching.push_back(&tokens);
   }
   if (one) {
-    if (auto duplicate = core::from_meta::duplicate_attribute(name, path, headers)) {
+    const core::from_meta::AttributeName matcher(name);
+    if (auto duplicate = core::from_meta::duplicate_attribute(matcher, headers)) {
       out.u8(kFailure);
       write_diagnostic(out, *duplicate);
       return;
