@@ -30,25 +30,30 @@ bool is_word_path_uncached(std::string_view name) {
   return (name != "_" && !syntax::is_keyword(name)) || syntax::is_path_keyword(name);
 }
 
-// The last short name this thread found to be a word path: a derive asks for the same name
-// for every field. Its own copy of the text (the caller's may not live), trivially destructible
-// and constant-initialized, so reading it costs no guard.
+// The last short name this thread found to be a word path, with its symbol: a derive asks for
+// the same name for every field. Its own copy of the text (the caller's may not live),
+// trivially destructible and constant-initialized, so reading it costs no guard.
 struct LastWord {
   static constexpr std::size_t kMax = 32;
   char text[kMax] = {};
   std::size_t size = 0;  // 0: none yet
+  syntax::Symbol symbol;
 };
 thread_local constinit LastWord last_word;
 
-bool is_word_path(std::string_view name) {
+// The symbol of `name` when it is a word path; interned once per thread for a repeated name.
+std::optional<syntax::Symbol> word_path_symbol(std::string_view name) {
   LastWord& last = last_word;
-  if (name.size() == last.size && std::string_view(last.text, last.size) == name) return true;
-  if (!is_word_path_uncached(name)) return false;
+  if (name.size() == last.size && std::string_view(last.text, last.size) == name)
+    return last.symbol;
+  if (!is_word_path_uncached(name)) return std::nullopt;
+  syntax::Symbol symbol = syntax::Symbol::intern(name);
   if (name.size() <= LastWord::kMax) {
     std::copy(name.begin(), name.end(), last.text);
     last.size = name.size();
+    last.symbol = symbol;
   }
-  return true;
+  return symbol;
 }
 
 }  // namespace
@@ -57,8 +62,8 @@ syntax::Path attribute_path(std::string_view name) {
   // Derives read an attribute name for every field, and the name is nearly always one plain
   // word such as "meta": build that path directly; everything else (and every failure, with
   // its message) goes the full way below.
-  if (is_word_path(name))
-    return syntax::Path::from_ident(syntax::Ident(name, syntax::Span::call_site()));
+  if (std::optional<syntax::Symbol> word = word_path_symbol(name))
+    return syntax::Path::from_ident(syntax::Ident(*word, syntax::Span::call_site()));
   Expected<syntax::Path, syntax::PathStrError> path = syntax::parse_path_str(name);
   if (path) return std::move(path).value();
   std::string message = "`";
@@ -75,17 +80,21 @@ bool attribute_matches(const syntax::Attribute& attr, const syntax::Path& path) 
 }
 
 AttributeName::AttributeName(std::string_view name) : name_(name) {
-  if (!is_word_path(name)) path_ = attribute_path(name);
+  if (std::optional<syntax::Symbol> word = word_path_symbol(name)) {
+    word_ = *word;
+  } else {
+    path_ = attribute_path(name);
+  }
 }
 
 bool AttributeName::matches(const syntax::Attribute& attr) const {
   if (path_) return attribute_matches(attr, *path_);
   // The path of the one word, compared as `Path`'s equality does: no leading `::`, one
-  // segment, the same identifier (not raw, the same text).
+  // segment, the same identifier (not raw, the same symbol).
   const syntax::Path& path = attr.path();
   if (path.leading_colon || path.segments.size() != 1) return false;
   const syntax::Ident& ident = path.segments.front().ident;
-  return !ident.is_raw() && ident.text() == name_;
+  return !ident.is_raw() && ident.symbol() == word_;
 }
 
 diagnostics::Result<MetaItem> meta_item_of(const syntax::Attribute& attr) {

@@ -55,9 +55,10 @@ bool attribute_matches(const syntax::Attribute& attr, const syntax::Path& path);
 
 // An attribute name made ready to match attributes with, as `attribute_path` and
 // `attribute_matches` would. A derive reads the same name for every field, and nearly always
-// it is one plain word such as "meta": such a name is matched by its text, with no path built
-// and no symbol interned. Any other name is read as a path once (a fatal error when it is not
-// one, as `attribute_path` says). The name's text must outlive the matcher.
+// it is one plain word such as "meta": such a name is matched by its symbol (which the thread
+// interns once for a name it sees again), with no path built. Any other name is read as a path
+// once (a fatal error when it is not one, as `attribute_path` says). The name's text must
+// outlive the matcher.
 class AttributeName {
  public:
   explicit AttributeName(std::string_view name);
@@ -66,6 +67,7 @@ class AttributeName {
 
  private:
   std::string_view name_;
+  syntax::Symbol word_;               // a plain word's symbol
   std::optional<syntax::Path> path_;  // none for a plain word
 };
 
