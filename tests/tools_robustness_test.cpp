@@ -3,7 +3,9 @@
 // in memory proportional to the file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -25,7 +27,9 @@ TEST(ToolRobustness, DeeplyNestedModules) {
   source += "#[derive(FromMeta)] struct S { a: u8 }";
   for (int i = 0; i < depth; ++i) source += " }";
   source += "\nstruct Top;\n";
-  const std::string file = testing::TempDir() + "/deep_modules.rs";
+  // Named by process, so that test binaries of several builds may run side by side.
+  const std::string base = testing::TempDir() + "/deep_modules." + std::to_string(getpid());
+  const std::string file = base + ".rs";
   std::ofstream(file, std::ios::binary) << source;
 
   std::string path;
@@ -40,8 +44,8 @@ TEST(ToolRobustness, DeeplyNestedModules) {
       {"expand", "impl ::morvane::FromMeta for S"},
   };
   for (const Case& c : cases) {
-    const std::string out = testing::TempDir() + "/deep_modules.out";
-    const std::string err = testing::TempDir() + "/deep_modules.err";
+    const std::string out = base + ".out";
+    const std::string err = base + ".err";
     std::string command =
         std::string(MORVANE_TOOL) + " " + c.command + " " + file + " > " + out + " 2> " + err;
     int status = std::system(command.c_str());
@@ -49,6 +53,7 @@ TEST(ToolRobustness, DeeplyNestedModules) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << c.command << ": " << read(err);
     EXPECT_NE(read(out).find(c.expected), std::string::npos) << c.command;
   }
+  for (const char* suffix : {".rs", ".out", ".err"}) std::remove((base + suffix).c_str());
 }
 
 }  // namespace

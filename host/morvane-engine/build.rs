@@ -3,9 +3,12 @@
 //!
 //! The engine is every `*.cpp` under the subsystem folders plus the bridge in `cpp/`. It is
 //! always compiled optimized (`-O2`): a derive runs inside the user's compiler, so a debug
-//! build of it would only slow their builds down. One compiler process runs per core that
-//! cargo grants this script, each on one group of the sources compiled as a single unit. No
-//! network, no CMake, nothing beyond the system's C++ compiler and `ar`.
+//! build of it would only slow their builds down. `-fno-semantic-interposition` lets the
+//! compiler inline and call the engine's own functions directly although they are built
+//! position-independent: nothing outside the shared object is meant to replace them. One
+//! compiler process runs per core that cargo grants this script, each on one group of the
+//! sources compiled as a single unit. No network, no CMake, nothing beyond the system's C++
+//! compiler and `ar`.
 //!
 //! Environment: `CXX` picks the compiler (default `c++`), `AR` the archiver (default `ar`),
 //! `MORVANE_CXXFLAGS` adds flags, `MORVANE_UNITY=0` compiles every file on its own.
@@ -41,7 +44,7 @@ fn main() {
     let cxx = env::var("CXX").unwrap_or_else(|_| "c++".into());
     let ar = env::var("AR").unwrap_or_else(|_| "ar".into());
     let mut flags: Vec<String> =
-        ["-std=c++20", "-O2", "-DNDEBUG", "-fPIC", "-g0", "-pipe"].iter().map(|s| s.to_string()).collect();
+        ["-std=c++20", "-O2", "-DNDEBUG", "-fPIC", "-fno-semantic-interposition", "-g0", "-pipe"].iter().map(|s| s.to_string()).collect();
     flags.push(format!("-I{}", root.display()));
     flags.push(format!("-I{}", bridge.display()));
     if let Ok(extra) = env::var("MORVANE_CXXFLAGS") {
