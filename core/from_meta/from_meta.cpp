@@ -24,36 +24,13 @@ bool is_ascii_ident(std::string_view name) {
 
 // For an ASCII word the lexer yields that one identifier at the call site and the path
 // grammar takes it as the only segment exactly when it is no keyword (nor `_`) or a path
-// keyword (`self`, `crate`, ...): such a name is a path of that one word.
-bool is_word_path_uncached(std::string_view name) {
-  if (!is_ascii_ident(name)) return false;
-  return (name != "_" && !syntax::is_keyword(name)) || syntax::is_path_keyword(name);
-}
-
-// The last short name this thread found to be a word path, with its symbol: a derive asks for
-// the same name for every field. Its own copy of the text (the caller's may not live),
-// trivially destructible and constant-initialized, so reading it costs no guard.
-struct LastWord {
-  static constexpr std::size_t kMax = 32;
-  char text[kMax] = {};
-  std::size_t size = 0;  // 0: none yet
-  syntax::Symbol symbol;
-};
-thread_local constinit LastWord last_word;
-
-// The symbol of `name` when it is a word path; interned once per thread for a repeated name.
+// keyword (`self`, `crate`, ...): such a name is a path of that one word, and its symbol is
+// returned.
 std::optional<syntax::Symbol> word_path_symbol(std::string_view name) {
-  LastWord& last = last_word;
-  if (name.size() == last.size && std::string_view(last.text, last.size) == name)
-    return last.symbol;
-  if (!is_word_path_uncached(name)) return std::nullopt;
-  syntax::Symbol symbol = syntax::Symbol::intern(name);
-  if (name.size() <= LastWord::kMax) {
-    std::copy(name.begin(), name.end(), last.text);
-    last.size = name.size();
-    last.symbol = symbol;
-  }
-  return symbol;
+  if (!is_ascii_ident(name)) return std::nullopt;
+  if ((name == "_" || syntax::is_keyword(name)) && !syntax::is_path_keyword(name))
+    return std::nullopt;
+  return syntax::Symbol::intern(name);
 }
 
 }  // namespace
