@@ -7,43 +7,24 @@
 //   MORVANE_UPDATE_GOLDEN=1 build/gcc/morvane_tests --gtest_filter='Expand*'
 // and read the diff before committing it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/tool_support.hpp"
+
+namespace morvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs the tool on a fixture and returns what the golden file holds. The capture files are
-// named by process too, so that test binaries of several builds may run side by side.
+// Runs the tool on a fixture and returns what the golden file holds.
 std::string expand(const fs::path& fixture) {
-  fs::path out = fs::temp_directory_path() /
-                 ("morvane-expand-" + std::to_string(getpid()) + "-" + fixture.stem().string());
-  std::string command = std::string(MORVANE_TOOL) + " expand --tokens " + fixture.string() + " > " +
-                        out.string() + ".out 2> " + out.string() + ".err";
-  int status = std::system(command.c_str());
-  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::string captured = read_file(out.string() + ".out") + "--- stderr\n" +
-                         read_file(out.string() + ".err") + "--- status " + std::to_string(code) +
-                         "\n";
-  fs::remove(out.string() + ".out");
-  fs::remove(out.string() + ".err");
-  return captured;
+  test::Captured run = test::capture(test::tool("expand --tokens " + fixture.string()));
+  return run.out + "--- stderr\n" + run.err + "--- status " + std::to_string(run.status) + "\n";
 }
 
 class Expand : public testing::TestWithParam<std::string> {};
@@ -59,7 +40,7 @@ TEST_P(Expand, MatchesGolden) {
     std::ofstream(golden, std::ios::binary) << actual;
     GTEST_SKIP() << "rewrote " << golden;
   }
-  EXPECT_EQ(actual, read_file(golden));
+  EXPECT_EQ(actual, test::read_file(golden.string()));
 }
 
 std::vector<std::string> fixtures() {
@@ -75,3 +56,4 @@ INSTANTIATE_TEST_SUITE_P(Golden, Expand, testing::ValuesIn(fixtures()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
+}  // namespace morvane

@@ -2,13 +2,12 @@
 // them (checked with the compiler when the cases were written), the errors, and the fixture.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "syntax/dump.hpp"
 #include "syntax/lexer.hpp"
+#include "tests/tool_support.hpp"
 
 namespace morvane::syntax {
 namespace {
@@ -249,33 +248,23 @@ TEST(Lexer, LexStrGivesEveryTokenTheSpanAndTreatsCrlfAsLf) {
   EXPECT_EQ((*r)[3].literal()->text(), "\"x\ny\"");
 }
 
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // tests/golden/lex/varied.txt is rustc's own listing of the fixture, written by the compiler
 // through shared/tools/rustc-lex: `rustc-lex tests/fixtures/varied.rs >
 // tests/golden/lex/varied.txt`.
 TEST(LexTool, FixtureListingEqualsTheCompilers) {
   std::string fixture = std::string(MORVANE_SOURCE_DIR) + "/tests/fixtures/varied.rs";
-  std::string out = testing::TempDir() + "/varied.lex.txt";
-  std::string command = std::string(MORVANE_TOOL) + " lex " + fixture + " > " + out;
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(read(out), read(std::string(MORVANE_SOURCE_DIR) + "/tests/golden/lex/varied.txt"));
+  test::Captured run = test::capture(test::tool("lex " + fixture));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            test::read_file(std::string(MORVANE_SOURCE_DIR) + "/tests/golden/lex/varied.txt"));
 }
 
 TEST(LexTool, ErrorGoesToStderrWithPosition) {
-  std::string in = testing::TempDir() + "/bad.rs";
-  std::string err = testing::TempDir() + "/bad.err";
-  std::ofstream(in) << "fn f() {\n  x )\n";
-  std::string command = std::string(MORVANE_TOOL) + " lex " + in + " 2> " + err;
-  int status = std::system(command.c_str());
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(read(err), "error: mismatched closing delimiter: `)`, the group opened with `{`\n--> " +
-                           in + ":2:5\n");
+  test::ScratchFile in("bad.rs", "fn f() {\n  x )\n");
+  test::Captured run = test::capture(test::tool("lex " + in.path()));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "error: mismatched closing delimiter: `)`, the group opened with `{`\n--> " +
+                         in.path() + ":2:5\n");
 }
 
 }  // namespace

@@ -2,23 +2,13 @@
 // any depth, without native recursion, and `morvane parse` keeps the module path of each item
 // in memory proportional to the file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-namespace {
+#include "tests/tool_support.hpp"
 
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+namespace morvane {
+namespace {
 
 TEST(ToolRobustness, DeeplyNestedModules) {
   const int depth = 100'000;
@@ -27,10 +17,7 @@ TEST(ToolRobustness, DeeplyNestedModules) {
   source += "#[derive(FromMeta)] struct S { a: u8 }";
   for (int i = 0; i < depth; ++i) source += " }";
   source += "\nstruct Top;\n";
-  // Named by process, so that test binaries of several builds may run side by side.
-  const std::string base = testing::TempDir() + "/deep_modules." + std::to_string(getpid());
-  const std::string file = base + ".rs";
-  std::ofstream(file, std::ios::binary) << source;
+  test::ScratchFile file("deep_modules.rs", source);
 
   std::string path;
   for (int i = 0; i < depth; ++i) path += "m::";
@@ -44,16 +31,12 @@ TEST(ToolRobustness, DeeplyNestedModules) {
       {"expand", "impl ::morvane::FromMeta for S"},
   };
   for (const Case& c : cases) {
-    const std::string out = base + ".out";
-    const std::string err = base + ".err";
-    std::string command =
-        std::string(MORVANE_TOOL) + " " + c.command + " " + file + " > " + out + " 2> " + err;
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << c.command << " died";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << c.command << ": " << read(err);
-    EXPECT_NE(read(out).find(c.expected), std::string::npos) << c.command;
+    test::Captured run = test::capture(test::tool(std::string(c.command) + " " + file.path()));
+    ASSERT_NE(run.status, -1) << c.command << " died";
+    EXPECT_EQ(run.status, 0) << c.command << ": " << run.err;
+    EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.command;
   }
-  for (const char* suffix : {".rs", ".out", ".err"}) std::remove((base + suffix).c_str());
 }
 
 }  // namespace
+}  // namespace morvane
