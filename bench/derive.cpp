@@ -7,33 +7,13 @@
 // counted by the counting operator new of this binary.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "bench/counting_new.hpp"
 #include "codegen/lib.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/quote.hpp"
-
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
-
-// g++ sees malloc'd memory reach free through the replaced operators and warns of a mismatch
-// that the replacement itself rules out.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -62,11 +42,10 @@ void BM_DeriveFromMeta(benchmark::State& state) {
   // The templates are lexed on their first use, here, before the timing starts.
   const double tokens = static_cast<double>(count_trees(codegen::derive_from_meta(input)));
   const std::uint64_t lexed_before = syntax::Template::lex_count();
-  const std::uint64_t allocs_before = allocations.load(std::memory_order_relaxed);
+  const std::uint64_t allocs_before = bench::allocation_count();
   for (auto _ : state) benchmark::DoNotOptimize(codegen::derive_from_meta(input));
-  state.counters["allocs"] =
-      static_cast<double>(allocations.load(std::memory_order_relaxed) - allocs_before) /
-      static_cast<double>(state.iterations());
+  state.counters["allocs"] = static_cast<double>(bench::allocation_count() - allocs_before) /
+                             static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * state.range(0));  // items = fields
   state.counters["tokens"] = tokens;
   state.counters["tokens_per_second"] =

@@ -5,31 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 #include <string>
 
+#include "bench/counting_new.hpp"
 #include "diagnostics/diagnostic.hpp"
 #include "diagnostics/line.hpp"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// g++ sees malloc'd memory reach free through the replaced operators and warns of a mismatch
-// that the replacement itself rules out.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -40,14 +21,14 @@ template <class Op>
 void measure(benchmark::State& state, Op op) {
   std::string out;
   out.reserve(1024);
-  long before = allocations.load();
+  const std::uint64_t before = bench::allocation_count();
   for (auto _ : state) {
     out.clear();
     op(out);
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] = benchmark::Counter(
+      static_cast<double>(bench::allocation_count() - before), benchmark::Counter::kAvgIterations);
 }
 
 void BM_StylePrefixSuffix(benchmark::State& state) {
