@@ -8,8 +8,6 @@
 // call site.
 #include "codegen/from_meta.hpp"
 
-#include <algorithm>
-#include <string_view>
 #include <vector>
 
 #include "codegen/naked.hpp"
@@ -100,27 +98,6 @@ const Template parameter_loop = Template(R"(
     Ok(Self { #INITS })
 )");
 
-// The field's name as a string literal, as `Literal::string(ident.to_string())` writes it. An
-// ASCII identifier (a raw one too) is letters, digits and `_`, which need no escape, so its
-// text is put together directly rather than checked and escaped character by character.
-Literal name_literal(const syntax::Ident& ident) {
-  const std::string_view name = ident.text();
-  char text[64];
-  const bool ascii = name.size() + 4 <= sizeof text &&
-                     std::all_of(name.begin(), name.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) return Literal::string(ident.to_string(), Span::call_site());
-  std::size_t n = 0;
-  text[n++] = '"';
-  if (ident.is_raw()) {
-    text[n++] = 'r';
-    text[n++] = '#';
-  }
-  n = static_cast<std::size_t>(std::copy(name.begin(), name.end(), text + n) - text);
-  text[n++] = '"';
-  return Literal::from_source(std::string_view(text, n), Span::call_site());
-}
-
 // What the pieces of one field need.
 struct FieldFacts {
   syntax::Ident ident;
@@ -144,7 +121,7 @@ diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fiel
     bool is_naked_field = MORVANE_TRY(is_naked(field->attrs));
     // Only named fields reach this callback: the derive admits named structs alone.
     const syntax::Ident& ident = *field->ident;
-    facts.push_back({ident, &field->ty, name_literal(ident), field.span(), is_naked_field});
+    facts.push_back({ident, &field->ty, Literal::string(ident.to_string(), Span::call_site()), field.span(), is_naked_field});
     naked += is_naked_field;
   }
 

@@ -248,14 +248,18 @@ std::string integer_text(Int value, std::string_view suffix) {
 }  // namespace
 
 Literal Literal::string(std::string_view value, Span span) {
-  // Rust strings are UTF-8 by construction; text that is not is a fault of the caller.
-  if (unicode::valid_utf8_prefix(value) != value.size()) fatal("Literal::string of invalid UTF-8");
-  std::string text = "\"";
-  text.reserve(value.size() + 2);
   // Printable ASCII other than `"` and `\` escapes to itself, and derives make such literals
-  // (field names, messages) for every field: copy it without decoding.
-  bool plain = std::all_of(value.begin(), value.end(),
-                           [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+  // (field names, messages) for every field: copy it without decoding. Being ASCII, it is
+  // valid UTF-8 as well.
+  const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  });
+  // Rust strings are UTF-8 by construction; text that is not is a fault of the caller.
+  if (!plain && unicode::valid_utf8_prefix(value) != value.size())
+    fatal("Literal::string of invalid UTF-8");
+  std::string text;
+  text.reserve(value.size() + 2);
+  text += '"';
   if (plain) {
     text += value;
   } else {
