@@ -357,18 +357,8 @@ class Filler {
             }
           }
           TokenStream inner;
-          const Compiled::Step* body = &s + 1;
-          if (s.end == i + 1) {
-            // An empty group: nothing to reserve or walk.
-          } else if (is_leaf(body->kind) && body->index == s.end - (i + 1)) {
-            // A body of leaves only is one run, written without walking it.
-            inner.reserve(body->index);
-            inner.append_with(body->index,
-                              [this, body](std::size_t k) noexcept { return leaf(body[k]); });
-          } else {
-            inner.reserve(level_size(s.index, s.holes_begin, s.holes_end, element));
-            run(i + 1, s.end, inner, element);
-          }
+          inner.reserve(level_size(s.index, s.holes_begin, s.holes_end, element));
+          run(i + 1, s.end, inner, element);
           out.append_with(1,
                           [&](std::size_t) { return Group(s.delimiter, std::move(inner), at_); });
           i = s.end;
