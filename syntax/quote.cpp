@@ -33,32 +33,14 @@ namespace {
 constexpr std::size_t kNodeGuess = 8;
 }  // namespace
 
-void Tokens::append_to(TokenStream& out) const {
-  switch (value_.index()) {
-    case 0:
-      return;
-    case 1:
-      out.append_with(1, [this](std::size_t) { return TokenTree(*std::get_if<Ident>(&value_)); });
-      return;
-    case 2:
-      out.append_with(1, [this](std::size_t) { return TokenTree(*std::get_if<Literal>(&value_)); });
-      return;
-    case 3:
-      out.append_with(1, [this](std::size_t) { return *std::get_if<TokenTree>(&value_); });
-      return;
-    case 4: {
-      // Not `extend`, which makes an empty stream share the other one and so drops a reserve
-      // made for more trees to come.
-      const TokenStream& stream = *std::get_if<TokenStream>(&value_);
-      out.append_with(stream.size(), [&stream](std::size_t k) noexcept { return stream[k]; });
-      return;
-    }
-    default: {
-      const Node& node = *std::get_if<Node>(&value_);
-      node.write(node.node, out);
-      return;
-    }
+void Tokens::append_many_to(TokenStream& out) const {
+  if (const TokenStream* stream = as_stream()) {
+    // Not `extend`, which makes an empty stream share the other one and so drops a reserve
+    // made for more trees to come.
+    out.append_with(stream->size(), [stream](std::size_t k) noexcept { return (*stream)[k]; });
+    return;
   }
+  if (const Node* node = std::get_if<Node>(&value_)) node->write(node->node, out);
 }
 
 std::size_t Tokens::size_hint() const {
@@ -365,12 +347,7 @@ class Filler {
           break;
         }
         case Kind::Hole: {
-          const Tokens& v = value(s.index, element);
-          if (v.is_tree()) {
-            out.append_with(1, [&v](std::size_t) noexcept { return v.tree(); });
-          } else {
-            v.append_to(out);
-          }
+          value(s.index, element).append_to(out);
           ++i;
           break;
         }

@@ -103,16 +103,31 @@ class Tokens {
     if (value) *this = Tokens(*value);
   }
 
-  void append_to(TokenStream& out) const;
+  // Inline for a single tree, the commonest value, which is made straight in its slot.
+  void append_to(TokenStream& out) const {
+    if (is_tree()) {
+      out.append_with(1, [this](std::size_t) noexcept { return tree(); });
+    } else {
+      append_many_to(out);
+    }
+  }
   // The number of trees `append_to` writes; for a node, which is only counted by writing it, a
   // typical size (what a reserve needs, not a promise).
   std::size_t size_hint() const;
+  // The stream itself when the value is one, so that a caller may share it instead of copying
+  // its trees; null otherwise.
+  const TokenStream* as_stream() const { return std::get_if<TokenStream>(&value_); }
+  TokenStream to_stream() const;
+  // The same value, holding its own tokens: a node is written out now.
+  Tokens owned() const;
+
+ private:
   // Whether the value is one tree, which `tree()` returns.
   bool is_tree() const {
     const std::size_t i = value_.index();
     return i >= 1 && i <= 3;
   }
-  // The value's one tree (`is_tree()`): how a template writes it straight into its slot.
+  // The value's one tree (`is_tree()`).
   TokenTree tree() const noexcept {
     switch (value_.index()) {
       case 1:
@@ -123,14 +138,9 @@ class Tokens {
         return *std::get_if<TokenTree>(&value_);
     }
   }
-  // The stream itself when the value is one, so that a caller may share it instead of copying
-  // its trees; null otherwise.
-  const TokenStream* as_stream() const { return std::get_if<TokenStream>(&value_); }
-  TokenStream to_stream() const;
-  // The same value, holding its own tokens: a node is written out now.
-  Tokens owned() const;
+  // `append_to` for a stream, a node or nothing.
+  void append_many_to(TokenStream& out) const;
 
- private:
   struct Node {
     const void* node;
     void (*write)(const void* node, TokenStream& out);
