@@ -488,52 +488,36 @@ std::size_t Template::width() const {
   return c.top_reserve + (c.top_holes_end - c.top_holes_begin);
 }
 
-namespace {
-
-// Hole names are a few characters: comparing them inline beats a call to `memcmp`.
-bool same_name(std::string_view a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void Template::append(TokenStream& out, std::size_t& room, Span at,
                       std::span<const Binding> bindings) const {
   const Compiled& c = compiled();
   auto fail = [&](const std::string& what) { fatal("template `" + c.excerpt + "`: " + what); };
 
-  // Hole index to binding. Call sites list their bindings in the order of the holes, and then
-  // each binding is checked against its own hole only; any other order takes the full match.
+  // Hole index to binding. Call sites list their bindings in the order of the holes, so each
+  // binding is first tried against the hole of its own position; only a binding out of that
+  // order is looked up among all the holes.
   constexpr std::size_t kInline = 16;
-  const Binding* inline_slots[kInline];
+  const Binding* inline_slots[kInline] = {};
   std::vector<const Binding*> heap_slots;
   const Binding** slots = inline_slots;
   const std::size_t holes = c.holes.size();
   if (holes > kInline) {
-    heap_slots.resize(holes);
+    heap_slots.assign(holes, nullptr);
     slots = heap_slots.data();
   }
-  bool in_order = bindings.size() == holes;
-  for (std::size_t i = 0; in_order && i < holes; ++i) {
-    in_order = same_name(bindings[i].name(), c.holes[i]);
-    slots[i] = &bindings[i];
+  for (std::size_t k = 0; k < bindings.size(); ++k) {
+    const Binding& b = bindings[k];
+    std::size_t hole = k;
+    if (hole >= holes || b.name() != c.holes[hole]) {
+      hole = static_cast<std::size_t>(std::find(c.holes.begin(), c.holes.end(), b.name()) -
+                                      c.holes.begin());
+      if (hole == holes) fail("there is no hole `#" + std::string(b.name()) + "` to fill");
+    }
+    if (slots[hole]) fail("hole `#" + std::string(b.name()) + "` is filled twice");
+    slots[hole] = &b;
   }
-  if (!in_order) {
-    std::fill(slots, slots + holes, nullptr);
-    for (const Binding& b : bindings) {
-      auto it = std::find(c.holes.begin(), c.holes.end(), b.name());
-      if (it == c.holes.end()) fail("there is no hole `#" + std::string(b.name()) + "` to fill");
-      const Binding*& slot = slots[it - c.holes.begin()];
-      if (slot) fail("hole `#" + std::string(b.name()) + "` is filled twice");
-      slot = &b;
-    }
-    for (std::size_t i = 0; i < holes; ++i) {
-      if (!slots[i]) fail("hole `#" + c.holes[i] + "` is not filled");
-    }
+  for (std::size_t i = 0; i < holes; ++i) {
+    if (!slots[i]) fail("hole `#" + c.holes[i] + "` is not filled");
   }
 
   Filler filler(c, at, slots);
