@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstddef>
 #include <type_traits>
+#include <vector>
 
 #include "syntax/fatal.hpp"
 #include "syntax/pool.hpp"
@@ -100,54 +100,29 @@ TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
 static_assert(std::is_trivially_destructible_v<Ident> && std::is_trivially_destructible_v<Punct> &&
               std::is_trivially_destructible_v<Literal> && std::is_trivially_destructible_v<Span>);
 
-// Every nested stream that the dying trees are the last owner of is taken out before its parent
-// dies, so no destructor recurses into a group, and the list of those still to destroy is kept
-// in the dying storages' own memory: nothing is allocated, whatever the shape of the trees.
-// Once a storage's trees are read, their memory is free, and pointer `k` (8 bytes) of its list
-// is written at byte `8k`, over trees already read (tree `i` is read before pointer `i + 1` at
-// most is written, and tree `i + 1` starts at byte `32(i + 1)`). Such a storage becomes a
-// pending one: pointer 0 links it to the pending storage it was taken from, `size` counts the
-// taken streams left, and it goes back to the pool once the last is taken. A reference count
-// seen at one is ours alone (no other owner is left to change it), so only a shared storage
-// pays for an atomic decrement.
+// Every nested stream that the dying trees are the last owner of is taken out onto a work list
+// before its parent dies, so no destructor recurses into a group. Most streams that die hold no
+// such group, and then the list is never allocated. A reference count seen at one is ours alone
+// (no other owner is left to change it), so only a shared storage pays for an atomic decrement.
 void TokenStream::release(Storage* storage) {
-  if (storage->refs.load(std::memory_order_acquire) != 1 &&
-      storage->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
-    return;
-  static_assert(sizeof(TokenTree) >= 2 * sizeof(Storage*) &&
-                alignof(TokenTree) >= alignof(Storage*));
-  const auto slot = [](Storage* s, std::uint32_t k) {
-    return reinterpret_cast<std::byte*>(s + 1) + k * sizeof(Storage*);
+  const auto last_owner = [](Storage* s) {
+    return s->refs.load(std::memory_order_acquire) == 1 ||
+           s->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
   };
-  const auto read = [&](Storage* s, std::uint32_t k) {
-    return *std::launder(reinterpret_cast<Storage**>(slot(s, k)));
-  };
-  Storage* pending = nullptr;  // the innermost storage with taken streams left
+  if (!last_owner(storage)) return;
+  std::vector<Storage*> work;
   while (true) {
     const TokenTree* trees = storage->trees();
-    std::uint32_t taken = 0;
     for (std::uint32_t i = 0, n = storage->size; i < n; ++i) {
       const Group* group = trees[i].group();
       if (!group) continue;
       Storage* inner = group->stream().storage_;
-      if (inner && (inner->refs.load(std::memory_order_acquire) == 1 ||
-                    inner->refs.fetch_sub(1, std::memory_order_acq_rel) == 1))
-        new (slot(storage, ++taken)) Storage*(inner);
+      if (inner && last_owner(inner)) work.push_back(inner);
     }
-    if (taken) {
-      new (slot(storage, 0)) Storage*(pending);
-      storage->size = taken;
-      pending = storage;
-    } else {
-      free(storage);
-    }
-    if (!pending) return;
-    storage = read(pending, pending->size);
-    if (--pending->size == 0) {
-      Storage* outer = read(pending, 0);
-      free(pending);
-      pending = outer;
-    }
+    free(storage);
+    if (work.empty()) return;
+    storage = work.back();
+    work.pop_back();
   }
 }
 
