@@ -339,10 +339,7 @@ Type::Type(const Type& other) {
 }
 
 void Type::destroy() noexcept {
-  with_payload_type(kind_, [&]<class T>(T*) {
-    static_cast<T*>(payload_)->~T();
-    pool::deallocate(payload_, sizeof(T));
-  });
+  with_payload_type(kind_, [&]<class T>(T*) { pool::destroy(static_cast<T*>(payload_)); });
   payload_ = nullptr;
   kind_ = Kind::Verbatim;
 }

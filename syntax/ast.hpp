@@ -78,20 +78,10 @@ class Box {
   void swap(Box& o) noexcept { std::swap(p_, o.p_); }
 
  private:
-  static void destroy(T* p) noexcept {
-    p->~T();
-    pool::deallocate(p, sizeof(T));
-  }
+  static void destroy(T* p) noexcept { pool::destroy(p); }
   template <class U>
   static T* make(U&& value) {
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    void* memory = pool::allocate(sizeof(T));
-    try {
-      return new (memory) T(std::forward<U>(value));
-    } catch (...) {
-      pool::deallocate(memory, sizeof(T));
-      throw;
-    }
+    return pool::make<T>(std::forward<U>(value));
   }
   T* p_ = nullptr;
 };
@@ -646,16 +636,8 @@ struct Type {
   // The payload is made in the thread's pool, as `Box` makes its node.
   template <class T, class U>
   void make(U&& value) {
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    void* memory = pool::allocate(sizeof(T));
-    try {
-      new (memory) T(std::forward<U>(value));
-    } catch (...) {
-      pool::deallocate(memory, sizeof(T));
-      throw;
-    }
+    payload_ = pool::make<T>(std::forward<U>(value));
     kind_ = kind_of<T>();
-    payload_ = memory;
   }
   // Destroys and frees the payload (which is not null); out of line, where every payload is
   // complete.

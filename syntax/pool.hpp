@@ -39,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MORVANE_POOL_ASAN 1
@@ -162,6 +163,26 @@ inline void* allocate(std::size_t bytes) {
 inline void deallocate(void* p, std::size_t bytes) noexcept {
   if (bytes > kMaxSize) return ::operator delete(p);
   deallocate_class(p, class_of(bytes));
+}
+
+// A `T` made from `args` in a block of the pool; given back by `destroy`.
+template <class T, class... Args>
+T* make(Args&&... args) {
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  void* memory = allocate(sizeof(T));
+  try {
+    return new (memory) T(std::forward<Args>(args)...);
+  } catch (...) {
+    deallocate(memory, sizeof(T));
+    throw;
+  }
+}
+
+// Destroys a `T` from `make` and gives its block back.
+template <class T>
+void destroy(T* p) noexcept {
+  p->~T();
+  deallocate(p, sizeof(T));
 }
 
 // How many blocks of `bytes`' class this thread holds: for tests.
