@@ -206,7 +206,7 @@ TokenStream tokens_between(Cursor from, Cursor to) {
   std::vector<TokenTree> trees;
   std::vector<Cursor> resume;
   Cursor c = from;
-  while (c.offset() < to.offset()) {
+  while (c < to) {
     auto t = c.token_tree();
     if (!t) {
       if (resume.empty()) break;
@@ -214,7 +214,7 @@ TokenStream tokens_between(Cursor from, Cursor to) {
       resume.pop_back();
       continue;
     }
-    if (t->second.offset() > to.offset()) {
+    if (to < t->second) {
       auto g = c.group(Delimiter::None);
       if (!g) break;
       resume.push_back(g->next);
