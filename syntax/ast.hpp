@@ -49,6 +49,8 @@ class Box {
  public:
   Box() = default;
   Box(T value) : p_(make(std::move(value))) {}
+  // A default `T` made in its place, for a parser to fill (no value moved in).
+  explicit Box(std::in_place_t) : p_(pool::make<T>()) {}
   Box(const Box& o) : p_(o.p_ ? make(*o.p_) : nullptr) {}
   Box(Box&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   Box& operator=(const Box& o) {
@@ -670,6 +672,13 @@ struct Type {
   Type(Macro p);
   Type(TypeParen p);
   Type(TypeGroup p);
+  // An empty path type for a parser to fill: the payload is made in its place, not moved in.
+  static Type new_path() {
+    Type t;
+    t.payload_ = pool::make<TypePath>();
+    t.kind_ = Kind::Path;
+    return t;
+  }
   // A type kept as written.
   static Type verbatim(TokenStream tokens) {
     Type t;

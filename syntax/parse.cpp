@@ -321,8 +321,7 @@ ParseResult<void> parse_path_segment_into(ParseStream& input, PathStyle style,
     if (turbofish || (style == PathStyle::Type && next->as_char() == '<' &&
                       !(next->is_joint() && cursor_punct(input.cursor().after_token(), '=')))) {
       segment.arguments.kind = PathArguments::Kind::AngleBracketed;
-      segment.arguments.angle_bracketed =
-          Box<AngleBracketedGenericArguments>(AngleBracketedGenericArguments());
+      segment.arguments.angle_bracketed = Box<AngleBracketedGenericArguments>(std::in_place);
       MORVANE_TRY(
           parse_angle_bracketed_args_into(input, turbofish, *segment.arguments.angle_bracketed));
     }
@@ -367,12 +366,13 @@ namespace {
 
 ParseResult<Type> continue_trait_object(ParseStream& input, TypeParamBound first);
 
-// A type that starts with the path in `t`: a macro invocation, a bare trait object
+// A type that starts with the path type in `t`: a macro invocation, a bare trait object
 // `Trait + Send`, or the path type itself. Both of the others start with punctuation after
-// the path, `!` or `+`; any other next token leaves the path type as it is.
-ParseResult<Type> finish_path_type(ParseStream& input, Type t, bool allow_plus) {
+// the path, `!` or `+`; any other next token leaves the path type as it is. The type is
+// finished in place: the path type read into its place is not moved out and back.
+ParseResult<void> finish_path_type(ParseStream& input, Type& t, bool allow_plus) {
   const Punct* next = input.cursor().peek_punct();
-  if (!next || (next->as_char() != '!' && next->as_char() != '+')) return t;
+  if (!next || (next->as_char() != '!' && next->as_char() != '+')) return {};
   Path& path = t.as_path()->path;
   if (input.peek_punct('!') && !input.peek_punct("!=")) {
     bool plain = true;
@@ -385,19 +385,17 @@ ParseResult<Type> finish_path_type(ParseStream& input, Type t, bool allow_plus) 
       mac.delim_span = DelimSpan::of(*g->group);
       mac.tokens = g->group->stream();
       input.set_cursor(g->next);
-      return Type(std::move(mac));
+      t = Type(std::move(mac));
+      return {};
     }
   }
   if (allow_plus && input.peek_punct('+')) {
     TypeParamBound first;
     first.trait.path = std::move(path);
-    return continue_trait_object(input, std::move(first));
+    t = MORVANE_TRY(continue_trait_object(input, std::move(first)));
   }
-  return t;
+  return {};
 }
-
-// A new, empty path type, for the parser to fill.
-Type new_path_type() { return Type(TypePath()); }
 
 }  // namespace
 
@@ -410,15 +408,17 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
   // cost linear time. A name is neither a lifetime nor a const argument (`true` and `false`
   // are keywords), so this commonest case is tested first.
   if (input.peek_ident()) {
-    // Read into the path type it most often starts; the other forms take its parts out.
-    Type t = new_path_type();
-    PathSegment& first = t.as_path()->path.segments.emplace_value();
+    // Read into the path type it most often starts, in its place in `arg`; the other forms
+    // take its parts out and leave `arg.ty` empty again.
+    arg.ty = Type::new_path();
+    PathSegment& first = arg.ty.as_path()->path.segments.emplace_value();
     MORVANE_TRY(parse_path_segment_into(input, PathStyle::Type, first));
     bool assoc = first.arguments.kind != PathArguments::Kind::Parenthesized;
     if (assoc && cursor_single_eq(input.cursor())) {
       AssocArgument assoc;
       assoc.ident = first.ident;
       assoc.generics = std::move(first.arguments.angle_bracketed);
+      arg.ty = Type();
       assoc.eq = *input.parse_punct('=');
       arg.assoc = std::move(assoc);
       if (peek_const_argument(input)) {
@@ -435,15 +435,15 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
       AssocArgument assoc;
       assoc.ident = first.ident;
       assoc.generics = std::move(first.arguments.angle_bracketed);
+      arg.ty = Type();
       assoc.colon = *input.parse_punct(':');
       assoc.bounds = MORVANE_TRY(parse_bounds(input));
       arg.assoc = std::move(assoc);
       return {};
     }
-    MORVANE_TRY(continue_path_into(input, PathStyle::Type, t.as_path()->path));
+    MORVANE_TRY(continue_path_into(input, PathStyle::Type, arg.ty.as_path()->path));
     arg.kind = GenericArgument::Kind::Type;
-    arg.ty = MORVANE_TRY(finish_path_type(input, std::move(t), true));
-    return {};
+    return finish_path_type(input, arg.ty, true);
   }
   if (auto after = cursor_after_lifetime(input.cursor()); after && !cursor_punct(*after, '+')) {
     arg.kind = GenericArgument::Kind::Lifetime;
@@ -661,16 +661,31 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
   return Type(std::move(t));
 }
 
-ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
+ParseResult<Type> parse_other_type(ParseStream& input, bool allow_plus);
+
+// A type, read into `out` (a path type, the commonest, in place: its payload is made there and
+// filled there).
+ParseResult<void> parse_type_into(ParseStream& input, Type& out, bool allow_plus) {
   NestingGuard guard = MORVANE_TRY(input.enter_nested());
-  // The commonest type, a path, is read first, before a `Type` to fill is even made: no other
-  // form starts with `::` or a segment identifier. Only a none-delimited group must be tested
-  // before it, as the path test looks through such a group.
+  // No other form starts with `::` or a segment identifier. Only a none-delimited group must be
+  // tested first, as the path test looks through such a group.
   if (!input.peek_group(Delimiter::None) && peek_path_start(input)) {
-    Type t = new_path_type();
-    MORVANE_TRY(parse_path_into(input, PathStyle::Type, t.as_path()->path));
-    return finish_path_type(input, std::move(t), allow_plus);
+    out = Type::new_path();
+    MORVANE_TRY(parse_path_into(input, PathStyle::Type, out.as_path()->path));
+    return finish_path_type(input, out, allow_plus);
   }
+  out = MORVANE_TRY(parse_other_type(input, allow_plus));
+  return {};
+}
+
+ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
+  Type t;
+  MORVANE_TRY(parse_type_into(input, t, allow_plus));
+  return t;
+}
+
+// A type that is not a path type, inside the nesting level its reader entered.
+ParseResult<Type> parse_other_type(ParseStream& input, bool allow_plus) {
   if (input.peek_group(Delimiter::None)) {
     ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::None));
     TypeGroup t;
@@ -926,15 +941,13 @@ ParseResult<void> parse_named_field_into(ParseStream& input, Field& f) {
   MORVANE_TRY(parse_visibility_into(input, f.vis));
   f.ident = MORVANE_TRY(input.parse_ident());
   f.colon = MORVANE_TRY(input.parse_punct(':'));
-  f.ty = MORVANE_TRY(parse_type(input));
-  return {};
+  return parse_type_into(input, f.ty, true);
 }
 
 ParseResult<void> parse_unnamed_field_into(ParseStream& input, Field& f) {
   f.attrs = MORVANE_TRY(parse_outer_attributes(input));
   MORVANE_TRY(parse_visibility_into(input, f.vis));
-  f.ty = MORVANE_TRY(parse_type(input));
-  return {};
+  return parse_type_into(input, f.ty, true);
 }
 
 // The fields of `g`, separated by `,`. There are about as many as there are `,` at the top
