@@ -309,10 +309,9 @@ ParseResult<ParenthesizedGenericArguments> parse_parenthesized_args(ParseStream&
   return args;
 }
 
-ParseResult<void> parse_path_segment_into(ParseStream& input, PathStyle style,
+// The arguments of a segment whose identifier is read, if any.
+ParseResult<void> parse_segment_arguments(ParseStream& input, PathStyle style,
                                           PathSegment& segment) {
-  segment.ident = MORVANE_TRY(parse_segment_ident(input));
-  if (style == PathStyle::Mod) return {};
   // Arguments start with `::<`, `<` (not `<=`) or a parenthesized group: one look at the next
   // token tells which tests can apply.
   if (const Punct* next = input.cursor().peek_punct()) {
@@ -332,6 +331,13 @@ ParseResult<void> parse_path_segment_into(ParseStream& input, PathStyle style,
     segment.arguments.parenthesized = MORVANE_TRY(parse_parenthesized_args(input));
   }
   return {};
+}
+
+ParseResult<void> parse_path_segment_into(ParseStream& input, PathStyle style,
+                                          PathSegment& segment) {
+  segment.ident = MORVANE_TRY(parse_segment_ident(input));
+  if (style == PathStyle::Mod) return {};
+  return parse_segment_arguments(input, style, segment);
 }
 
 // More segments after those already in `path`, each after a `::`.
@@ -397,6 +403,17 @@ ParseResult<void> finish_path_type(ParseStream& input, Type& t, bool allow_plus)
   return {};
 }
 
+// The rest of a path type after its first segment: more segments, and what makes it a macro
+// or a trait object. Each of those starts with `::`, `!` or `+`, so one look at the next token
+// settles what nearly every path type finds: none of them.
+ParseResult<void> finish_path_type_after_segment(ParseStream& input, Type& t, bool allow_plus) {
+  const Punct* next = input.cursor().peek_punct();
+  if (!next || (next->as_char() != ':' && next->as_char() != '!' && next->as_char() != '+'))
+    return {};
+  MORVANE_TRY(continue_path_into(input, PathStyle::Type, t.as_path()->path));
+  return finish_path_type(input, t, allow_plus);
+}
+
 }  // namespace
 
 namespace {
@@ -413,7 +430,10 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
     arg.ty = Type::new_path();
     PathSegment& first = arg.ty.as_path()->path.segments.emplace_value();
     MORVANE_TRY(parse_path_segment_into(input, PathStyle::Type, first));
-    bool assoc = first.arguments.kind != PathArguments::Kind::Parenthesized;
+    // The associated forms go on with `=` or `:`; one look at the next token tells.
+    const Punct* next = input.cursor().peek_punct();
+    bool assoc = next && (next->as_char() == '=' || next->as_char() == ':') &&
+                 first.arguments.kind != PathArguments::Kind::Parenthesized;
     if (assoc && cursor_single_eq(input.cursor())) {
       AssocArgument assoc;
       assoc.ident = first.ident;
@@ -441,9 +461,8 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
       arg.assoc = std::move(assoc);
       return {};
     }
-    MORVANE_TRY(continue_path_into(input, PathStyle::Type, arg.ty.as_path()->path));
     arg.kind = GenericArgument::Kind::Type;
-    return finish_path_type(input, arg.ty, true);
+    return finish_path_type_after_segment(input, arg.ty, true);
   }
   if (auto after = cursor_after_lifetime(input.cursor()); after && !cursor_punct(*after, '+')) {
     arg.kind = GenericArgument::Kind::Lifetime;
@@ -668,11 +687,22 @@ ParseResult<Type> parse_other_type(ParseStream& input, bool allow_plus);
 ParseResult<void> parse_type_into(ParseStream& input, Type& out, bool allow_plus) {
   NestingGuard guard = MORVANE_TRY(input.enter_nested());
   // No other form starts with `::` or a segment identifier. Only a none-delimited group must be
-  // tested first, as the path test looks through such a group.
-  if (!input.peek_group(Delimiter::None) && peek_path_start(input)) {
-    out = Type::new_path();
-    MORVANE_TRY(parse_path_into(input, PathStyle::Type, out.as_path()->path));
-    return finish_path_type(input, out, allow_plus);
+  // tested first, as the path tests look through such a group.
+  if (!input.peek_group(Delimiter::None)) {
+    // The commonest start, a segment's identifier, is taken as it is tested.
+    if (const Ident* ident = input.cursor().peek_ident(); ident && segment_ident(*ident)) {
+      out = Type::new_path();
+      PathSegment& first = out.as_path()->path.segments.emplace_value();
+      first.ident = *ident;
+      input.set_cursor(input.cursor().after_token());
+      MORVANE_TRY(parse_segment_arguments(input, PathStyle::Type, first));
+      return finish_path_type_after_segment(input, out, allow_plus);
+    }
+    if (cursor_colon2(input.cursor())) {
+      out = Type::new_path();
+      MORVANE_TRY(parse_path_into(input, PathStyle::Type, out.as_path()->path));
+      return finish_path_type(input, out, allow_plus);
+    }
   }
   out = MORVANE_TRY(parse_other_type(input, allow_plus));
   return {};
