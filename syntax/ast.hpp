@@ -702,8 +702,14 @@ struct Type {
     }
     return *this;
   }
+  // A path type, the commonest, is destroyed here rather than through the out-of-line switch
+  // over every kind.
   ~Type() {
-    if (payload_) destroy();
+    if (kind_ == Kind::Path) {
+      pool::destroy(static_cast<TypePath*>(payload_));
+    } else if (payload_) {
+      destroy();
+    }
   }
 
   Kind kind() const { return kind_; }

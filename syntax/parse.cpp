@@ -127,36 +127,50 @@ bool peek_const_argument(const ParseStream& input) {
 
 namespace {
 
-// An attribute's path: identifier segments, keywords included (`#[unsafe(no_mangle)]`).
-ParseResult<Path> parse_meta_path(ParseStream& input) {
-  Path path;
-  path.leading_colon = input.try_punct2("::");
+// An attribute's path, into `path` (an empty one): identifier segments, keywords included
+// (`#[unsafe(no_mangle)]`).
+ParseResult<void> parse_meta_path_into(ParseStream& input, Path& path) {
+  path.leading_colon = try_colon2(input);
   while (true) {
-    Ident ident = MORVANE_TRY(input.parse_any_ident());
-    path.segments.push_value(PathSegment{ident, {}});
-    if (!input.peek_punct("::")) break;
+    PathSegment& segment = path.segments.emplace_value();
+    segment.ident = MORVANE_TRY(input.parse_any_ident());
+    if (!cursor_colon2(input.cursor())) break;
     path.segments.push_punct(*input.parse_punct2("::"));
   }
-  return path;
+  return {};
 }
 
-// Into `meta`, a default one. The kind's payload is made in place and filled there.
+// Where an attribute's path read from `c` ends, if it reads: it takes the same tokens.
+Cursor skip_meta_path(Cursor c) {
+  if (cursor_colon2(c)) c = c.after_token().after_token();
+  while (c.peek_ident()) {
+    c = c.after_token();
+    if (!cursor_colon2(c)) break;
+    c = c.after_token().after_token();
+  }
+  return c;
+}
+
+// Into `meta`, a default one. What follows the path tells the kind, so the path is first
+// skipped on a cursor (a few tokens) and then read into its place in the kind's payload, which
+// is made in place: no path is moved from a local into the payload. A path that does not read
+// fails as it is read, whatever the kind chosen.
 ParseResult<void> parse_meta_into(ParseStream& input, Meta& meta) {
-  Path path = MORVANE_TRY(parse_meta_path(input));
-  if (auto g = input.cursor().any_group()) {
+  Cursor after = skip_meta_path(input.cursor());
+  if (auto g = after.any_group()) {
     MetaList& list = meta.value.emplace<MetaList>();
-    list.path = std::move(path);
+    MORVANE_TRY(parse_meta_path_into(input, list.path));
     list.delimiter = g->group->delimiter();
     list.delim_span = DelimSpan::of(*g->group);
     list.tokens = g->group->stream();
     input.set_cursor(g->next);
-  } else if (input.peek_punct('=')) {
+  } else if (cursor_punct(after, '=')) {
     MetaNameValue& nv = meta.value.emplace<MetaNameValue>();
-    nv.path = std::move(path);
+    MORVANE_TRY(parse_meta_path_into(input, nv.path));
     nv.eq = *input.parse_punct('=');
     nv.value = MORVANE_TRY(parse_expr(input));
   } else {
-    meta.value.emplace<Path>(std::move(path));
+    MORVANE_TRY(parse_meta_path_into(input, std::get<Path>(meta.value)));
   }
   return input.expect_end();
 }
@@ -180,12 +194,22 @@ ParseResult<Meta> parse_meta(ParseStream& input) {
   return meta;
 }
 
-ParseResult<std::vector<Attribute>> parse_outer_attributes(ParseStream& input) {
-  std::vector<Attribute> attrs;
+namespace {
+
+// Outer attributes appended to `attrs`, read where they are kept (a field's, an item's).
+ParseResult<void> parse_outer_attributes_into(ParseStream& input, std::vector<Attribute>& attrs) {
   while (input.peek_punct('#')) {
     Punct pound = *input.parse_punct('#');
     MORVANE_TRY(parse_attribute_into(input, pound, std::nullopt, attrs));
   }
+  return {};
+}
+
+}  // namespace
+
+ParseResult<std::vector<Attribute>> parse_outer_attributes(ParseStream& input) {
+  std::vector<Attribute> attrs;
+  MORVANE_TRY(parse_outer_attributes_into(input, attrs));
   return attrs;
 }
 
@@ -967,7 +991,7 @@ namespace {
 
 // Fields are read in place, into the list that holds them.
 ParseResult<void> parse_named_field_into(ParseStream& input, Field& f) {
-  f.attrs = MORVANE_TRY(parse_outer_attributes(input));
+  MORVANE_TRY(parse_outer_attributes_into(input, f.attrs));
   MORVANE_TRY(parse_visibility_into(input, f.vis));
   f.ident = MORVANE_TRY(input.parse_ident());
   f.colon = MORVANE_TRY(input.parse_punct(':'));
@@ -975,7 +999,7 @@ ParseResult<void> parse_named_field_into(ParseStream& input, Field& f) {
 }
 
 ParseResult<void> parse_unnamed_field_into(ParseStream& input, Field& f) {
-  f.attrs = MORVANE_TRY(parse_outer_attributes(input));
+  MORVANE_TRY(parse_outer_attributes_into(input, f.attrs));
   MORVANE_TRY(parse_visibility_into(input, f.vis));
   return parse_type_into(input, f.ty, true);
 }
@@ -1066,8 +1090,8 @@ ParseResult<void> parse_braced_item_head(ParseStream& input, DeriveInput& d) {
 
 ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
   DeriveInput d;
-  d.attrs = MORVANE_TRY(parse_outer_attributes(input));
-  d.vis = MORVANE_TRY(parse_visibility(input));
+  MORVANE_TRY(parse_outer_attributes_into(input, d.attrs));
+  MORVANE_TRY(parse_visibility_into(input, d.vis));
   Lookahead la = input.lookahead();
   bool is_union = input.peek_keyword("union") && input.peek_cursor(1).ident().has_value();
   if (la.keyword("struct")) {
