@@ -8,6 +8,8 @@
 // call site.
 #include "codegen/from_meta.hpp"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "codegen/naked.hpp"
@@ -86,12 +88,34 @@ const Template parameter_loop = Template(R"(
 
 // What the pieces of one field need.
 struct FieldFacts {
-  syntax::Ident ident;
+  const syntax::Ident* ident;
   const syntax::Type* ty;
   Literal name;
   Span span;
   bool naked;
 };
+
+// The string literal of a field's name, at the call site: `Literal::string(ident.to_string())`.
+// A name of printable ASCII other than `"` and `\` (every ASCII identifier, `r#` included)
+// escapes to itself, so its literal is written here in a stack buffer and interned directly;
+// that skips the `std::string` of `to_string`, the escape scan and the second string the
+// general path builds, about half its cost. Any other name takes the general path.
+Literal name_literal(const syntax::Ident& ident) {
+  const std::string_view text = ident.text();
+  const std::string_view raw = ident.is_raw() ? "r#" : "";
+  char buffer[64];
+  const std::size_t size = raw.size() + text.size() + 2;
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  });
+  if (!plain || size > sizeof buffer) return Literal::string(ident.to_string(), Span::call_site());
+  char* at = buffer;
+  *at++ = '"';
+  at = std::copy(raw.begin(), raw.end(), at);
+  at = std::copy(text.begin(), text.end(), at);
+  *at++ = '"';
+  return Literal::from_source(std::string_view(buffer, size), Span::call_site());
+}
 
 }  // namespace
 
@@ -100,15 +124,17 @@ TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
 }
 
 diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {
-  std::vector<FieldFacts> facts;
-  facts.reserve(fields.size());
+  // Only named fields reach this callback: the derive admits named structs alone, so the list
+  // exists and every field has a name. It is walked as the syntax list itself, which needs no
+  // vector of field views; the facts take the derive's pooled memory.
+  const syntax::Punctuated<syntax::Field>& list = *fields.fields();
+  std::vector<FieldFacts, syntax::PoolAllocator<FieldFacts>> facts;
+  facts.reserve(list.size());
   std::size_t naked = 0;
-  for (const core::Field& field : fields.iter()) {
-    bool is_naked_field = MORVANE_TRY(is_naked(field->attrs));
-    // Only named fields reach this callback: the derive admits named structs alone.
-    const syntax::Ident& ident = *field->ident;
-    facts.push_back({ident, &field->ty, Literal::string(ident.to_string(), Span::call_site()),
-                     field.span(), is_naked_field});
+  for (const syntax::Field& field : list) {
+    bool is_naked_field = MORVANE_TRY(is_naked(field.attrs));
+    facts.push_back(
+        {&*field.ident, &field.ty, name_literal(*field.ident), field.span(), is_naked_field});
     naked += is_naked_field;
   }
 
@@ -126,16 +152,16 @@ diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fiel
   inits.reserve(initializer, facts.size());
 
   body.fill(opening);
-  for (const FieldFacts& f : facts) body.at(f.span).fill(declaration, {{"FIELD", f.ident}});
+  for (const FieldFacts& f : facts) body.at(f.span).fill(declaration, {{"FIELD", *f.ident}});
   for (const FieldFacts& f : facts) {
     if (!f.naked) continue;
-    body.at(f.span).fill(naked_piece, {{"FIELD", f.ident}, {"TYPE", *f.ty}, {"NAME", f.name}});
+    body.at(f.span).fill(naked_piece, {{"FIELD", *f.ident}, {"TYPE", *f.ty}, {"NAME", f.name}});
   }
   for (const FieldFacts& f : facts) {
     if (!f.naked) {
-      keyed.at(f.span).fill(keyed_piece, {{"NAME", f.name}, {"FIELD", f.ident}, {"TYPE", *f.ty}});
+      keyed.at(f.span).fill(keyed_piece, {{"NAME", f.name}, {"FIELD", *f.ident}, {"TYPE", *f.ty}});
     }
-    inits.at(f.span).fill(initializer, {{"FIELD", f.ident}, {"NAME", f.name}});
+    inits.at(f.span).fill(initializer, {{"FIELD", *f.ident}, {"NAME", f.name}});
   }
   body.at(site).fill(parameter_loop, {{"KEYED", keyed.finish()}, {"INITS", inits.finish()}});
   return body.finish();
