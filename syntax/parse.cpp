@@ -301,9 +301,13 @@ ParseResult<void> parse_angle_bracketed_args_into(ParseStream& input, bool turbo
   args.lt = MORVANE_TRY(input.parse_punct('<'));
   while (!input.peek_punct('>')) {
     MORVANE_TRY(parse_generic_argument_into(input, args.args.emplace_value()));
-    std::optional<Punct> comma = MORVANE_TRY(parse_list_separator(input));
-    if (!comma) break;
-    args.args.push_punct(*comma);
+    // The separator, tested here for the two tokens that may follow (`parse_list_separator`
+    // words the error for anything else).
+    const Punct* next = input.cursor().peek_punct();
+    if (next && next->as_char() == '>') break;
+    if (!next || next->as_char() != ',') return unexpected(parse_list_separator(input).error());
+    args.args.push_punct(*next);
+    input.set_cursor(input.cursor().after_token());
   }
   args.gt = *input.parse_punct('>');
   return {};
@@ -448,12 +452,14 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
   // type path. The segment is read once, not tried and read again, so nested arguments
   // cost linear time. A name is neither a lifetime nor a const argument (`true` and `false`
   // are keywords), so this commonest case is tested first.
-  if (input.peek_ident()) {
+  if (const Ident* ident = input.cursor().peek_ident(); ident && is_plain_ident(*ident)) {
     // Read into the path type it most often starts, in its place in `arg`; the other forms
-    // take its parts out and leave `arg.ty` empty again.
+    // take its parts out and leave `arg.ty` empty again. The identifier, tested, is taken.
     arg.ty = Type::new_path();
     PathSegment& first = arg.ty.as_path()->path.segments.emplace_value();
-    MORVANE_TRY(parse_path_segment_into(input, PathStyle::Type, first));
+    first.ident = *ident;
+    input.set_cursor(input.cursor().after_token());
+    MORVANE_TRY(parse_segment_arguments(input, PathStyle::Type, first));
     // The associated forms go on with `=` or `:`; one look at the next token tells.
     const Punct* next = input.cursor().peek_punct();
     bool assoc = next && (next->as_char() == '=' || next->as_char() == ':') &&
