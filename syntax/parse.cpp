@@ -196,13 +196,21 @@ ParseResult<Meta> parse_meta(ParseStream& input) {
 
 namespace {
 
-// Outer attributes appended to `attrs`, read where they are kept (a field's, an item's).
-ParseResult<void> parse_outer_attributes_into(ParseStream& input, std::vector<Attribute>& attrs) {
+[[gnu::noinline]] ParseResult<void> parse_outer_attributes_at(ParseStream& input,
+                                                              std::vector<Attribute>& attrs) {
   while (input.peek_punct('#')) {
     Punct pound = *input.parse_punct('#');
     MORVANE_TRY(parse_attribute_into(input, pound, std::nullopt, attrs));
   }
   return {};
+}
+
+// Outer attributes appended to `attrs`, read where they are kept (a field's, an item's).
+// Inline for the test, as most fields have none.
+MORVANE_ALWAYS_INLINE ParseResult<void> parse_outer_attributes_into(ParseStream& input,
+                                                                    std::vector<Attribute>& attrs) {
+  if (!input.peek_punct('#')) return {};
+  return parse_outer_attributes_at(input, attrs);
 }
 
 }  // namespace
@@ -229,13 +237,9 @@ namespace {
 
 constexpr Symbol kPub = Symbol::reserved("pub");
 
-// Into `vis`, which is a default one.
-ParseResult<void> parse_visibility_into(ParseStream& input, Visibility& vis) {
-  if (!input.peek_keyword(kPub)) return {};
-  vis.pub_token = *input.cursor().peek_ident();
-  input.set_cursor(input.cursor().after_token());
-  vis.kind = Visibility::Kind::Public;
-  if (!input.peek_group(Delimiter::Parenthesis)) return {};
+// After `pub`, at a parenthesized group: a restriction, or a tuple field's type.
+[[gnu::noinline]] ParseResult<void> parse_visibility_restriction(ParseStream& input,
+                                                                 Visibility& vis) {
   auto g = input.cursor().group(Delimiter::Parenthesis);
   // `pub(crate)`, `pub(self)`, `pub(super)` hold exactly that word; `pub(in path)` starts with
   // `in`. Anything else in parentheses is not ours: `pub (u8, u16)` is a tuple field's type.
@@ -258,6 +262,17 @@ ParseResult<void> parse_visibility_into(ParseStream& input, Visibility& vis) {
     vis.path = Path::from_ident(MORVANE_TRY(group.content.parse_any_ident()));
   }
   return group.content.expect_end();
+}
+
+// Into `vis`, which is a default one. Inline but for a restriction: a field is read past its
+// visibility (nothing, or `pub`) without a call, which would cost more than the tests.
+MORVANE_ALWAYS_INLINE ParseResult<void> parse_visibility_into(ParseStream& input, Visibility& vis) {
+  if (!input.peek_keyword(kPub)) return {};
+  vis.pub_token = *input.cursor().peek_ident();
+  input.set_cursor(input.cursor().after_token());
+  vis.kind = Visibility::Kind::Public;
+  if (!input.peek_group(Delimiter::Parenthesis)) return {};
+  return parse_visibility_restriction(input, vis);
 }
 
 }  // namespace
@@ -338,8 +353,9 @@ ParseResult<ParenthesizedGenericArguments> parse_parenthesized_args(ParseStream&
 }
 
 // The arguments of a segment whose identifier is read, if any.
-ParseResult<void> parse_segment_arguments(ParseStream& input, PathStyle style,
-                                          PathSegment& segment) {
+// Out of line, behind the inline test below of whether arguments can start at all.
+[[gnu::noinline]] ParseResult<void> parse_segment_arguments_at(ParseStream& input, PathStyle style,
+                                                               PathSegment& segment) {
   // Arguments start with `::<`, `<` (not `<=`) or a parenthesized group: one look at the next
   // token tells which tests can apply.
   if (const Punct* next = input.cursor().peek_punct()) {
@@ -359,6 +375,18 @@ ParseResult<void> parse_segment_arguments(ParseStream& input, PathStyle style,
     segment.arguments.parenthesized = MORVANE_TRY(parse_parenthesized_args(input));
   }
   return {};
+}
+
+// Inline for the commonest case, a segment followed by none of `:`, `<` and a parenthesized
+// group (the last segment of nearly every path: `u8`, the `Vec` of `Vec<u8>`'s `>`), which
+// then costs a test and no call.
+MORVANE_ALWAYS_INLINE ParseResult<void> parse_segment_arguments(ParseStream& input, PathStyle style,
+                                                                PathSegment& segment) {
+  const Punct* next = input.cursor().peek_punct();
+  if (next ? next->as_char() != ':' && next->as_char() != '<'
+           : !input.peek_group(Delimiter::Parenthesis))
+    return {};
+  return parse_segment_arguments_at(input, style, segment);
 }
 
 ParseResult<void> parse_path_segment_into(ParseStream& input, PathStyle style,
@@ -434,12 +462,18 @@ ParseResult<void> finish_path_type(ParseStream& input, Type& t, bool allow_plus)
 // The rest of a path type after its first segment: more segments, and what makes it a macro
 // or a trait object. Each of those starts with `::`, `!` or `+`, so one look at the next token
 // settles what nearly every path type finds: none of them.
-ParseResult<void> finish_path_type_after_segment(ParseStream& input, Type& t, bool allow_plus) {
+[[gnu::noinline]] ParseResult<void> finish_path_type_rest(ParseStream& input, Type& t,
+                                                          bool allow_plus) {
+  MORVANE_TRY(continue_path_into(input, PathStyle::Type, t.as_path()->path));
+  return finish_path_type(input, t, allow_plus);
+}
+// Inline: the test is all that nearly every path type costs here.
+MORVANE_ALWAYS_INLINE ParseResult<void> finish_path_type_after_segment(ParseStream& input, Type& t,
+                                                                       bool allow_plus) {
   const Punct* next = input.cursor().peek_punct();
   if (!next || (next->as_char() != ':' && next->as_char() != '!' && next->as_char() != '+'))
     return {};
-  MORVANE_TRY(continue_path_into(input, PathStyle::Type, t.as_path()->path));
-  return finish_path_type(input, t, allow_plus);
+  return finish_path_type_rest(input, t, allow_plus);
 }
 
 }  // namespace
