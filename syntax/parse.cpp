@@ -481,6 +481,60 @@ MORVANE_ALWAYS_INLINE ParseResult<void> finish_path_type_after_segment(ParseStre
 namespace {
 
 // Into `arg`, a default one (so of kind `Type`).
+// After a name and its arguments in `first` (the first segment of `arg.ty`), at `=` or `:`:
+// an associated item constraint, read into `arg`, if it is one (true), else nothing read.
+// Out of line, as the generic argument reader's commonest path should not carry the frame of
+// these rarer forms.
+[[gnu::noinline]] ParseResult<bool> parse_assoc_argument(ParseStream& input, GenericArgument& arg,
+                                                         PathSegment& first) {
+  if (cursor_single_eq(input.cursor())) {
+    AssocArgument assoc;
+    assoc.ident = first.ident;
+    assoc.generics = std::move(first.arguments.angle_bracketed);
+    arg.ty = Type();
+    assoc.eq = *input.parse_punct('=');
+    arg.assoc = std::move(assoc);
+    if (peek_const_argument(input)) {
+      arg.kind = GenericArgument::Kind::AssocConst;
+      arg.expr = MORVANE_TRY(parse_const_tokens(input));
+    } else {
+      arg.kind = GenericArgument::Kind::AssocType;
+      arg.ty = MORVANE_TRY(parse_type(input));
+    }
+    return true;
+  }
+  if (cursor_single_colon(input.cursor())) {
+    arg.kind = GenericArgument::Kind::Constraint;
+    AssocArgument assoc;
+    assoc.ident = first.ident;
+    assoc.generics = std::move(first.arguments.angle_bracketed);
+    arg.ty = Type();
+    assoc.colon = *input.parse_punct(':');
+    assoc.bounds = MORVANE_TRY(parse_bounds(input));
+    arg.assoc = std::move(assoc);
+    return true;
+  }
+  return false;
+}
+
+// An argument that does not start with a name: a lifetime, a const argument or a type.
+[[gnu::noinline]] ParseResult<void> parse_unnamed_generic_argument(ParseStream& input,
+                                                                   GenericArgument& arg) {
+  if (auto after = cursor_after_lifetime(input.cursor()); after && !cursor_punct(*after, '+')) {
+    arg.kind = GenericArgument::Kind::Lifetime;
+    arg.lifetime = *input.parse_lifetime();
+    return {};
+  }
+  if (peek_const_argument(input)) {
+    arg.kind = GenericArgument::Kind::Const;
+    arg.expr = MORVANE_TRY(parse_const_tokens(input));
+    return {};
+  }
+  arg.kind = GenericArgument::Kind::Type;
+  arg.ty = MORVANE_TRY(parse_type(input));
+  return {};
+}
+
 ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgument& arg) {
   // `Item = T`, `Item<'a> = T`, `N = 3`, `Item: Bound`; otherwise the segment read starts a
   // type path. The segment is read once, not tried and read again, so nested arguments
@@ -498,49 +552,11 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
     const Punct* next = input.cursor().peek_punct();
     bool assoc = next && (next->as_char() == '=' || next->as_char() == ':') &&
                  first.arguments.kind != PathArguments::Kind::Parenthesized;
-    if (assoc && cursor_single_eq(input.cursor())) {
-      AssocArgument assoc;
-      assoc.ident = first.ident;
-      assoc.generics = std::move(first.arguments.angle_bracketed);
-      arg.ty = Type();
-      assoc.eq = *input.parse_punct('=');
-      arg.assoc = std::move(assoc);
-      if (peek_const_argument(input)) {
-        arg.kind = GenericArgument::Kind::AssocConst;
-        arg.expr = MORVANE_TRY(parse_const_tokens(input));
-      } else {
-        arg.kind = GenericArgument::Kind::AssocType;
-        arg.ty = MORVANE_TRY(parse_type(input));
-      }
-      return {};
-    }
-    if (assoc && cursor_single_colon(input.cursor())) {
-      arg.kind = GenericArgument::Kind::Constraint;
-      AssocArgument assoc;
-      assoc.ident = first.ident;
-      assoc.generics = std::move(first.arguments.angle_bracketed);
-      arg.ty = Type();
-      assoc.colon = *input.parse_punct(':');
-      assoc.bounds = MORVANE_TRY(parse_bounds(input));
-      arg.assoc = std::move(assoc);
-      return {};
-    }
+    if (assoc && MORVANE_TRY(parse_assoc_argument(input, arg, first))) return {};
     arg.kind = GenericArgument::Kind::Type;
     return finish_path_type_after_segment(input, arg.ty, true);
   }
-  if (auto after = cursor_after_lifetime(input.cursor()); after && !cursor_punct(*after, '+')) {
-    arg.kind = GenericArgument::Kind::Lifetime;
-    arg.lifetime = *input.parse_lifetime();
-    return {};
-  }
-  if (peek_const_argument(input)) {
-    arg.kind = GenericArgument::Kind::Const;
-    arg.expr = MORVANE_TRY(parse_const_tokens(input));
-    return {};
-  }
-  arg.kind = GenericArgument::Kind::Type;
-  arg.ty = MORVANE_TRY(parse_type(input));
-  return {};
+  return parse_unnamed_generic_argument(input, arg);
 }
 
 }  // namespace
