@@ -997,9 +997,11 @@ ParseResult<GenericParam> parse_generic_param(ParseStream& input) {
   return unexpected(la.error());
 }
 
-ParseResult<Generics> parse_generics(ParseStream& input) {
-  Generics g;
-  if (!input.peek_punct('<')) return g;
+namespace {
+
+// Into `g`, a default one in its place in the item.
+ParseResult<void> parse_generics_into(ParseStream& input, Generics& g) {
+  if (!input.peek_punct('<')) return {};
   g.lt = *input.parse_punct('<');
   while (!input.peek_punct('>')) {
     g.params.push_value(MORVANE_TRY(parse_generic_param(input)));
@@ -1008,6 +1010,14 @@ ParseResult<Generics> parse_generics(ParseStream& input) {
     g.params.push_punct(*comma);
   }
   g.gt = *input.parse_punct('>');
+  return {};
+}
+
+}  // namespace
+
+ParseResult<Generics> parse_generics(ParseStream& input) {
+  Generics g;
+  MORVANE_TRY(parse_generics_into(input, g));
   return g;
 }
 
@@ -1060,14 +1070,14 @@ ParseResult<void> parse_unnamed_field_into(ParseStream& input, Field& f) {
   return parse_type_into(input, f.ty, true);
 }
 
-// The fields of `g`, separated by `,`. There are about as many as there are `,` at the top
-// level of the group, so the list is allocated once for them rather than grown (a field is a
-// large node to move).
+// The fields of `g`, separated by `,`, into `fields` (an empty list: the list of the fields
+// node, filled where it stays). There are about as many as there are `,` at the top level of
+// the group, so the list is allocated once for them rather than grown (a field is a large node
+// to move).
 template <class F>
-ParseResult<Punctuated<Field>> parse_field_list(ParsedGroup& g, F&& field) {
+ParseResult<void> parse_field_list_into(ParsedGroup& g, Punctuated<Field>& fields, F&& field) {
   std::size_t commas = 0;
   for (const TokenTree& tree : g.group->stream()) commas += tree.is_punct(',');
-  Punctuated<Field> fields;
   ParseStream& in = g.content;
   if (!in.is_empty()) fields.reserve(commas + 1, commas);
   while (!in.is_empty()) {
@@ -1075,7 +1085,20 @@ ParseResult<Punctuated<Field>> parse_field_list(ParsedGroup& g, F&& field) {
     if (in.is_empty()) break;
     fields.push_punct(MORVANE_TRY(in.parse_punct(',')));
   }
-  return fields;
+  return {};
+}
+
+// Into `f`, a default one (the fields node in its place in the item).
+ParseResult<void> parse_fields_named_into(ParseStream& input, FieldsNamed& f) {
+  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Brace));
+  f.brace = g.span;
+  return parse_field_list_into(g, f.named, parse_named_field_into);
+}
+
+ParseResult<void> parse_fields_unnamed_into(ParseStream& input, FieldsUnnamed& f) {
+  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
+  f.paren = g.span;
+  return parse_field_list_into(g, f.unnamed, parse_unnamed_field_into);
 }
 
 }  // namespace
@@ -1093,18 +1116,14 @@ ParseResult<Field> parse_unnamed_field(ParseStream& input) {
 }
 
 ParseResult<FieldsNamed> parse_fields_named(ParseStream& input) {
-  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Brace));
   FieldsNamed f;
-  f.brace = g.span;
-  f.named = MORVANE_TRY(parse_field_list(g, parse_named_field_into));
+  MORVANE_TRY(parse_fields_named_into(input, f));
   return f;
 }
 
 ParseResult<FieldsUnnamed> parse_fields_unnamed(ParseStream& input) {
-  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
   FieldsUnnamed f;
-  f.paren = g.span;
-  f.unnamed = MORVANE_TRY(parse_field_list(g, parse_unnamed_field_into));
+  MORVANE_TRY(parse_fields_unnamed_into(input, f));
   return f;
 }
 
@@ -1113,9 +1132,9 @@ ParseResult<Variant> parse_variant(ParseStream& input) {
   v.attrs = MORVANE_TRY(parse_outer_attributes(input));
   v.ident = MORVANE_TRY(input.parse_ident());
   if (input.peek_group(Delimiter::Brace)) {
-    v.fields.value = MORVANE_TRY(parse_fields_named(input));
+    MORVANE_TRY(parse_fields_named_into(input, v.fields.value.emplace<FieldsNamed>()));
   } else if (input.peek_group(Delimiter::Parenthesis)) {
-    v.fields.value = MORVANE_TRY(parse_fields_unnamed(input));
+    MORVANE_TRY(parse_fields_unnamed_into(input, v.fields.value.emplace<FieldsUnnamed>()));
   }
   if (input.peek_punct('=')) {
     v.eq = *input.parse_punct('=');
@@ -1133,7 +1152,7 @@ namespace {
 // where clause has been read).
 ParseResult<void> parse_braced_item_head(ParseStream& input, DeriveInput& d) {
   d.ident = MORVANE_TRY(input.parse_ident());
-  d.generics = MORVANE_TRY(parse_generics(input));
+  MORVANE_TRY(parse_generics_into(input, d.generics));
   d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
   if (input.peek_group(Delimiter::Brace)) return {};
   Lookahead body = input.lookahead();
@@ -1144,30 +1163,33 @@ ParseResult<void> parse_braced_item_head(ParseStream& input, DeriveInput& d) {
 
 }  // namespace
 
-ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
-  DeriveInput d;
+namespace {
+
+// Into `d`, a default one: the item is read where it stays (the caller's result), its data and
+// fields made in their places, so no large node is moved on the way up.
+ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
   MORVANE_TRY(parse_outer_attributes_into(input, d.attrs));
   MORVANE_TRY(parse_visibility_into(input, d.vis));
   Lookahead la = input.lookahead();
   bool is_union = input.peek_keyword("union") && input.peek_cursor(1).ident().has_value();
   if (la.keyword("struct")) {
-    DataStruct s;
+    DataStruct& s = std::get<DataStruct>(d.data);  // the default alternative
     s.struct_token = *input.parse_keyword("struct");
     d.ident = MORVANE_TRY(input.parse_ident());
-    d.generics = MORVANE_TRY(parse_generics(input));
+    MORVANE_TRY(parse_generics_into(input, d.generics));
     d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
     // The body: the lookahead that words the error is only made when none of the forms is
     // there (it names them in this order).
     bool no_where = !d.generics.where_clause;
     if (no_where && input.peek_group(Delimiter::Parenthesis)) {
-      s.fields.value = MORVANE_TRY(parse_fields_unnamed(input));
+      MORVANE_TRY(parse_fields_unnamed_into(input, s.fields.value.emplace<FieldsUnnamed>()));
       d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
       Lookahead end = input.lookahead();
       if (!d.generics.where_clause) end.keyword("where");
       if (!end.punct(';')) return unexpected(end.error());
       s.semi = *input.parse_punct(';');
     } else if (input.peek_group(Delimiter::Brace)) {
-      s.fields.value = MORVANE_TRY(parse_fields_named(input));
+      MORVANE_TRY(parse_fields_named_into(input, s.fields.value.emplace<FieldsNamed>()));
     } else if (input.peek_punct(';')) {
       s.semi = *input.parse_punct(';');
     } else {
@@ -1180,11 +1202,10 @@ ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
       body.punct(';');
       return unexpected(body.error());
     }
-    d.data = std::move(s);
-    return d;
+    return {};
   }
   if (la.keyword("enum")) {
-    DataEnum e;
+    DataEnum& e = d.data.emplace<DataEnum>();
     e.enum_token = *input.parse_keyword("enum");
     MORVANE_TRY(parse_braced_item_head(input, d));
     ParsedGroup g = *input.parse_group(Delimiter::Brace);
@@ -1194,18 +1215,23 @@ ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
       if (g.content.is_empty()) break;
       e.variants.push_punct(MORVANE_TRY(g.content.parse_punct(',')));
     }
-    d.data = std::move(e);
-    return d;
+    return {};
   }
   if (la.peek(is_union, "`union`")) {
-    DataUnion u;
+    DataUnion& u = d.data.emplace<DataUnion>();
     u.union_token = *input.parse_keyword("union");
     MORVANE_TRY(parse_braced_item_head(input, d));
-    u.fields = MORVANE_TRY(parse_fields_named(input));
-    d.data = std::move(u);
-    return d;
+    return parse_fields_named_into(input, u.fields);
   }
   return unexpected(la.error());
+}
+
+}  // namespace
+
+ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
+  DeriveInput d;
+  MORVANE_TRY(parse_derive_input_into(input, d));
+  return d;
 }
 
 namespace {
@@ -1261,8 +1287,17 @@ ParseResult<ItemImpl> parse_item_impl(ParseStream& input) {
 
 // ---- entry points ----
 
+// The item is read into the result itself (made with a default item in place, returned by
+// name from one exit): a derive input is a large node, and each move of it costs about as much
+// as reading a field.
 ParseResult<DeriveInput> parse_derive_input(const TokenStream& tokens) {
-  return parse_all(tokens, [](ParseStream& s) { return parse_derive_input(s); });
+  TokenBuffer buffer(tokens);
+  ParseStream input(buffer);
+  ParseResult<DeriveInput> result(std::in_place);
+  ParseResult<void> read = parse_derive_input_into(input, *result);
+  if (read) read = input.expect_end();
+  if (!read) result = unexpected(std::move(read).error());
+  return result;
 }
 
 ParseResult<ItemImpl> parse_item_impl(const TokenStream& tokens) {
