@@ -168,7 +168,8 @@ ParseResult<void> parse_meta_into(ParseStream& input, Meta& meta) {
     MetaNameValue& nv = meta.value.emplace<MetaNameValue>();
     MORVANE_TRY(parse_meta_path_into(input, nv.path));
     nv.eq = *input.parse_punct('=');
-    nv.value = MORVANE_TRY(parse_expr(input));
+    nv.value = Box<Expr>(std::in_place);
+    MORVANE_TRY(parse_expr_into(input, *nv.value));
   } else {
     MORVANE_TRY(parse_meta_path_into(input, std::get<Path>(meta.value)));
   }
@@ -1172,9 +1173,14 @@ ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
   MORVANE_TRY(parse_visibility_into(input, d.vis));
   Lookahead la = input.lookahead();
   bool is_union = input.peek_keyword("union") && input.peek_cursor(1).ident().has_value();
-  if (la.keyword("struct")) {
+  // The item keywords by their symbols (no text compared); `la.peek` records them under the
+  // names `Lookahead::keyword` gives.
+  constexpr Symbol kStruct = Symbol::reserved("struct");
+  constexpr Symbol kEnum = Symbol::reserved("enum");
+  if (la.peek(input.peek_keyword(kStruct), "`struct`")) {
     DataStruct& s = std::get<DataStruct>(d.data);  // the default alternative
-    s.struct_token = *input.parse_keyword("struct");
+    s.struct_token = *input.cursor().peek_ident();
+    input.set_cursor(input.cursor().after_token());
     d.ident = MORVANE_TRY(input.parse_ident());
     MORVANE_TRY(parse_generics_into(input, d.generics));
     d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
@@ -1204,7 +1210,7 @@ ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
     }
     return {};
   }
-  if (la.keyword("enum")) {
+  if (la.peek(input.peek_keyword(kEnum), "`enum`")) {
     DataEnum& e = d.data.emplace<DataEnum>();
     e.enum_token = *input.parse_keyword("enum");
     MORVANE_TRY(parse_braced_item_head(input, d));
