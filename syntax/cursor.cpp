@@ -20,13 +20,6 @@ static_assert(static_cast<int>(Entry::Kind::Group) == static_cast<int>(TokenTree
               static_cast<int>(Entry::Kind::Punct) == static_cast<int>(TokenTree::Kind::Punct) &&
               static_cast<int>(Entry::Kind::Literal) == static_cast<int>(TokenTree::Kind::Literal));
 
-Entry::Kind entry_kind(const TokenTree& tree) {
-  auto kind = static_cast<Entry::Kind>(tree.kind());
-  if (kind == Entry::Kind::Group && tree.group()->delimiter() == Delimiter::None)
-    return Entry::Kind::NoneGroup;
-  return kind;
-}
-
 // A stack whose first levels need no allocation: real token trees nest a few levels deep, and
 // a buffer is built for every attribute, so the flattening should not allocate for its stack;
 // deeper levels (any depth is allowed) go to the heap.
@@ -107,12 +100,15 @@ TokenBuffer::TokenBuffer(TokenStream stream, Span end_span) : stream_(std::move(
     const TokenTree* group = nullptr;
     while (next != top.end) {
       const TokenTree& tree = *next++;
-      Entry::Kind kind = entry_kind(tree);
-      *out++ = {kind, 0, &tree};
-      if (kind == Entry::Kind::Group || kind == Entry::Kind::NoneGroup) {
-        group = &tree;
-        break;
+      auto kind = static_cast<Entry::Kind>(tree.kind());  // a token's entry kind is its kind
+      if (kind != Entry::Kind::Group) [[likely]] {
+        *out++ = {kind, 0, &tree};
+        continue;
       }
+      if (tree.group()->delimiter() == Delimiter::None) kind = Entry::Kind::NoneGroup;
+      *out++ = {kind, 0, &tree};
+      group = &tree;
+      break;
     }
     top.next = next;
     if (group) {
