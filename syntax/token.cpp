@@ -181,21 +181,9 @@ void TokenStream::extend(const TokenStream& other) {
   }
 }
 
-void TokenStream::reserve(std::size_t n) {
-  if (!storage_ && n == 0) return;
-  if (storage_ && storage_->refs.load(std::memory_order_acquire) == 1 && storage_->capacity >= n)
-    return;
+void TokenStream::reserve_more(std::size_t n) {
+  if (storage_->refs.load(std::memory_order_acquire) == 1 && storage_->capacity >= n) return;
   own_with_capacity(std::max(n, size()));
-}
-
-// --- TokenTree -------------------------------------------------------------------------------
-
-Span TokenTree::span() const {
-  return std::visit([](const auto& t) { return t.span(); }, value_);
-}
-
-void TokenTree::set_span(Span span) {
-  std::visit([span](auto& t) { t.set_span(span); }, value_);
 }
 
 // --- Ident -----------------------------------------------------------------------------------
