@@ -110,7 +110,7 @@ struct FieldFacts {
 }  // namespace
 
 TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
-  return function.fill(Span::call_site(), {{"BODY", body}});
+  return function.fill(Span::call_site(), {{"BODY", std::move(body)}});
 }
 
 diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {

@@ -110,6 +110,9 @@ struct Template::Compiled {
   std::vector<TokenTree> images;
   std::vector<TokenTree> separator_images;
   std::vector<std::string> holes;
+  // Per hole, whether the template writes it exactly once (once, and not in a repetition): only
+  // such a hole may take a stream handed over.
+  std::vector<bool> written_once;
   std::vector<std::uint32_t> repeat_holes;  // per repetition, the holes its body names
   std::vector<std::uint32_t> level_holes;   // per group, the holes written directly in it
   std::uint32_t top_reserve = 0;            // template trees at the top level
@@ -184,6 +187,7 @@ class Compiler {
           }
           make_alone(joint_before);
           std::uint32_t slot = hole(ident->text());
+          out_.written_once[slot] = !in_repeat && uses_[slot]++ == 0;
           if (in_repeat) repeat_holes_.push_back(slot);
           holes_here.push_back(slot);
           step({.kind = Kind::Hole, .index = slot});
@@ -317,11 +321,14 @@ class Compiler {
       if (out_.holes[i] == name) return static_cast<std::uint32_t>(i);
     }
     out_.holes.emplace_back(name);
+    out_.written_once.push_back(false);
+    uses_.push_back(0);
     return static_cast<std::uint32_t>(out_.holes.size() - 1);
   }
 
   Compiled& out_;
   std::vector<std::uint32_t> repeat_holes_;
+  std::vector<std::uint32_t> uses_;  // per hole, how many times the template writes it
 };
 
 // --- Filling ---------------------------------------------------------------------------------
@@ -350,7 +357,15 @@ class Filler {
         }
         case Kind::Group: {
           if (s.sole_hole) {
-            if (const TokenStream* whole = value(steps[i + 1].index).as_stream()) {
+            const std::uint32_t hole = steps[i + 1].index;
+            if (TokenStream* handed = handed_over(hole)) {
+              out.append_with(1, [&](std::size_t) noexcept {
+                return Group(s.delimiter, std::move(*handed), at);
+              });
+              i = s.end;
+              break;
+            }
+            if (const TokenStream* whole = value(hole).as_stream()) {
               out.append_with(1,
                               [&](std::size_t) noexcept { return Group(s.delimiter, *whole, at); });
               i = s.end;
@@ -368,7 +383,11 @@ class Filler {
           break;
         }
         case Kind::Hole:
-          value(s.index).append_to(out);
+          if (TokenStream* handed = handed_over(s.index)) {
+            out.splice(std::move(*handed));
+          } else {
+            value(s.index).append_to(out);
+          }
           ++i;
           break;
         case Kind::Repeat: {
@@ -412,6 +431,11 @@ class Filler {
 
  private:
   static constexpr std::size_t kNoElement = SIZE_MAX;
+
+  // The stream handed over to a hole the template writes once, or null.
+  TokenStream* handed_over(std::uint32_t hole) const {
+    return t_.written_once[hole] ? slots_[hole]->handed_over() : nullptr;
+  }
 
   // A hole's value, for the current element inside a repetition.
   const Tokens& value(std::uint32_t hole) const {

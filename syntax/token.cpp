@@ -181,6 +181,24 @@ void TokenStream::extend(const TokenStream& other) {
   }
 }
 
+void TokenStream::splice(TokenStream&& other) {
+  if (other.empty() || other.storage_->refs.load(std::memory_order_acquire) != 1 ||
+      this == &other) {
+    extend(other);
+    other = TokenStream();
+    return;
+  }
+  make_room(other.size());
+  Storage* from = other.storage_;
+  TokenTree* to = storage_->trees() + storage_->size;
+  for (std::uint32_t i = 0, n = from->size; i < n; ++i)
+    new (to + i) TokenTree(std::move(from->trees()[i]));
+  storage_->size += from->size;
+  // Every moved-from tree holds nothing (see above): the storage goes without a walk.
+  other.storage_ = nullptr;
+  free(from);
+}
+
 void TokenStream::reserve_more(std::size_t n) {
   if (storage_->refs.load(std::memory_order_acquire) == 1 && storage_->capacity >= n) return;
   own_with_capacity(std::max(n, size()));

@@ -148,6 +148,9 @@ class TokenStream {
   template <class F>
   void append_with(std::size_t n, F&& make);
   void extend(const TokenStream& other);
+  // Appends `other`'s trees and leaves it empty; trees that only `other` held are moved, not
+  // copied, so their groups' streams change no reference count.
+  void splice(TokenStream&& other);
   // Room for at least `n` trees in all. Inline for an empty stream, which is how every group
   // of a template fill starts: one call to the allocator.
   void reserve(std::size_t n) {
