@@ -13,26 +13,14 @@ namespace morvane::syntax {
 
 // --- TokenStream ---------------------------------------------------------------------------
 
-// Storages come from the thread's pool: a derive makes and drops hundreds of them. The capacity
-// is rounded up to fill the pool's block, so a stream that grows reuses its spare room first.
-TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
-  static_assert(sizeof(Storage) == 16, "the header is two words");
+// Streams beyond the pool's largest block (a top level of tens of thousands of trees).
+TokenStream::Storage* TokenStream::allocate_large(std::size_t capacity) {
   if (capacity > UINT32_MAX) fatal("a token stream of more than 2^32 trees");
-  const std::size_t want = sizeof(Storage) + capacity * sizeof(TokenTree);
-  void* memory;
-  std::uint32_t block_class = Storage::kLarge;
-  if (want <= pool::kMaxSize) {
-    block_class = static_cast<std::uint32_t>(pool::class_of(want));
-    capacity = (pool::class_size(block_class) - sizeof(Storage)) / sizeof(TokenTree);
-    memory = pool::allocate_class(block_class);
-  } else {
-    memory = ::operator new(want);
-  }
-  auto* storage = new (memory) Storage;
+  auto* storage = new (::operator new(sizeof(Storage) + capacity * sizeof(TokenTree))) Storage;
   storage->refs.store(1, std::memory_order_relaxed);
   storage->size = 0;
   storage->capacity = static_cast<std::uint32_t>(capacity);
-  storage->block_class = block_class;
+  storage->block_class = Storage::kLarge;
   return storage;
 }
 

@@ -27,6 +27,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "syntax/pool.hpp"
 #include "syntax/span.hpp"
 #include "syntax/symbol.hpp"
 
@@ -171,7 +172,10 @@ class TokenStream {
   // `TokenTree` is complete).
   struct Storage;
   // Room for at least `capacity` trees (the storage's `capacity` says how many).
+  // Inline for the pool's sizes, which nearly every stream has: a template fill allocates one
+  // storage per group it writes.
   static Storage* allocate(std::size_t capacity);
+  static Storage* allocate_large(std::size_t capacity);
   // Gives back the memory of a storage whose trees are gone.
   static void free(Storage* storage);
   // Drops one reference; the last one destroys the trees, and every group stream that only
@@ -351,6 +355,23 @@ struct alignas(TokenTree) TokenStream::Storage {
     return std::launder(reinterpret_cast<const TokenTree*>(this + 1));
   }
 };
+
+inline TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
+  static_assert(sizeof(Storage) == 16, "the header is two words");
+  constexpr std::size_t kPooled = (pool::kMaxSize - sizeof(Storage)) / sizeof(TokenTree);
+  if (capacity > kPooled) return allocate_large(capacity);
+  const std::size_t want = sizeof(Storage) + capacity * sizeof(TokenTree);
+  // The capacity is rounded up to fill the pool's block, so a stream that grows reuses its
+  // spare room first.
+  const std::size_t block_class = pool::class_of(want);
+  auto* storage = new (pool::allocate_class(block_class)) Storage;
+  storage->refs.store(1, std::memory_order_relaxed);
+  storage->size = 0;
+  storage->capacity = static_cast<std::uint32_t>((pool::class_size(block_class) - sizeof(Storage)) /
+                                                 sizeof(TokenTree));
+  storage->block_class = static_cast<std::uint32_t>(block_class);
+  return storage;
+}
 
 inline bool TokenStream::empty() const { return !storage_ || storage_->size == 0; }
 inline std::size_t TokenStream::size() const { return storage_ ? storage_->size : 0; }
