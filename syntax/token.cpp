@@ -89,28 +89,43 @@ static_assert(std::is_trivially_destructible_v<Ident> && std::is_trivially_destr
               std::is_trivially_destructible_v<Literal> && std::is_trivially_destructible_v<Span>);
 
 // Every nested stream that the dying trees are the last owner of is taken out onto a work list
-// before its parent dies, so no destructor recurses into a group. Most streams that die hold no
-// such group, and then the list is never allocated. A reference count seen at one is ours alone
-// (no other owner is left to change it), so only a shared storage pays for an atomic decrement.
+// before its parent dies, so no destructor recurses into a group. A reference count seen at one
+// is ours alone (no other owner is left to change it), so only a shared storage pays for an
+// atomic decrement. The work list lives on the stack while it is short, as it nearly always is
+// (an output holds a few dozen groups a level), so that a release allocates nothing; a longer
+// one moves to the heap.
 void TokenStream::release(Storage* storage) {
   const auto last_owner = [](Storage* s) {
     return s->refs.load(std::memory_order_acquire) == 1 ||
            s->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
   };
   if (!last_owner(storage)) return;
-  std::vector<Storage*> work;
+  constexpr std::size_t kOnStack = 64;
+  Storage* on_stack[kOnStack];
+  std::size_t stacked = 0;
+  std::vector<Storage*> spilled;
   while (true) {
     const TokenTree* trees = storage->trees();
     for (std::uint32_t i = 0, n = storage->size; i < n; ++i) {
       const Group* group = trees[i].group();
       if (!group) continue;
       Storage* inner = group->stream().storage_;
-      if (inner && last_owner(inner)) work.push_back(inner);
+      if (!inner || !last_owner(inner)) continue;
+      if (stacked < kOnStack) {
+        on_stack[stacked++] = inner;
+      } else {
+        spilled.push_back(inner);
+      }
     }
     free(storage);
-    if (work.empty()) return;
-    storage = work.back();
-    work.pop_back();
+    if (!spilled.empty()) {
+      storage = spilled.back();
+      spilled.pop_back();
+    } else if (stacked > 0) {
+      storage = on_stack[--stacked];
+    } else {
+      return;
+    }
   }
 }
 
