@@ -8,6 +8,8 @@
 // call site.
 #include "codegen/from_meta.hpp"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "codegen/naked.hpp"
@@ -23,33 +25,19 @@ using syntax::Template;
 using syntax::TokenBuilder;
 using syntax::TokenStream;
 
-// The run-time messages, each written as one string literal token.
-enum Message { E1, E2, E3, E4, E5, E6 };
-
-// A message's literal at `at`: escaped once per process, only re-spanned per use.
-Literal message(Message key, Span at) {
-  static const Literal literals[] = {
-      Literal::string("expected key/value `key = value`"),
-      Literal::string("unexpected attribute parameter: `{}`"),
-      Literal::string("unexpected keyed parameter: expected literal or identifier"),
-      Literal::string("missing expected parameter: `{}`"),
-      Literal::string("duplicate attribute parameter: {}"),
-      Literal::string("missing required attribute parameter: `{}`"),
-  };
-  Literal literal = literals[key];
-  literal.set_span(at);
-  return literal;
-}
-
+// The body is the braces' whole content, so the function's group shares the body's stream
+// instead of copying its trees (and the body's own storage is not freed afterwards): that is
+// why the function's imports open the body rather than this template.
 const Template function = Template(R"(
-    fn from_meta(__meta: &::morvane::MetaItem) -> ::morvane::Result<Self> {
-        #[allow(unused_imports)]
-        use ::morvane::ext::SpanDiagnosticExt;
-        #BODY
-    }
+    fn from_meta(__meta: &::morvane::MetaItem) -> ::morvane::Result<Self> { #BODY }
 )");
 
+// The run-time messages are written into the templates as string literals, so they are
+// spanned like every other template token (at the field, or at the call site) and cost no
+// binding; each is printable ASCII without `"` or `\`, which a string literal holds as is.
 const Template opening = Template(R"(
+    #[allow(unused_imports)]
+    use ::morvane::ext::SpanDiagnosticExt;
     use ::morvane::Spanned;
     let __span = __meta.span();
     let mut __list = __meta.list()?;
@@ -63,15 +51,15 @@ const Template declaration = Template(R"(
 const Template naked_piece = Template(R"(
     match __list.next() {
         Some(__i) if __i.is_bare() => { #FIELD = Some(<#TYPE>::from_meta(__i)?) },
-        Some(__i) => return Err(__i.span().error(#E3)),
-        None => return Err(__span.error(format!(#E4, #NAME))),
+        Some(__i) => return Err(__i.span().error("unexpected keyed parameter: expected literal or identifier")),
+        None => return Err(__span.error(format!("missing expected parameter: `{}`", #NAME))),
     };
 )");
 
 const Template keyed_piece = Template(R"(
     if __name == #NAME {
         if #FIELD.is_some() {
-            return Err(__span.error(format!(#E5, #NAME)));
+            return Err(__span.error(format!("duplicate attribute parameter: {}", #NAME)));
         }
         #FIELD = Some(<#TYPE>::from_meta(__meta)?);
         continue;
@@ -81,7 +69,7 @@ const Template keyed_piece = Template(R"(
 const Template initializer = Template(R"(
     #FIELD: #FIELD
         .or_else(::morvane::FromMeta::default)
-        .ok_or_else(|| __span.error(format!(#E6, #NAME)))?,
+        .ok_or_else(|| __span.error(format!("missing required attribute parameter: `{}`", #NAME)))?,
 )");
 
 const Template parameter_loop = Template(R"(
@@ -89,10 +77,10 @@ const Template parameter_loop = Template(R"(
         let __span = __meta.span();
         let __name = match __meta.name() {
             Some(__ident) => __ident,
-            None => return Err(__span.error(#E1)),
+            None => return Err(__span.error("expected key/value `key = value`")),
         };
         #KEYED
-        let __msg = format!(#E2, __name);
+        let __msg = format!("unexpected attribute parameter: `{}`", __name);
         return Err(__span.error(__msg));
     }
     Ok(Self { #INITS })
@@ -100,12 +88,34 @@ const Template parameter_loop = Template(R"(
 
 // What the pieces of one field need.
 struct FieldFacts {
-  syntax::Ident ident;
+  const syntax::Ident* ident;
   const syntax::Type* ty;
   Literal name;
   Span span;
   bool naked;
 };
+
+// The string literal of a field's name, at the call site: `Literal::string(ident.to_string())`.
+// A name of printable ASCII other than `"` and `\` (every ASCII identifier, `r#` included)
+// escapes to itself, so its literal is written here in a stack buffer and interned directly;
+// that skips the `std::string` of `to_string`, the escape scan and the second string the
+// general path builds, about half its cost. Any other name takes the general path.
+Literal name_literal(const syntax::Ident& ident) {
+  const std::string_view text = ident.text();
+  const std::string_view raw = ident.is_raw() ? "r#" : "";
+  char buffer[64];
+  const std::size_t size = raw.size() + text.size() + 2;
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  });
+  if (!plain || size > sizeof buffer) return Literal::string(ident.to_string(), Span::call_site());
+  char* at = buffer;
+  *at++ = '"';
+  at = std::copy(raw.begin(), raw.end(), at);
+  at = std::copy(text.begin(), text.end(), at);
+  *at++ = '"';
+  return Literal::from_source(std::string_view(buffer, size), Span::call_site());
+}
 
 }  // namespace
 
@@ -114,14 +124,17 @@ TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
 }
 
 diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {
-  std::vector<FieldFacts> facts;
-  facts.reserve(fields.size());
+  // Only named fields reach this callback: the derive admits named structs alone, so the list
+  // exists and every field has a name. It is walked as the syntax list itself, which needs no
+  // vector of field views; the facts take the derive's pooled memory.
+  const syntax::Punctuated<syntax::Field>& list = *fields.fields();
+  std::vector<FieldFacts, syntax::PoolAllocator<FieldFacts>> facts;
+  facts.reserve(list.size());
   std::size_t naked = 0;
-  for (const core::Field& field : fields.iter()) {
-    bool is_naked_field = MORVANE_TRY(is_naked(field->attrs));
-    // Only named fields reach this callback: the derive admits named structs alone.
-    const syntax::Ident& ident = *field->ident;
-    facts.push_back({ident, &field->ty, Literal::string(ident.to_string(), Span::call_site()), field.span(), is_naked_field});
+  for (const syntax::Field& field : list) {
+    bool is_naked_field = MORVANE_TRY(is_naked(field.attrs));
+    facts.push_back(
+        {&*field.ident, &field.ty, name_literal(*field.ident), field.span(), is_naked_field});
     naked += is_naked_field;
   }
 
@@ -139,28 +152,18 @@ diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fiel
   inits.reserve(initializer, facts.size());
 
   body.fill(opening);
-  for (const FieldFacts& f : facts) body.at(f.span).fill(declaration, {{"FIELD", f.ident}});
+  for (const FieldFacts& f : facts) body.at(f.span).fill(declaration, {{"FIELD", *f.ident}});
   for (const FieldFacts& f : facts) {
     if (!f.naked) continue;
-    body.at(f.span).fill(naked_piece, {{"FIELD", f.ident},
-                                       {"TYPE", *f.ty},
-                                       {"E3", message(E3, f.span)},
-                                       {"E4", message(E4, f.span)},
-                                       {"NAME", f.name}});
+    body.at(f.span).fill(naked_piece, {{"FIELD", *f.ident}, {"TYPE", *f.ty}, {"NAME", f.name}});
   }
   for (const FieldFacts& f : facts) {
     if (!f.naked) {
-      keyed.at(f.span).fill(
-          keyed_piece,
-          {{"NAME", f.name}, {"FIELD", f.ident}, {"E5", message(E5, f.span)}, {"TYPE", *f.ty}});
+      keyed.at(f.span).fill(keyed_piece, {{"NAME", f.name}, {"FIELD", *f.ident}, {"TYPE", *f.ty}});
     }
-    inits.at(f.span).fill(initializer,
-                          {{"FIELD", f.ident}, {"E6", message(E6, f.span)}, {"NAME", f.name}});
+    inits.at(f.span).fill(initializer, {{"FIELD", *f.ident}, {"NAME", f.name}});
   }
-  body.at(site).fill(parameter_loop, {{"E1", message(E1, site)},
-                                      {"KEYED", keyed.finish()},
-                                      {"E2", message(E2, site)},
-                                      {"INITS", inits.finish()}});
+  body.at(site).fill(parameter_loop, {{"KEYED", keyed.finish()}, {"INITS", inits.finish()}});
   return body.finish();
 }
 

@@ -71,7 +71,7 @@ void ItemUnion::to_tokens(TokenStream& out) const {
 
 // --- ItemInput -------------------------------------------------------------------------------
 
-ItemInput ItemInput::from(syntax::DeriveInput input) {
+ItemInput ItemInput::from(syntax::DeriveInput&& input) {
   switch (input.kind()) {
     case syntax::DeriveInput::Kind::Struct: {
       syntax::DataStruct& data = *input.as_struct();

@@ -70,7 +70,7 @@ class ItemInput {
   explicit ItemInput(ItemEnum item) : item_(std::move(item)) {}
   explicit ItemInput(ItemUnion item) : item_(std::move(item)) {}
   // Moves the parts of a parsed derive input over.
-  static ItemInput from(syntax::DeriveInput input);
+  static ItemInput from(syntax::DeriveInput&& input);
 
   Kind kind() const { return static_cast<Kind>(item_.index()); }
   // Null when the item is of another kind.

@@ -42,14 +42,28 @@ TraitItem TraitItem::parse(TokenStream trait_template) {
 // --- DeriveGenerator -------------------------------------------------------------------------
 
 DeriveGenerator DeriveGenerator::build_for(TokenStream input, TokenStream trait_template) {
-  return build_for(std::move(input), TraitItem::parse(std::move(trait_template)));
+  auto trait_item = std::make_unique<const TraitItem>(TraitItem::parse(std::move(trait_template)));
+  const TraitItem& borrowed = *trait_item;
+  return make(input, borrowed, std::move(trait_item));
 }
 
-DeriveGenerator DeriveGenerator::build_for(TokenStream input, TraitItem trait_item) {
+DeriveGenerator DeriveGenerator::build_for(TokenStream input, const TraitItem& trait_item) {
+  return make(input, trait_item, nullptr);
+}
+
+DeriveGenerator DeriveGenerator::make(const TokenStream& input, const TraitItem& trait_item,
+                                      std::unique_ptr<const TraitItem> owned_trait) {
   syntax::ParseResult<syntax::DeriveInput> parsed = syntax::parse_derive_input(input);
   if (!parsed) fatal("invalid derive input: " + parsed.error().to_string());
-  return DeriveGenerator(ItemInput::from(std::move(parsed).value()), std::move(trait_item));
+  return DeriveGenerator(std::move(parsed).value(), trait_item, std::move(owned_trait));
 }
+
+// The parsed item's parts go straight into `input_`, not through an `ItemInput` moved over.
+DeriveGenerator::DeriveGenerator(syntax::DeriveInput&& input, const TraitItem& trait_item,
+                                 std::unique_ptr<const TraitItem> owned_trait)
+    : input_(ItemInput::from(std::move(input))),
+      owned_trait_(std::move(owned_trait)),
+      trait_item_(&trait_item) {}
 
 Result<void> DeriveGenerator::check_shape(Input input) const {
   const Span item_span = input_.span();
@@ -101,7 +115,7 @@ Result<void> DeriveGenerator::check_shape(Input input) const {
 // `'t` and a type `t` would collide in the header all the same.
 syntax::Generics DeriveGenerator::impl_generics(const syntax::Generics& input_generics) const {
   syntax::Generics merged;
-  merged.params = trait_item_.item.generics.params;
+  merged.params = trait_item_->item.generics.params;
   for (const syntax::GenericParam& param : input_generics.params) {
     bool known = false;
     for (const syntax::GenericParam& have : merged.params) {
@@ -115,14 +129,20 @@ syntax::Generics DeriveGenerator::impl_generics(const syntax::Generics& input_ge
   return merged;
 }
 
-Result<TokenStream> DeriveGenerator::generate() {
-  const Input input(input_);
-  MORVANE_TRY(check_shape(input));
-  if (validator_) MORVANE_TRY(validator_->check_input(input));
+// The replacements run on a copy of the input's generics, then the bounds join its where
+// clause; the mappers keep seeing the input as written.
+void DeriveGenerator::header_tokens(syntax::Punctuated<syntax::WherePredicate> bounds,
+                                    TokenStream& impl_params, TokenStream& type_args,
+                                    TokenStream& where_clause) const {
+  const syntax::Generics& written = input_.generics();
+  const auto& template_params = trait_item_->item.generics.params;
+  // Most inputs have no generic parameter and no where clause, most templates no parameter,
+  // and most derives no bounds: then there is nothing to rename or add and the header writes
+  // nothing around the names, so the generics are not copied only to learn that.
+  if (written.params.empty() && !written.where_clause && template_params.empty() && bounds.empty())
+    return;
 
-  // The impl's view of the input's generics; the mappers keep seeing the input as written.
-  syntax::Generics generics = input_.generics();
-  const auto& template_params = trait_item_.item.generics.params;
+  syntax::Generics generics = written;
   for (auto [trait_index, input_index] : generic_replacements_) {
     if (trait_index >= template_params.size()) continue;
     const syntax::GenericParam& target = template_params[trait_index];
@@ -141,28 +161,37 @@ Result<TokenStream> DeriveGenerator::generate() {
     const Ident from = GenericParamExt::ident(*source);
     GenericsExt::replace(generics, from, GenericParamExt::ident(target));
   }
+  GenericsExt::add_where_predicates(generics, std::move(bounds));
+
+  impl_generics(generics).impl_generics_to_tokens(impl_params);
+  generics.type_generics_to_tokens(type_args);
+  generics.where_clause_to_tokens(where_clause);
+}
+
+Result<TokenStream> DeriveGenerator::generate() {
+  const Input input(input_);
+  MORVANE_TRY(check_shape(input));
+  if (validator_) MORVANE_TRY(validator_->check_input(input));
 
   TokenStream inner;
   for (auto& mapper : inner_mappers_) inner.extend(MORVANE_TRY(mapper->map_input(input)));
   TokenStream outer;
   for (auto& mapper : outer_mappers_) outer.extend(MORVANE_TRY(mapper->map_input(input)));
 
+  syntax::Punctuated<syntax::WherePredicate> bounds;
   if (type_bound_mapper_) {
-    TokenStream bounds = MORVANE_TRY(type_bound_mapper_->map_input(input));
-    auto predicates = syntax::parse_where_predicates(bounds);
+    TokenStream tokens = MORVANE_TRY(type_bound_mapper_->map_input(input));
+    auto predicates = syntax::parse_where_predicates(tokens);
     if (!predicates) {
       const syntax::Error& error = predicates.error();
       return unexpected(
           diagnostics::error(error.span(), "invalid type bounds: " + error.to_string()));
     }
-    GenericsExt::add_where_predicates(generics, std::move(predicates).value());
+    bounds = std::move(predicates).value();
   }
 
-  const syntax::Generics merged = impl_generics(generics);
   TokenStream impl_params, type_args, where_clause;
-  merged.impl_generics_to_tokens(impl_params);
-  generics.type_generics_to_tokens(type_args);
-  generics.where_clause_to_tokens(where_clause);
+  header_tokens(std::move(bounds), impl_params, type_args, where_clause);
 
   // An underscore constant may appear any number of times, so two derived items in one
   // module never collide, and the block keeps the outer code out of the user's namespace.
@@ -175,7 +204,7 @@ Result<TokenStream> DeriveGenerator::generate() {
   )"_template;
   return kOutput.fill(Span::call_site(), {{"OUTER", std::move(outer)},
                                           {"IMPL_GENERICS", std::move(impl_params)},
-                                          {"TRAIT", trait_item_.trait_path},
+                                          {"TRAIT", trait_item_->trait_path},
                                           {"NAME", input_.ident()},
                                           {"TYPE_ARGS", std::move(type_args)},
                                           {"WHERE_CLAUSE", std::move(where_clause)},
@@ -202,9 +231,9 @@ std::string note_text(Level level, const std::string& trait_name) {
 
 Result<TokenStream> DeriveGenerator::try_to_tokens() {
   Result<TokenStream> result = generate();
-  if (result || trait_item_.trait_path.segments.empty()) return result;
+  if (result || trait_item_->trait_path.segments.empty()) return result;
   Diagnostic failure = std::move(result).error();
-  const std::string name = trait_item_.trait_path.segments.back().ident.to_string();
+  const std::string name = trait_item_->trait_path.segments.back().ident.to_string();
   std::string note = note_text(failure.level(), name);
   return unexpected(std::move(failure).span_note(Span::call_site(), std::move(note)));
 }

@@ -10,10 +10,11 @@
 //
 // Any failure is one `Diagnostic`, annotated with a note at the call site that names the derive.
 //
-// Ownership: the generator owns the parsed input, the template, the validator and every mapper.
-// The views handed to mappers point into `input_`, so they are made only while the generator
-// produces tokens and never outlive that call. Mappers and the validator always see the input
-// as written; generic replacements and type bounds change only a copy of its generics.
+// Ownership: the generator owns the parsed input, the validator and every mapper, and the
+// template when it parsed it itself; a template parsed beforehand is borrowed and must outlive
+// the generator. The views handed to mappers point into `input_`, so they are made only while the
+// generator produces tokens and never outlive that call. Mappers and the validator always see the
+// input as written; generic replacements and type bounds change only a copy of its generics.
 #pragma once
 
 #include <concepts>
@@ -101,9 +102,12 @@ class DeriveGenerator {
   // Parses the template first, then the item; the item's failure is a fatal stop with
   // "invalid derive input: <syntax error>". Everything else starts empty.
   static DeriveGenerator build_for(syntax::TokenStream input, syntax::TokenStream trait_template);
-  // The same with the template parsed beforehand: a derive whose template is constant parses
-  // it once and hands each generator a copy.
-  static DeriveGenerator build_for(syntax::TokenStream input, TraitItem trait_item);
+  // The same with the template parsed beforehand and borrowed, not copied: a derive whose
+  // template is constant parses it once, into a static that every generator reads.
+  static DeriveGenerator build_for(syntax::TokenStream input, const TraitItem& trait_item);
+  // A temporary template would die before the generator that borrows it.
+  static DeriveGenerator build_for(syntax::TokenStream input,
+                                   const TraitItem&& trait_item) = delete;
 
   DeriveGenerator(DeriveGenerator&&) noexcept = default;
   DeriveGenerator& operator=(DeriveGenerator&&) noexcept = default;
@@ -151,19 +155,29 @@ class DeriveGenerator {
   syntax::TokenStream to_tokens();
 
   const ItemInput& input() const { return input_; }
-  const TraitItem& trait_item() const { return trait_item_; }
+  const TraitItem& trait_item() const { return *trait_item_; }
 
  private:
-  DeriveGenerator(ItemInput input, TraitItem trait_item)
-      : input_(std::move(input)), trait_item_(std::move(trait_item)) {}
+  // Parses the item (a fatal stop if it fails). `trait_item` is borrowed, and kept alive by
+  // `owned_trait` when the generator made it.
+  static DeriveGenerator make(const syntax::TokenStream& input, const TraitItem& trait_item,
+                              std::unique_ptr<const TraitItem> owned_trait);
+  DeriveGenerator(syntax::DeriveInput&& input, const TraitItem& trait_item,
+                  std::unique_ptr<const TraitItem> owned_trait);
 
   // Checks, mapping and assembly, without the note.
   Result<syntax::TokenStream> generate();
   Result<void> check_shape(Input input) const;
   syntax::Generics impl_generics(const syntax::Generics& input_generics) const;
+  // The impl's parameters, the type's arguments and the where clause of the impl's header.
+  void header_tokens(syntax::Punctuated<syntax::WherePredicate> bounds,
+                     syntax::TokenStream& impl_params, syntax::TokenStream& type_args,
+                     syntax::TokenStream& where_clause) const;
 
   ItemInput input_;
-  TraitItem trait_item_;
+  // On the heap, so that `trait_item_` stays valid when the generator moves.
+  std::unique_ptr<const TraitItem> owned_trait_;
+  const TraitItem* trait_item_;
   std::unique_ptr<Validator> validator_;
   std::vector<std::unique_ptr<Mapper>> inner_mappers_;
   std::vector<std::unique_ptr<Mapper>> outer_mappers_;

@@ -233,6 +233,23 @@ TEST(MapperBuild, CallbacksMayOwnMoveOnlyState) {
   EXPECT_EQ(p.src.text(*result), "{ n0 n1 }");
 }
 
+// A callable as small as a pointer is kept inside the callback and moved as bytes (the
+// dispatch moves it out of its slot and back on every call): its state must travel with it.
+TEST(MapperBuild, SmallCallbacksKeepTheirOwnStateAcrossMovesAndCalls) {
+  Parsed p("struct S { a: u8, b: u8 }");
+  ASSERT_TRUE(p.item);
+  auto mapper = MapperBuild::new_().try_field_map(
+      [count = 0](MapperBuild&, Field) mutable -> Result<TokenStream> {
+        return word("n" + std::to_string(count++));
+      });
+  MapperBuild moved = std::move(mapper);
+  auto first = moved.map_input(p.input());
+  auto second = moved.map_input(p.input());
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(p.src.text(*first), "{ n0 n1 }");
+  EXPECT_EQ(p.src.text(*second), "{ n2 n3 }");
+}
+
 TEST(InputDefault, AUnionIsAFatalStop) {
   Parsed p("union U { a: u8 }");
   ASSERT_TRUE(p.item);
