@@ -81,6 +81,8 @@ struct Template::Compiled {
     bool raw = false;                       // Ident
     // Group: its body is exactly one hole, so a stream filling it can become the group's own.
     bool sole_hole = false;
+    // Group: its body is template leaves only (or nothing), written without a level of its own.
+    bool leaves_only = false;
     Symbol text{};  // Ident, Literal
     // Hole: into `holes`; Group: template trees to reserve; the first leaf of a run of leaves
     // at one level: the length of the run, written in one go.
@@ -155,6 +157,10 @@ bool is_hole_name(std::string_view text) {
   return letter;
 }
 
+bool is_leaf(Kind kind) {
+  return kind == Kind::Ident || kind == Kind::Punct || kind == Kind::Literal;
+}
+
 class Compiler {
  public:
   explicit Compiler(Compiled& out) : out_(out) {}
@@ -211,6 +217,9 @@ class Compiler {
         out_.steps[at].index = reserve;
         out_.steps[at].sole_hole =
             out_.steps.size() == at + 2 && out_.steps[at + 1].kind == Kind::Hole;
+        out_.steps[at].leaves_only =
+            out_.steps.size() == at + 1 || (is_leaf(out_.steps[at + 1].kind) &&
+                                            at + 1 + out_.steps[at + 1].index == out_.steps.size());
         std::tie(out_.steps[at].holes_begin, out_.steps[at].holes_end) = level_holes(inner_holes);
         out_.steps[at].end = static_cast<std::uint32_t>(out_.steps.size());
         joint_before.reset();
@@ -373,6 +382,19 @@ class Filler {
             }
           }
           TokenStream inner;
+          if (s.leaves_only) {
+            // The commonest group, `(__i)` or `()`: its leaves are copied here, with no call.
+            if (s.index != 0) {
+              const TokenTree* image = t_.images.data() + steps[i + 1].image;
+              inner.reserve(s.index);
+              inner.append_with(
+                  s.index, [image, at](std::size_t k) noexcept { return TokenTree(image[k], at); });
+            }
+            out.append_with(
+                1, [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), at); });
+            i = s.end;
+            break;
+          }
           inner.reserve(s.holes_begin == s.holes_end
                             ? s.index
                             : level_size(s.index, s.holes_begin, s.holes_end));
