@@ -36,10 +36,17 @@ namespace morvane::syntax {
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
 
+// The kind of a token tree (`TokenTree::Kind`). Each of the four tree classes keeps its kind as
+// its first member, so a `TokenTree`, a union of the four, reads its kind from whichever one it
+// holds (a common initial member of standard-layout classes may be read through any of them)
+// and needs no tag of its own: a tree takes 24 bytes instead of 32, and a derive's output a
+// quarter less memory to write and to walk again when it dies.
+enum class TreeKind : std::uint8_t { Group, Ident, Punct, Literal };
+
 class Ident {
  public:
   Ident(std::string_view text, Span span) : text_(Symbol::intern(text)), span_(span) {}
-  Ident(Symbol text, Span span, bool raw = false) : text_(text), span_(span), raw_(raw) {}
+  Ident(Symbol text, Span span, bool raw = false) : raw_(raw), text_(text), span_(span) {}
   static Ident new_raw(std::string_view text, Span span) {
     return Ident(Symbol::intern(text), span, true);
   }
@@ -60,9 +67,11 @@ class Ident {
   }
 
  private:
+  friend class TokenTree;
+  TreeKind kind_ = TreeKind::Ident;
+  bool raw_ = false;
   Symbol text_;
   Span span_;
-  bool raw_ = false;
 };
 
 class Punct {
@@ -77,6 +86,8 @@ class Punct {
   void set_span(Span span) { span_ = span; }
 
  private:
+  friend class TokenTree;
+  TreeKind kind_ = TreeKind::Punct;
   char ch_;
   Spacing spacing_;
   Span span_;
@@ -108,7 +119,9 @@ class Literal {
   void set_span(Span span) { span_ = span; }
 
  private:
+  friend class TokenTree;
   Literal(Symbol text, Span span) : text_(text), span_(span) {}
+  TreeKind kind_ = TreeKind::Literal;
   Symbol text_;
   Span span_;
 };
@@ -192,14 +205,14 @@ class Group {
  public:
   // A group whose three spans are all `span`, as the engine makes new groups.
   Group(Delimiter delimiter, TokenStream stream, Span span = Span::call_site())
-      : stream_(std::move(stream)), span_(span), open_(span), close_(span), delimiter_(delimiter) {}
+      : delimiter_(delimiter), span_(span), open_(span), close_(span), stream_(std::move(stream)) {}
   // A group as written in source: its open and close delimiters' positions.
   Group(Delimiter delimiter, TokenStream stream, Span span, Span open, Span close)
-      : stream_(std::move(stream)),
+      : delimiter_(delimiter),
         span_(span),
         open_(open),
         close_(close),
-        delimiter_(delimiter) {}
+        stream_(std::move(stream)) {}
 
   Delimiter delimiter() const { return delimiter_; }
   const TokenStream& stream() const { return stream_; }
@@ -211,37 +224,39 @@ class Group {
   void set_span(Span span) { span_ = open_ = close_ = span; }
 
  private:
-  TokenStream stream_;
-  Span span_, open_, close_;
+  friend class TokenTree;
+  [[maybe_unused]] TreeKind kind_ = TreeKind::Group;
   Delimiter delimiter_;
+  Span span_, open_, close_;
+  TokenStream stream_;
 };
 
-// A tagged union rather than a `std::variant`: trees are copied, moved and re-spanned by the
-// thousand in every derive, and with the tag in hand a leaf's copy is one plain copy of its
-// bytes and its span one store, where a variant dispatches through a table for each.
+// A union of the four tree classes, each of which carries its kind (see `TreeKind`): with the
+// kind in hand a leaf's copy is one plain copy of its bytes, where a `std::variant` dispatches
+// through a table for each, and the tree needs no tag beside the union.
 class TokenTree {
  public:
-  enum class Kind : std::uint8_t { Group, Ident, Punct, Literal };
+  using Kind = TreeKind;
 
-  TokenTree(Group group) noexcept : kind_(Kind::Group) { new (&group_) Group(std::move(group)); }
-  TokenTree(Ident ident) noexcept : ident_(ident), kind_(Kind::Ident) {}
-  TokenTree(Punct punct) noexcept : punct_(punct), kind_(Kind::Punct) {}
-  TokenTree(Literal literal) noexcept : literal_(literal), kind_(Kind::Literal) {}
+  TokenTree(Group group) noexcept { new (&group_) Group(std::move(group)); }
+  TokenTree(Ident ident) noexcept : ident_(ident) {}
+  TokenTree(Punct punct) noexcept : punct_(punct) {}
+  TokenTree(Literal literal) noexcept : literal_(literal) {}
   // A copy of the leaf `leaf` (an identifier, punct or literal) at `span`: how templates write
   // their own tokens from ready-made ones.
-  TokenTree(const TokenTree& leaf, Span span) noexcept : kind_(leaf.kind_) {
+  TokenTree(const TokenTree& leaf, Span span) noexcept {
     copy_leaf(leaf);
     set_leaf_span(span);
   }
-  TokenTree(const TokenTree& other) noexcept : kind_(other.kind_) {
-    if (kind_ == Kind::Group) {
+  TokenTree(const TokenTree& other) noexcept {
+    if (other.is_group()) {
       new (&group_) Group(other.group_);
     } else {
       copy_leaf(other);
     }
   }
-  TokenTree(TokenTree&& other) noexcept : kind_(other.kind_) {
-    if (kind_ == Kind::Group) {
+  TokenTree(TokenTree&& other) noexcept {
+    if (other.is_group()) {
       new (&group_) Group(std::move(other.group_));
     } else {
       copy_leaf(other);
@@ -262,14 +277,15 @@ class TokenTree {
     return *this;
   }
   ~TokenTree() {
-    if (kind_ == Kind::Group) group_.~Group();
+    if (is_group()) group_.~Group();
   }
 
-  Kind kind() const { return kind_; }
-  bool is_group() const { return kind_ == Kind::Group; }
-  bool is_ident() const { return kind_ == Kind::Ident; }
-  bool is_punct() const { return kind_ == Kind::Punct; }
-  bool is_literal() const { return kind_ == Kind::Literal; }
+  // Read through any one of the four: their kinds are their common first member.
+  Kind kind() const { return punct_.kind_; }
+  bool is_group() const { return kind() == Kind::Group; }
+  bool is_ident() const { return kind() == Kind::Ident; }
+  bool is_punct() const { return kind() == Kind::Punct; }
+  bool is_literal() const { return kind() == Kind::Literal; }
 
   // Null when the tree is of another kind.
   const Group* group() const { return is_group() ? &group_ : nullptr; }
@@ -287,7 +303,7 @@ class TokenTree {
 
   // The span of the tree; for a group, the span of the whole group.
   Span span() const {
-    switch (kind_) {
+    switch (kind()) {
       case Kind::Group:
         return group_.span();
       case Kind::Ident:
@@ -299,7 +315,7 @@ class TokenTree {
     }
   }
   void set_span(Span span) {
-    if (kind_ == Kind::Group) {
+    if (is_group()) {
       group_.set_span(span);
     } else {
       set_leaf_span(span);
@@ -307,16 +323,16 @@ class TokenTree {
   }
 
  private:
-  // The leaf kinds are trivially copyable, so a leaf is copied as the bytes of the largest one
-  // (which implicitly creates the leaf object in its new place); the bytes past a smaller leaf
-  // are copied without being read as a value.
+  // The leaf classes are trivially copyable, so a leaf is copied as the bytes of the largest one
+  // (which implicitly creates the leaf object, kind included, in its new place); the bytes past
+  // a smaller leaf are copied without being read as a value.
   static constexpr std::size_t kLeafBytes =
       std::max({sizeof(Ident), sizeof(Punct), sizeof(Literal)});
   void copy_leaf(const TokenTree& other) noexcept {
     std::memcpy(static_cast<void*>(&ident_), static_cast<const void*>(&other.ident_), kLeafBytes);
   }
   void set_leaf_span(Span span) noexcept {
-    switch (kind_) {
+    switch (kind()) {
       case Kind::Ident:
         ident_.set_span(span);
         break;
@@ -335,11 +351,14 @@ class TokenTree {
     Punct punct_;
     Literal literal_;
   };
-  Kind kind_;
 };
 
+// What reading the kind through any member rests on.
+static_assert(std::is_standard_layout_v<Group> && std::is_standard_layout_v<Ident> &&
+              std::is_standard_layout_v<Punct> && std::is_standard_layout_v<Literal>);
 static_assert(std::is_trivially_copyable_v<Ident> && std::is_trivially_copyable_v<Punct> &&
               std::is_trivially_copyable_v<Literal>);
+static_assert(sizeof(TokenTree) == 24, "a tree is a group's stream and three spans, no more");
 
 struct alignas(TokenTree) TokenStream::Storage {
   std::atomic<std::uint32_t> refs;
