@@ -51,7 +51,8 @@ const Template declaration = Template(R"(
 const Template naked_piece = Template(R"(
     match __list.next() {
         Some(__i) if __i.is_bare() => { #FIELD = Some(<#TYPE>::from_meta(__i)?) },
-        Some(__i) => return Err(__i.span().error("unexpected keyed parameter: expected literal or identifier")),
+        Some(__i) => return Err(__i.span().error(
+            "unexpected keyed parameter: expected literal or identifier")),
         None => return Err(__span.error(format!("missing expected parameter: `{}`", #NAME))),
     };
 )");
