@@ -101,7 +101,92 @@ Span Path::span() const {
   return Span::call_site();
 }
 
+namespace {
+
+// The tokens of a plain path, gathered before any is written: a path whose segments have no
+// arguments or `<...>` lists of plain path types (`u8`, `Option<Vec<u8>>`, `std::fmt::Debug`),
+// which is what nearly every field type and attribute path is. The tokens are then written in
+// one step (`TokenStream::append_with`: one test for room, each token made in its place)
+// instead of one push, a moved temporary and a walk down the node kinds per token. Any other
+// shape, or more than `kMax` tokens, makes `gather` fail, and the caller prints the node the
+// general way, which writes the same tokens.
+class PathLeaves {
+ public:
+  // Appends the tokens of `path`; false when it is not plain (the gathered tokens are then of
+  // no use).
+  bool gather(const Path& path) {
+    if (path.leading_colon && !add(*path.leading_colon)) return false;
+    const std::size_t n = path.segments.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const PathSegment& segment = path.segments[i];
+      if (!add(segment.ident)) return false;
+      switch (segment.arguments.kind) {
+        case PathArguments::Kind::None:
+          break;
+        case PathArguments::Kind::AngleBracketed:
+          if (segment.arguments.angle_bracketed && !gather(*segment.arguments.angle_bracketed))
+            return false;
+          break;
+        case PathArguments::Kind::Parenthesized:
+          return false;
+      }
+      if (const Punct2* sep = path.segments.punct_after(i); sep && !add(*sep)) return false;
+    }
+    return true;
+  }
+  // The same for a path type without a qualified self (`<T as Trait>::X` is not plain).
+  bool gather(const Type& ty) {
+    const TypePath* p = ty.as_path();
+    return p && !p->qself && gather(p->path);
+  }
+
+  void write(TokenStream& out) const {
+    out.append_with(size_, [this](std::size_t i) noexcept {
+      const Leaf& leaf = leaves_[i];
+      if (leaf.ident) return TokenTree(*leaf.ident);
+      return TokenTree(*leaf.punct);
+    });
+  }
+
+ private:
+  // A token of the node being printed (which outlives the gathering).
+  struct Leaf {
+    const Ident* ident;  // null for a punctuation
+    const Punct* punct;
+  };
+  static constexpr std::size_t kMax = 32;
+
+  bool gather(const AngleBracketedGenericArguments& args) {
+    if (args.colon2 && !add(*args.colon2)) return false;
+    if (!add(args.lt)) return false;
+    const std::size_t n = args.args.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const GenericArgument& arg = args.args[i];
+      if (arg.kind != GenericArgument::Kind::Type || !gather(arg.ty)) return false;
+      if (const Punct* sep = args.args.punct_after(i); sep && !add(*sep)) return false;
+    }
+    return add(args.gt);
+  }
+  bool add(const Ident& ident) {
+    if (size_ == kMax) return false;
+    leaves_[size_++] = {&ident, nullptr};
+    return true;
+  }
+  bool add(const Punct& punct) {
+    if (size_ == kMax) return false;
+    leaves_[size_++] = {nullptr, &punct};
+    return true;
+  }
+  bool add(const Punct2& op) { return add(op.first) && add(op.second); }
+
+  Leaf leaves_[kMax];
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
 void Path::to_tokens(TokenStream& out) const {
+  if (PathLeaves leaves; leaves.gather(*this)) return leaves.write(out);
   if (leading_colon) leading_colon->to_tokens(out);
   segments.to_tokens(out);
 }
@@ -407,7 +492,7 @@ void Type::to_tokens(TokenStream& out) const {
     case Kind::Path: {
       const TypePath& t = *as<TypePath>();
       if (t.qself) t.qself->to_tokens(out);
-      t.path.to_tokens(out);
+      t.path.to_tokens(out);  // a plain path is written in one step (see `PathLeaves`)
       break;
     }
     case Kind::Reference: {

@@ -49,6 +49,8 @@ class Box {
  public:
   Box() = default;
   Box(T value) : p_(make(std::move(value))) {}
+  // A default `T` made in its place, for a parser to fill (no value moved in).
+  explicit Box(std::in_place_t) : p_(pool::make<T>()) {}
   Box(const Box& o) : p_(o.p_ ? make(*o.p_) : nullptr) {}
   Box(Box&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   Box& operator=(const Box& o) {
@@ -103,10 +105,121 @@ void append(TokenStream& out, const Punct& p);
 void append(TokenStream& out, const Ident& i);
 void append(TokenStream& out, const Punct2& p);
 
-// The allocator of the syntax tree's lists: the thread's pool (see `syntax/pool.hpp`). A parse
-// makes and drops many short lists (the one segment of most paths, the one argument of most
-// generic argument lists), each a small block that the pool hands out and takes back at a few
-// instructions. Sound for any list: the pool takes back blocks on any thread.
+// The storage of the lists that mostly hold one value: a vector whose first value lives inside
+// the list itself, and whose further values live in a block of the thread's pool (see
+// `syntax/pool.hpp`). Most lists of a derive input hold one value (the one segment of most
+// paths, the one argument of most generic argument lists, the one segment of an attribute's
+// path), so keeping it inline saves an allocation, its release and a growth step per list;
+// the type of a field such as `Option<Vec<u8>>` has five such lists. A longer list moves to
+// the pool at its first growth (the inline slot then stays unused). Unlike `std::vector`, a
+// move of a list that is still inline moves its value, so a pointer into a list does not
+// survive a move of the list; the tree never keeps one.
+template <class T>
+class InlineVector {
+  // Growth and moves move values with no way back; every node of the tree moves without
+  // throwing.
+  static_assert(std::is_nothrow_move_constructible_v<T>);
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+ public:
+  InlineVector() noexcept {}
+  InlineVector(const InlineVector& o) {
+    if (o.size_ > 1) grow_to(o.size_);
+    try {
+      for (const T& v : o) emplace_back(v);
+    } catch (...) {
+      release();
+      throw;
+    }
+  }
+  InlineVector(InlineVector&& o) noexcept { take(o); }
+  InlineVector& operator=(const InlineVector& o) {
+    if (this != &o) *this = InlineVector(o);
+    return *this;
+  }
+  InlineVector& operator=(InlineVector&& o) noexcept {
+    if (this != &o) {
+      release();
+      take(o);
+    }
+    return *this;
+  }
+  ~InlineVector() { release(); }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return heap_ ? heap_ : &one_; }
+  const T* data() const { return heap_ ? heap_ : &one_; }
+  T* begin() { return data(); }
+  T* end() { return data() + size_; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size_; }
+  T& operator[](std::size_t i) { return data()[i]; }
+  const T& operator[](std::size_t i) const { return data()[i]; }
+
+  template <class... Args>
+  T& emplace_back(Args&&... args) {
+    if (size_ == capacity_) grow_to(std::size_t{capacity_} * 2);
+    T* at = data() + size_;
+    ::new (static_cast<void*>(at)) T(std::forward<Args>(args)...);
+    ++size_;
+    return *at;
+  }
+  void reserve(std::size_t n) {
+    if (n > capacity_) grow_to(n);
+  }
+  // Destroys the values; the capacity stays.
+  void clear() noexcept {
+    std::destroy_n(data(), size_);
+    size_ = 0;
+  }
+
+ private:
+  // Moves the values to a pool block of room for `n` (more than the capacity).
+  void grow_to(std::size_t n) {
+    T* block = static_cast<T*>(pool::allocate(n * sizeof(T)));
+    T* from = data();
+    for (std::uint32_t i = 0; i < size_; ++i) {
+      ::new (static_cast<void*>(block + i)) T(std::move(from[i]));
+      from[i].~T();
+    }
+    if (heap_) pool::deallocate(heap_, std::size_t{capacity_} * sizeof(T));
+    heap_ = block;
+    capacity_ = static_cast<std::uint32_t>(n);
+  }
+  // Destroys the values and frees the block; the list is then empty and inline.
+  void release() noexcept {
+    clear();
+    if (heap_) {
+      pool::deallocate(heap_, std::size_t{capacity_} * sizeof(T));
+      heap_ = nullptr;
+      capacity_ = 1;
+    }
+  }
+  // Takes `o`'s values (this list is empty and inline); `o` is left empty and inline.
+  void take(InlineVector& o) noexcept {
+    if (o.heap_) {
+      heap_ = std::exchange(o.heap_, nullptr);
+      capacity_ = std::exchange(o.capacity_, 1);
+    } else if (o.size_ == 1) {
+      ::new (static_cast<void*>(&one_)) T(std::move(o.one_));
+      o.one_.~T();
+    }
+    size_ = std::exchange(o.size_, 0);
+  }
+
+  T* heap_ = nullptr;  // null while the values fit inline
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 1;
+  union {
+    T one_;  // the value while the list is inline and not empty
+  };
+};
+
+// The allocator of the lists whose values are not complete where the list is declared (a
+// list in a node that the value's own type holds, such as a type's tuple elements): the
+// thread's pool, as a parse makes and drops many short lists. Sound for any list: the pool
+// takes back blocks on any thread.
 template <class T>
 struct PoolAllocator {
   using value_type = T;
@@ -127,7 +240,11 @@ struct PoolAllocator {
 // Values separated by punctuation: `a, b, c` or `a + b +`. The separators are kept with their
 // spans. Invariant: `puncts().size()` is `size()` or `size() - 1`; equal means a trailing
 // separator.
-template <class T, class P = Punct>
+//
+// `InlineFirst` keeps the first value and separator inside the list (see `InlineVector`): for
+// the lists that hold one value far more often than not, whose value type is complete where
+// the list is declared. Other lists keep their values in a pooled vector.
+template <class T, class P = Punct, bool InlineFirst = false>
 class Punctuated {
  public:
   std::size_t size() const { return values_.size(); }
@@ -138,14 +255,14 @@ class Punctuated {
   auto end() { return values_.end(); }
   auto begin() const { return values_.begin(); }
   auto end() const { return values_.end(); }
-  T& front() { return values_.front(); }
-  const T& front() const { return values_.front(); }
-  T& back() { return values_.back(); }
-  const T& back() const { return values_.back(); }
+  T& front() { return values_[0]; }
+  const T& front() const { return values_[0]; }
+  T& back() { return values_[values_.size() - 1]; }
+  const T& back() const { return values_[values_.size() - 1]; }
 
-  std::span<const T> values() const { return values_; }
-  std::span<T> values_mut() { return values_; }
-  std::span<const P> puncts() const { return puncts_; }
+  std::span<const T> values() const { return {values_.data(), values_.size()}; }
+  std::span<T> values_mut() { return {values_.data(), values_.size()}; }
+  std::span<const P> puncts() const { return {puncts_.data(), puncts_.size()}; }
   // The separator after value `i`, if there is one.
   const P* punct_after(std::size_t i) const { return i < puncts_.size() ? &puncts_[i] : nullptr; }
 
@@ -153,16 +270,16 @@ class Punctuated {
   bool empty_or_trailing() const { return values_.empty() || trailing_punct(); }
 
   // Appends a value; the previous value must already be followed by a separator.
-  void push_value(T value) { values_.push_back(std::move(value)); }
+  void push_value(T value) { values_.emplace_back(std::move(value)); }
   // The same with a default value, returned for a parser to fill in place.
   T& emplace_value() { return values_.emplace_back(); }
   // Appends a separator after the last value.
-  void push_punct(P punct) { puncts_.push_back(std::move(punct)); }
+  void push_punct(P punct) { puncts_.emplace_back(std::move(punct)); }
   // Appends a value, first adding `separator` after the previous value when it has none.
   void push(T value, P separator) {
     if (!values_.empty() && puncts_.size() < values_.size())
-      puncts_.push_back(std::move(separator));
-    values_.push_back(std::move(value));
+      puncts_.emplace_back(std::move(separator));
+    values_.emplace_back(std::move(value));
   }
   void clear() {
     values_.clear();
@@ -183,8 +300,11 @@ class Punctuated {
   }
 
  private:
-  std::vector<T, PoolAllocator<T>> values_;
-  std::vector<P, PoolAllocator<P>> puncts_;
+  template <class V>
+  using Storage =
+      std::conditional_t<InlineFirst, InlineVector<V>, std::vector<V, PoolAllocator<V>>>;
+  Storage<T> values_;
+  Storage<P> puncts_;
 };
 
 // `'a`: the joint `'` and the identifier, as the host's tokens spell a lifetime.
@@ -204,6 +324,7 @@ struct Type;
 struct Expr;
 struct Path;
 struct GenericArgument;
+struct AngleBracketedGenericArguments;
 struct GenericParam;
 struct LifetimeParam;
 struct TypeParamBound;
@@ -216,17 +337,6 @@ struct ReturnType {
   Box<Type> ty;                 // set exactly when `arrow` is
 
   bool is_default() const { return !arrow.has_value(); }
-  void to_tokens(TokenStream& out) const;
-};
-
-// `<'a, T, N, Item = u8, Item: Bound>`, optionally with the `::` of a turbofish before it.
-struct AngleBracketedGenericArguments {
-  std::optional<Punct2> colon2;
-  Punct lt{'<', Span()};
-  Punctuated<GenericArgument> args;
-  Punct gt{'>', Span()};
-
-  Span span() const { return colon2 ? colon2->span() : lt.span(); }
   void to_tokens(TokenStream& out) const;
 };
 
@@ -263,7 +373,7 @@ struct PathSegment {
 // `a::b<T>::c`, `::a::b`, `Self`, `crate::x`, with every `::` kept.
 struct Path {
   std::optional<Punct2> leading_colon;
-  Punctuated<PathSegment, Punct2> segments;
+  Punctuated<PathSegment, Punct2, true> segments;
 
   // A path of identifier segments, all at `span`, such as `make({"core", "fmt"}, true)`
   // for `::core::fmt`.
@@ -562,6 +672,13 @@ struct Type {
   Type(Macro p);
   Type(TypeParen p);
   Type(TypeGroup p);
+  // An empty path type for a parser to fill: the payload is made in its place, not moved in.
+  static Type new_path() {
+    Type t;
+    t.payload_ = pool::make<TypePath>();
+    t.kind_ = Kind::Path;
+    return t;
+  }
   // A type kept as written.
   static Type verbatim(TokenStream tokens) {
     Type t;
@@ -585,8 +702,14 @@ struct Type {
     }
     return *this;
   }
+  // A path type, the commonest, is destroyed here rather than through the out-of-line switch
+  // over every kind.
   ~Type() {
-    if (payload_) destroy();
+    if (kind_ == Kind::Path) {
+      pool::destroy(static_cast<TypePath*>(payload_));
+    } else if (payload_) {
+      destroy();
+    }
   }
 
   Kind kind() const { return kind_; }
@@ -688,6 +811,19 @@ struct GenericArgument {
 
 // Most generic arguments are a type; the rare associated items are boxed.
 static_assert(sizeof(GenericArgument) <= 64, "GenericArgument should stay small to move");
+
+// `<'a, T, N, Item = u8, Item: Bound>`, optionally with the `::` of a turbofish before it.
+// Defined after `GenericArgument`, whose first value it holds inline (most lists have one);
+// the segments that hold it hold it by `Box`.
+struct AngleBracketedGenericArguments {
+  std::optional<Punct2> colon2;
+  Punct lt{'<', Span()};
+  Punctuated<GenericArgument, Punct, true> args;
+  Punct gt{'>', Span()};
+
+  Span span() const { return colon2 ? colon2->span() : lt.span(); }
+  void to_tokens(TokenStream& out) const;
+};
 
 // ---- expressions -----------------------------------------------------------------------
 

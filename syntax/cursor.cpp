@@ -78,8 +78,7 @@ std::size_t entry_count(const TokenStream& stream) {
 
 }  // namespace
 
-TokenBuffer::TokenBuffer(TokenStream stream, Span end_span)
-    : stream_(std::move(stream)), end_span_(end_span) {
+TokenBuffer::TokenBuffer(TokenStream stream, Span end_span) : stream_(std::move(stream)) {
   std::size_t count = entry_count(stream_);
   if (count <= kInlineEntries) {
     entries_ = inline_;
@@ -99,6 +98,7 @@ TokenBuffer::TokenBuffer(TokenStream stream, Span end_span)
   Entry* out = entries_;
   auto index_of = [&](const Entry* e) { return static_cast<std::uint32_t>(e - entries_); };
   SmallStack<Frame> stack;
+  constexpr std::uint32_t kNoGroup = 0xffffffffu;
   stack.push({stream_.begin(), stream_.end(), kNoGroup, nullptr});
   while (!stack.empty()) {
     Frame& top = stack.back();
@@ -120,15 +120,20 @@ TokenBuffer::TokenBuffer(TokenStream stream, Span end_span)
       continue;
     }
     std::uint32_t end_index = index_of(out);
-    *out++ = {Entry::Kind::End, top.group_entry, top.group_tree};
-    if (top.group_entry != kNoGroup) entries_[top.group_entry].link = end_index;
+    if (top.group_entry != kNoGroup) {
+      *out++ = {Entry::Kind::End, 0, top.group_tree};
+      entries_[top.group_entry].link = end_index - top.group_entry;
+    } else {
+      *out++ = {Entry::Kind::End, end_span.index(), nullptr};
+    }
     stack.pop();
   }
   size_ = static_cast<std::size_t>(out - entries_);
 }
 
-Cursor::Cursor(const TokenBuffer* buffer, const Entry* ptr, const Entry* scope)
-    : buffer_(buffer), base_(buffer->entries_), ptr_(ptr), scope_(scope) {
+const TokenBuffer::Entry Cursor::kNothing = {Entry::Kind::End, 0, nullptr};
+
+Cursor::Cursor(const Entry* ptr, const Entry* scope) : ptr_(ptr), scope_(scope) {
   *this = make(ptr);
 }
 
@@ -145,16 +150,16 @@ const Cursor::Entry* Cursor::enter_none_groups() const {
 std::optional<std::pair<const TokenTree*, Cursor>> Cursor::token_tree() const {
   const Entry* p = ptr_;
   if (p == scope_) return std::nullopt;
-  if (p->is_group()) return std::make_pair(p->tree, make(base_ + p->link + 1));
+  if (p->is_group()) return std::make_pair(p->tree, make(p + p->link + 1));
   return std::make_pair(p->tree, make(p + 1));
 }
 
 std::optional<GroupStep> Cursor::group(Delimiter delimiter) const {
   const Entry* p = delimiter == Delimiter::None ? ptr_ : ignore_none();
-  if (p == scope_ || !p->is_group()) return std::nullopt;
+  if (!p->is_group()) return std::nullopt;
   const Group* g = p->tree->group();
   if (g->delimiter() != delimiter) return std::nullopt;
-  const Entry* end = base_ + p->link;
+  const Entry* end = p + p->link;
   Cursor inside = *this;
   inside.scope_ = end;
   inside = inside.make(p + 1);
@@ -163,7 +168,7 @@ std::optional<GroupStep> Cursor::group(Delimiter delimiter) const {
 
 std::optional<GroupStep> Cursor::any_group() const {
   const Entry* p = ignore_none();
-  if (p == scope_ || !p->is_group()) return std::nullopt;
+  if (!p->is_group()) return std::nullopt;
   Delimiter d = p->tree->group()->delimiter();
   Cursor at = *this;
   at.ptr_ = p;
@@ -177,10 +182,9 @@ Cursor Cursor::skip() const {
 
 Span Cursor::span() const {
   const Entry* p = ptr_;
-  if (!p) return Span::call_site();  // a default cursor, over nothing
   if (p != scope_) return p->tree->span();
   if (p->tree) return p->tree->group()->span_close();
-  return buffer_ ? buffer_->end_span_ : Span::call_site();
+  return Span::from_index(p->link);  // the end of the whole stream (or of nothing)
 }
 
 const TokenTree* Cursor::peek_tree() const {

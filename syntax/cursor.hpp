@@ -6,7 +6,8 @@
 // entries point at the trees of the stream the buffer keeps alive: building a buffer copies no
 // token, and flattening uses an explicit stack, so any depth of nesting is safe.
 //
-// `Cursor` is two pointers (the current entry and the end of the current scope). Every step
+// `Cursor` is two pointers (the current entry and the end entry of the current scope), so it
+// is copied in two registers wherever the parser peeks and steps. Every step
 // returns the token and the cursor after it, and never changes the cursor it was called on, so
 // backtracking is copying a cursor. None-delimited groups (what macro expansion wraps around a
 // substituted fragment) are looked through by every step except `group(Delimiter::None)`,
@@ -16,6 +17,11 @@
 // At the end of a scope the cursor's `span()` is the span of the close delimiter of the group
 // being read (or the buffer's end span at the end of the whole stream): errors such as
 // "unexpected end of input" then point at the place where more input was expected.
+//
+// Invariant: a cursor's entry is never past its scope's end entry, and that end entry is of
+// kind `End` (a default cursor's both pointers are at one static end entry). So a test of the
+// entry's kind for a token or a group needs no test for the end of the scope first: at the end
+// it sees `End`, which is neither.
 #pragma once
 
 #include <cstdint>
@@ -70,15 +76,15 @@ class TokenBuffer {
     // not the tree behind it.
     enum class Kind : std::uint8_t { Ident, Punct, Literal, Group, NoneGroup, End };
     Kind kind;
-    // Group: index of its end entry. End: index of its group entry, or `kNoGroup` for the
-    // end of the whole stream.
+    // Group: the distance to its end entry (so a cursor needs no base pointer to find it).
+    // The end of the whole stream: the index of the span its end is reported at (a cursor
+    // needs no pointer to the buffer to find it). Other end entries: unused.
     std::uint32_t link;
     // The tree of a token or group entry; for an end entry, the group it closes (or null).
     const TokenTree* tree;
 
     bool is_group() const { return kind == Kind::Group || kind == Kind::NoneGroup; }
   };
-  static constexpr std::uint32_t kNoGroup = 0xffffffffu;
 
  private:
   friend class Cursor;
@@ -91,7 +97,6 @@ class TokenBuffer {
   std::size_t size_ = 0;
   std::unique_ptr<Entry[]> heap_;
   Entry inline_[kInlineEntries];
-  Span end_span_;
   mutable int nesting_ = 0;
 };
 
@@ -99,7 +104,8 @@ struct GroupStep;
 
 class Cursor {
  public:
-  Cursor() = default;
+  // At the end of an empty scope.
+  Cursor() : ptr_(&kNothing), scope_(&kNothing) {}
 
   // True at the end of the current scope (the content of the group being read).
   bool eof() const { return ignore_none() == scope_; }
@@ -130,7 +136,7 @@ class Cursor {
   // not looked through), else null: the test of `group` without its step.
   MORVANE_ALWAYS_INLINE const Group* peek_group(Delimiter delimiter) const {
     const Entry* p = delimiter == Delimiter::None ? ptr_ : ignore_none();
-    if (p == scope_ || !p->is_group()) return nullptr;
+    if (!p->is_group()) return nullptr;  // the scope's end entry is no group
     const Group* g = p->tree->group();
     return g->delimiter() == delimiter ? g : nullptr;
   }
@@ -153,13 +159,15 @@ class Cursor {
 
   // Identity of positions: two cursors of one buffer are equal at the same entry.
   friend bool operator==(const Cursor& a, const Cursor& b) { return a.ptr_ == b.ptr_; }
-  // Entry distance between two cursors of one buffer (for "did this parse move").
-  std::ptrdiff_t offset() const { return ptr_ - base_; }
+  // Order of positions of one buffer: `a` is at an earlier entry than `b`.
+  friend bool operator<(const Cursor& a, const Cursor& b) { return a.ptr_ < b.ptr_; }
 
  private:
   friend class TokenBuffer;
   using Entry = TokenBuffer::Entry;
-  Cursor(const TokenBuffer* buffer, const Entry* ptr, const Entry* scope);
+  Cursor(const Entry* ptr, const Entry* scope);
+  // The scope of a default cursor.
+  static const Entry kNothing;
   // The cursor at `ptr` in the same scope, past any end entries of transparent groups.
   MORVANE_ALWAYS_INLINE Cursor make(const Entry* ptr) const {
     while (ptr != scope_ && ptr->kind == Entry::Kind::End) ++ptr;
@@ -170,21 +178,19 @@ class Cursor {
   // Entries of none-delimited groups at the cursor, entered. Inline for the common case of
   // no such group.
   MORVANE_ALWAYS_INLINE const Entry* ignore_none() const {
-    if (ptr_ != scope_ && ptr_->kind == Entry::Kind::NoneGroup) [[unlikely]]
+    if (ptr_->kind == Entry::Kind::NoneGroup) [[unlikely]]  // never so at the scope's end
       return enter_none_groups();
     return ptr_;
   }
   const Entry* enter_none_groups() const;
-  // The next entry when it is of `kind`, else null.
+  // The next entry when it is of `kind` (a token kind, so never the scope's end), else null.
   MORVANE_ALWAYS_INLINE const Entry* peek_entry(Entry::Kind kind) const {
     const Entry* p = ignore_none();
-    return p != scope_ && p->kind == kind ? p : nullptr;
+    return p->kind == kind ? p : nullptr;
   }
 
-  const TokenBuffer* buffer_ = nullptr;
-  const Entry* base_ = nullptr;
-  const Entry* ptr_ = nullptr;
-  const Entry* scope_ = nullptr;
+  const Entry* ptr_;
+  const Entry* scope_;
 };
 
 // What `Cursor::group` returns: the cursor at the group's content, the group, and the cursor
@@ -210,6 +216,6 @@ inline std::optional<std::pair<Literal, Cursor>> Cursor::literal() const {
   return std::nullopt;
 }
 
-inline Cursor TokenBuffer::begin() const { return Cursor(this, entries_, entries_ + size_ - 1); }
+inline Cursor TokenBuffer::begin() const { return Cursor(entries_, entries_ + size_ - 1); }
 
 }  // namespace morvane::syntax

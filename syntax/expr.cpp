@@ -206,7 +206,7 @@ TokenStream tokens_between(Cursor from, Cursor to) {
   std::vector<TokenTree> trees;
   std::vector<Cursor> resume;
   Cursor c = from;
-  while (c.offset() < to.offset()) {
+  while (c < to) {
     auto t = c.token_tree();
     if (!t) {
       if (resume.empty()) break;
@@ -214,7 +214,7 @@ TokenStream tokens_between(Cursor from, Cursor to) {
       resume.pop_back();
       continue;
     }
-    if (t->second.offset() > to.offset()) {
+    if (to < t->second) {
       auto g = c.group(Delimiter::None);
       if (!g) break;
       resume.push_back(g->next);
@@ -949,6 +949,22 @@ ParseResult<Node> parse_assoc(ParseStream& in, int min, bool allow_struct) {
 }  // namespace
 
 ParseResult<Expr> parse_expr(ParseStream& input) {
+  // A literal that is all its scope holds (the value of `#[doc = "..."]`, which every doc
+  // comment becomes) is read here, without the climb through the operator levels: nothing after
+  // it can make it more than a literal. The node is the one `parse_lit` makes, within the same
+  // nesting level the climb would enter. A literal seen through a none-delimited group is left
+  // to the climb, which keeps such a group whole.
+  if (const Literal* lit = input.cursor().peek_literal();
+      lit && !input.peek_group(Delimiter::None) && input.cursor().after_token().eof()) {
+    auto guard = MORVANE_TRY(input.enter_nested());
+    Expr e;
+    e.kind = Expr::Kind::Lit;
+    e.lit_kind = classify_literal(*lit);
+    e.lit = *lit;
+    e.tokens.push_back(*lit);
+    input.set_cursor(input.cursor().after_token());
+    return e;
+  }
   Node n = MORVANE_TRY(parse_assoc(input, kLowest, true));
   return std::move(n.expr);
 }

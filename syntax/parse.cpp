@@ -127,36 +127,50 @@ bool peek_const_argument(const ParseStream& input) {
 
 namespace {
 
-// An attribute's path: identifier segments, keywords included (`#[unsafe(no_mangle)]`).
-ParseResult<Path> parse_meta_path(ParseStream& input) {
-  Path path;
-  path.leading_colon = input.try_punct2("::");
+// An attribute's path, into `path` (an empty one): identifier segments, keywords included
+// (`#[unsafe(no_mangle)]`).
+ParseResult<void> parse_meta_path_into(ParseStream& input, Path& path) {
+  path.leading_colon = try_colon2(input);
   while (true) {
-    Ident ident = MORVANE_TRY(input.parse_any_ident());
-    path.segments.push_value(PathSegment{ident, {}});
-    if (!input.peek_punct("::")) break;
+    PathSegment& segment = path.segments.emplace_value();
+    segment.ident = MORVANE_TRY(input.parse_any_ident());
+    if (!cursor_colon2(input.cursor())) break;
     path.segments.push_punct(*input.parse_punct2("::"));
   }
-  return path;
+  return {};
 }
 
-// Into `meta`, a default one. The kind's payload is made in place and filled there.
+// Where an attribute's path read from `c` ends, if it reads: it takes the same tokens.
+Cursor skip_meta_path(Cursor c) {
+  if (cursor_colon2(c)) c = c.after_token().after_token();
+  while (c.peek_ident()) {
+    c = c.after_token();
+    if (!cursor_colon2(c)) break;
+    c = c.after_token().after_token();
+  }
+  return c;
+}
+
+// Into `meta`, a default one. What follows the path tells the kind, so the path is first
+// skipped on a cursor (a few tokens) and then read into its place in the kind's payload, which
+// is made in place: no path is moved from a local into the payload. A path that does not read
+// fails as it is read, whatever the kind chosen.
 ParseResult<void> parse_meta_into(ParseStream& input, Meta& meta) {
-  Path path = MORVANE_TRY(parse_meta_path(input));
-  if (auto g = input.cursor().any_group()) {
+  Cursor after = skip_meta_path(input.cursor());
+  if (auto g = after.any_group()) {
     MetaList& list = meta.value.emplace<MetaList>();
-    list.path = std::move(path);
+    MORVANE_TRY(parse_meta_path_into(input, list.path));
     list.delimiter = g->group->delimiter();
     list.delim_span = DelimSpan::of(*g->group);
     list.tokens = g->group->stream();
     input.set_cursor(g->next);
-  } else if (input.peek_punct('=')) {
+  } else if (cursor_punct(after, '=')) {
     MetaNameValue& nv = meta.value.emplace<MetaNameValue>();
-    nv.path = std::move(path);
+    MORVANE_TRY(parse_meta_path_into(input, nv.path));
     nv.eq = *input.parse_punct('=');
     nv.value = MORVANE_TRY(parse_expr(input));
   } else {
-    meta.value.emplace<Path>(std::move(path));
+    MORVANE_TRY(parse_meta_path_into(input, std::get<Path>(meta.value)));
   }
   return input.expect_end();
 }
@@ -180,12 +194,22 @@ ParseResult<Meta> parse_meta(ParseStream& input) {
   return meta;
 }
 
-ParseResult<std::vector<Attribute>> parse_outer_attributes(ParseStream& input) {
-  std::vector<Attribute> attrs;
+namespace {
+
+// Outer attributes appended to `attrs`, read where they are kept (a field's, an item's).
+ParseResult<void> parse_outer_attributes_into(ParseStream& input, std::vector<Attribute>& attrs) {
   while (input.peek_punct('#')) {
     Punct pound = *input.parse_punct('#');
     MORVANE_TRY(parse_attribute_into(input, pound, std::nullopt, attrs));
   }
+  return {};
+}
+
+}  // namespace
+
+ParseResult<std::vector<Attribute>> parse_outer_attributes(ParseStream& input) {
+  std::vector<Attribute> attrs;
+  MORVANE_TRY(parse_outer_attributes_into(input, attrs));
   return attrs;
 }
 
@@ -309,10 +333,9 @@ ParseResult<ParenthesizedGenericArguments> parse_parenthesized_args(ParseStream&
   return args;
 }
 
-ParseResult<void> parse_path_segment_into(ParseStream& input, PathStyle style,
+// The arguments of a segment whose identifier is read, if any.
+ParseResult<void> parse_segment_arguments(ParseStream& input, PathStyle style,
                                           PathSegment& segment) {
-  segment.ident = MORVANE_TRY(parse_segment_ident(input));
-  if (style == PathStyle::Mod) return {};
   // Arguments start with `::<`, `<` (not `<=`) or a parenthesized group: one look at the next
   // token tells which tests can apply.
   if (const Punct* next = input.cursor().peek_punct()) {
@@ -321,8 +344,7 @@ ParseResult<void> parse_path_segment_into(ParseStream& input, PathStyle style,
     if (turbofish || (style == PathStyle::Type && next->as_char() == '<' &&
                       !(next->is_joint() && cursor_punct(input.cursor().after_token(), '=')))) {
       segment.arguments.kind = PathArguments::Kind::AngleBracketed;
-      segment.arguments.angle_bracketed =
-          Box<AngleBracketedGenericArguments>(AngleBracketedGenericArguments());
+      segment.arguments.angle_bracketed = Box<AngleBracketedGenericArguments>(std::in_place);
       MORVANE_TRY(
           parse_angle_bracketed_args_into(input, turbofish, *segment.arguments.angle_bracketed));
     }
@@ -333,6 +355,13 @@ ParseResult<void> parse_path_segment_into(ParseStream& input, PathStyle style,
     segment.arguments.parenthesized = MORVANE_TRY(parse_parenthesized_args(input));
   }
   return {};
+}
+
+ParseResult<void> parse_path_segment_into(ParseStream& input, PathStyle style,
+                                          PathSegment& segment) {
+  segment.ident = MORVANE_TRY(parse_segment_ident(input));
+  if (style == PathStyle::Mod) return {};
+  return parse_segment_arguments(input, style, segment);
 }
 
 // More segments after those already in `path`, each after a `::`.
@@ -367,12 +396,13 @@ namespace {
 
 ParseResult<Type> continue_trait_object(ParseStream& input, TypeParamBound first);
 
-// A type that starts with the path in `t`: a macro invocation, a bare trait object
+// A type that starts with the path type in `t`: a macro invocation, a bare trait object
 // `Trait + Send`, or the path type itself. Both of the others start with punctuation after
-// the path, `!` or `+`; any other next token leaves the path type as it is.
-ParseResult<Type> finish_path_type(ParseStream& input, Type t, bool allow_plus) {
+// the path, `!` or `+`; any other next token leaves the path type as it is. The type is
+// finished in place: the path type read into its place is not moved out and back.
+ParseResult<void> finish_path_type(ParseStream& input, Type& t, bool allow_plus) {
   const Punct* next = input.cursor().peek_punct();
-  if (!next || (next->as_char() != '!' && next->as_char() != '+')) return t;
+  if (!next || (next->as_char() != '!' && next->as_char() != '+')) return {};
   Path& path = t.as_path()->path;
   if (input.peek_punct('!') && !input.peek_punct("!=")) {
     bool plain = true;
@@ -385,19 +415,28 @@ ParseResult<Type> finish_path_type(ParseStream& input, Type t, bool allow_plus) 
       mac.delim_span = DelimSpan::of(*g->group);
       mac.tokens = g->group->stream();
       input.set_cursor(g->next);
-      return Type(std::move(mac));
+      t = Type(std::move(mac));
+      return {};
     }
   }
   if (allow_plus && input.peek_punct('+')) {
     TypeParamBound first;
     first.trait.path = std::move(path);
-    return continue_trait_object(input, std::move(first));
+    t = MORVANE_TRY(continue_trait_object(input, std::move(first)));
   }
-  return t;
+  return {};
 }
 
-// A new, empty path type, for the parser to fill.
-Type new_path_type() { return Type(TypePath()); }
+// The rest of a path type after its first segment: more segments, and what makes it a macro
+// or a trait object. Each of those starts with `::`, `!` or `+`, so one look at the next token
+// settles what nearly every path type finds: none of them.
+ParseResult<void> finish_path_type_after_segment(ParseStream& input, Type& t, bool allow_plus) {
+  const Punct* next = input.cursor().peek_punct();
+  if (!next || (next->as_char() != ':' && next->as_char() != '!' && next->as_char() != '+'))
+    return {};
+  MORVANE_TRY(continue_path_into(input, PathStyle::Type, t.as_path()->path));
+  return finish_path_type(input, t, allow_plus);
+}
 
 }  // namespace
 
@@ -410,15 +449,20 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
   // cost linear time. A name is neither a lifetime nor a const argument (`true` and `false`
   // are keywords), so this commonest case is tested first.
   if (input.peek_ident()) {
-    // Read into the path type it most often starts; the other forms take its parts out.
-    Type t = new_path_type();
-    PathSegment& first = t.as_path()->path.segments.emplace_value();
+    // Read into the path type it most often starts, in its place in `arg`; the other forms
+    // take its parts out and leave `arg.ty` empty again.
+    arg.ty = Type::new_path();
+    PathSegment& first = arg.ty.as_path()->path.segments.emplace_value();
     MORVANE_TRY(parse_path_segment_into(input, PathStyle::Type, first));
-    bool assoc = first.arguments.kind != PathArguments::Kind::Parenthesized;
+    // The associated forms go on with `=` or `:`; one look at the next token tells.
+    const Punct* next = input.cursor().peek_punct();
+    bool assoc = next && (next->as_char() == '=' || next->as_char() == ':') &&
+                 first.arguments.kind != PathArguments::Kind::Parenthesized;
     if (assoc && cursor_single_eq(input.cursor())) {
       AssocArgument assoc;
       assoc.ident = first.ident;
       assoc.generics = std::move(first.arguments.angle_bracketed);
+      arg.ty = Type();
       assoc.eq = *input.parse_punct('=');
       arg.assoc = std::move(assoc);
       if (peek_const_argument(input)) {
@@ -435,15 +479,14 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
       AssocArgument assoc;
       assoc.ident = first.ident;
       assoc.generics = std::move(first.arguments.angle_bracketed);
+      arg.ty = Type();
       assoc.colon = *input.parse_punct(':');
       assoc.bounds = MORVANE_TRY(parse_bounds(input));
       arg.assoc = std::move(assoc);
       return {};
     }
-    MORVANE_TRY(continue_path_into(input, PathStyle::Type, t.as_path()->path));
     arg.kind = GenericArgument::Kind::Type;
-    arg.ty = MORVANE_TRY(finish_path_type(input, std::move(t), true));
-    return {};
+    return finish_path_type_after_segment(input, arg.ty, true);
   }
   if (auto after = cursor_after_lifetime(input.cursor()); after && !cursor_punct(*after, '+')) {
     arg.kind = GenericArgument::Kind::Lifetime;
@@ -661,16 +704,42 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
   return Type(std::move(t));
 }
 
-ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
+ParseResult<Type> parse_other_type(ParseStream& input, bool allow_plus);
+
+// A type, read into `out` (a path type, the commonest, in place: its payload is made there and
+// filled there).
+ParseResult<void> parse_type_into(ParseStream& input, Type& out, bool allow_plus) {
   NestingGuard guard = MORVANE_TRY(input.enter_nested());
-  // The commonest type, a path, is read first, before a `Type` to fill is even made: no other
-  // form starts with `::` or a segment identifier. Only a none-delimited group must be tested
-  // before it, as the path test looks through such a group.
-  if (!input.peek_group(Delimiter::None) && peek_path_start(input)) {
-    Type t = new_path_type();
-    MORVANE_TRY(parse_path_into(input, PathStyle::Type, t.as_path()->path));
-    return finish_path_type(input, std::move(t), allow_plus);
+  // No other form starts with `::` or a segment identifier. Only a none-delimited group must be
+  // tested first, as the path tests look through such a group.
+  if (!input.peek_group(Delimiter::None)) {
+    // The commonest start, a segment's identifier, is taken as it is tested.
+    if (const Ident* ident = input.cursor().peek_ident(); ident && segment_ident(*ident)) {
+      out = Type::new_path();
+      PathSegment& first = out.as_path()->path.segments.emplace_value();
+      first.ident = *ident;
+      input.set_cursor(input.cursor().after_token());
+      MORVANE_TRY(parse_segment_arguments(input, PathStyle::Type, first));
+      return finish_path_type_after_segment(input, out, allow_plus);
+    }
+    if (cursor_colon2(input.cursor())) {
+      out = Type::new_path();
+      MORVANE_TRY(parse_path_into(input, PathStyle::Type, out.as_path()->path));
+      return finish_path_type(input, out, allow_plus);
+    }
   }
+  out = MORVANE_TRY(parse_other_type(input, allow_plus));
+  return {};
+}
+
+ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
+  Type t;
+  MORVANE_TRY(parse_type_into(input, t, allow_plus));
+  return t;
+}
+
+// A type that is not a path type, inside the nesting level its reader entered.
+ParseResult<Type> parse_other_type(ParseStream& input, bool allow_plus) {
   if (input.peek_group(Delimiter::None)) {
     ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::None));
     TypeGroup t;
@@ -922,19 +991,17 @@ namespace {
 
 // Fields are read in place, into the list that holds them.
 ParseResult<void> parse_named_field_into(ParseStream& input, Field& f) {
-  f.attrs = MORVANE_TRY(parse_outer_attributes(input));
+  MORVANE_TRY(parse_outer_attributes_into(input, f.attrs));
   MORVANE_TRY(parse_visibility_into(input, f.vis));
   f.ident = MORVANE_TRY(input.parse_ident());
   f.colon = MORVANE_TRY(input.parse_punct(':'));
-  f.ty = MORVANE_TRY(parse_type(input));
-  return {};
+  return parse_type_into(input, f.ty, true);
 }
 
 ParseResult<void> parse_unnamed_field_into(ParseStream& input, Field& f) {
-  f.attrs = MORVANE_TRY(parse_outer_attributes(input));
+  MORVANE_TRY(parse_outer_attributes_into(input, f.attrs));
   MORVANE_TRY(parse_visibility_into(input, f.vis));
-  f.ty = MORVANE_TRY(parse_type(input));
-  return {};
+  return parse_type_into(input, f.ty, true);
 }
 
 // The fields of `g`, separated by `,`. There are about as many as there are `,` at the top
@@ -1023,8 +1090,8 @@ ParseResult<void> parse_braced_item_head(ParseStream& input, DeriveInput& d) {
 
 ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
   DeriveInput d;
-  d.attrs = MORVANE_TRY(parse_outer_attributes(input));
-  d.vis = MORVANE_TRY(parse_visibility(input));
+  MORVANE_TRY(parse_outer_attributes_into(input, d.attrs));
+  MORVANE_TRY(parse_visibility_into(input, d.vis));
   Lookahead la = input.lookahead();
   bool is_union = input.peek_keyword("union") && input.peek_cursor(1).ident().has_value();
   if (la.keyword("struct")) {

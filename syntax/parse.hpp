@@ -170,9 +170,16 @@ class ParseStream {
   Lookahead lookahead() const;
 
   // ---- nesting ----
-  ParseResult<NestingGuard> enter_nested();
+  // Inline: every type and every generic argument list enters a level.
+  MORVANE_ALWAYS_INLINE ParseResult<NestingGuard> enter_nested() {
+    if (*depth_ >= kMaxNesting) [[unlikely]]
+      return unexpected(nesting_error());
+    ++*depth_;
+    return NestingGuard(depth_);
+  }
 
  private:
+  Error nesting_error() const;
   // The errors of `parse_punct` and `parse_ident` at the next token.
   Error punct_error(char ch) const;
   Error ident_error() const;

@@ -220,11 +220,7 @@ Error ParseStream::expected(std::string_view what) const {
 
 Lookahead ParseStream::lookahead() const { return Lookahead(*this); }
 
-ParseResult<NestingGuard> ParseStream::enter_nested() {
-  if (*depth_ >= kMaxNesting) return unexpected(error("nesting is too deep"));
-  ++*depth_;
-  return NestingGuard(depth_);
-}
+Error ParseStream::nesting_error() const { return error("nesting is too deep"); }
 
 // ---- lookahead ----
 
