@@ -121,7 +121,7 @@ Literal name_literal(const syntax::Ident& ident) {
 }  // namespace
 
 TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
-  return function.fill(Span::call_site(), {{"BODY", body}});
+  return function.fill(Span::call_site(), {{"BODY", std::move(body)}});
 }
 
 diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {
