@@ -51,7 +51,8 @@ const Template declaration = Template(R"(
 const Template naked_piece = Template(R"(
     match __list.next() {
         Some(__i) if __i.is_bare() => { #FIELD = Some(<#TYPE>::from_meta(__i)?) },
-        Some(__i) => return Err(__i.span().error("unexpected keyed parameter: expected literal or identifier")),
+        Some(__i) => return Err(__i.span().error(
+            "unexpected keyed parameter: expected literal or identifier")),
         None => return Err(__span.error(format!("missing expected parameter: `{}`", #NAME))),
     };
 )");
@@ -120,22 +121,23 @@ Literal name_literal(const syntax::Ident& ident) {
 }  // namespace
 
 TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
-  return function.fill(Span::call_site(), {{"BODY", body}});
+  return function.fill(Span::call_site(), {{"BODY", std::move(body)}});
 }
 
 diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {
-  // Only named fields reach this callback: the derive admits named structs alone, so the list
-  // exists and every field has a name. It is walked as the syntax list itself, which needs no
-  // vector of field views; the facts take the derive's pooled memory.
-  const syntax::Punctuated<syntax::Field>& list = *fields.fields();
+  // Only named fields reach this callback (the derive admits named structs alone), so every
+  // field has a name. The list is walked as the syntax list itself, which needs no vector of
+  // field views; the facts take the derive's pooled memory.
   std::vector<FieldFacts, syntax::PoolAllocator<FieldFacts>> facts;
-  facts.reserve(list.size());
   std::size_t naked = 0;
-  for (const syntax::Field& field : list) {
-    bool is_naked_field = MORVANE_TRY(is_naked(field.attrs));
-    facts.push_back(
-        {&*field.ident, &field.ty, name_literal(*field.ident), field.span(), is_naked_field});
-    naked += is_naked_field;
+  if (const syntax::Punctuated<syntax::Field>* list = fields.fields()) {
+    facts.reserve(list->size());
+    for (const syntax::Field& field : *list) {
+      bool is_naked_field = MORVANE_TRY(is_naked(field.attrs));
+      facts.push_back(
+          {&*field.ident, &field.ty, name_literal(*field.ident), field.span(), is_naked_field});
+      naked += is_naked_field;
+    }
   }
 
   // Each piece is filled straight into the stream it belongs to, so no piece is built as a

@@ -202,13 +202,13 @@ Result<TokenStream> DeriveGenerator::generate() {
           impl #IMPL_GENERICS #TRAIT for #NAME #TYPE_ARGS #WHERE_CLAUSE { #INNER }
       };
   )"_template;
-  return kOutput.fill(Span::call_site(), {{"OUTER", outer},
-                                          {"IMPL_GENERICS", impl_params},
+  return kOutput.fill(Span::call_site(), {{"OUTER", std::move(outer)},
+                                          {"IMPL_GENERICS", std::move(impl_params)},
                                           {"TRAIT", trait_item_->trait_path},
                                           {"NAME", input_.ident()},
-                                          {"TYPE_ARGS", type_args},
-                                          {"WHERE_CLAUSE", where_clause},
-                                          {"INNER", inner}});
+                                          {"TYPE_ARGS", std::move(type_args)},
+                                          {"WHERE_CLAUSE", std::move(where_clause)},
+                                          {"INNER", std::move(inner)}});
 }
 
 namespace {

@@ -19,13 +19,13 @@ template <class Fn, class Arg, class Default>
 Result<TokenStream> dispatch(MapperBuild& self, Fn& slot, Arg arg, Default run_default) {
   Fn callback = std::move(slot);
   slot = Fn();
-  if (!callback) return run_default(self, arg);
+  if (!callback) return run_default(self, std::move(arg));
   struct PutBack {
     Fn& slot;
     Fn& callback;
     ~PutBack() { slot = std::move(callback); }
   } put_back{slot, callback};
-  return callback(self, arg);
+  return callback(self, std::move(arg));
 }
 
 }  // namespace

@@ -100,19 +100,21 @@ namespace detail {
 template <class Sig>
 class Callback;
 
+// Whether a `Callback` keeps an `F` in itself rather than on the heap.
+template <class F>
+constexpr bool kept_locally() {
+  return sizeof(F) <= sizeof(void*) && alignof(F) <= alignof(void*) &&
+         std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>;
+}
+
 template <class R, class... Args>
 class Callback<R(Args...)> {
-  template <class F>
-  static constexpr bool kLocal =
-      sizeof(F) <= sizeof(void*) && alignof(F) <= alignof(void*) &&
-      std::is_trivially_copyable_v<F>&& std::is_trivially_destructible_v<F>;
-
  public:
   Callback() = default;
   template <class F>
   requires(!std::is_same_v<std::decay_t<F>, Callback> && std::is_invocable_r_v<R, F&, Args...>)
       Callback(F f) {
-    if constexpr (kLocal<F>) {
+    if constexpr (kept_locally<F>()) {
       ::new (static_cast<void*>(local_)) F(std::move(f));
     } else {
       heap_ = new F(std::move(f));
@@ -120,7 +122,7 @@ class Callback<R(Args...)> {
     }
     call_ = [](void* target, Args... args) -> R {
       F* callable = static_cast<F*>(target);
-      if constexpr (kLocal<F>) callable = std::launder(callable);
+      if constexpr (kept_locally<F>()) callable = std::launder(callable);
       return (*callable)(std::forward<Args>(args)...);
     };
   }

@@ -81,10 +81,15 @@ struct Template::Compiled {
     bool raw = false;                       // Ident
     // Group: its body is exactly one hole, so a stream filling it can become the group's own.
     bool sole_hole = false;
+    // Group: its body is template leaves only (or nothing), written without a level of its own.
+    bool leaves_only = false;
     Symbol text{};  // Ident, Literal
     // Hole: into `holes`; Group: template trees to reserve; the first leaf of a run of leaves
     // at one level: the length of the run, written in one go.
     std::uint32_t index = 0;
+    // A leaf: its ready-made tree, into `images` (or `separator_images`); the leaves of a run
+    // have consecutive images.
+    std::uint32_t image = 0;
     std::uint32_t end = 0;                                 // Group, Repeat: the step after the body
     std::uint32_t separator_begin = 0, separator_end = 0;  // Repeat: into `separators`
     // Repeat: into `repeat_holes`; Group: into `level_holes`.
@@ -102,7 +107,14 @@ struct Template::Compiled {
 
   std::vector<Step> steps;
   std::vector<Step> separators;  // the leaves of every repetition's separator
+  // Every leaf as a tree at the call site, in the order of the steps: a fill copies a run of
+  // them and gives each its span, which is cheaper than building each tree from its step.
+  std::vector<TokenTree> images;
+  std::vector<TokenTree> separator_images;
   std::vector<std::string> holes;
+  // Per hole, whether the template writes it exactly once (once, and not in a repetition): only
+  // such a hole may take a stream handed over.
+  std::vector<bool> written_once;
   std::vector<std::uint32_t> repeat_holes;  // per repetition, the holes its body names
   std::vector<std::uint32_t> level_holes;   // per group, the holes written directly in it
   std::uint32_t top_reserve = 0;            // template trees at the top level
@@ -145,6 +157,10 @@ bool is_hole_name(std::string_view text) {
   return letter;
 }
 
+bool is_leaf(Kind kind) {
+  return kind == Kind::Ident || kind == Kind::Punct || kind == Kind::Literal;
+}
+
 class Compiler {
  public:
   explicit Compiler(Compiled& out) : out_(out) {}
@@ -177,6 +193,7 @@ class Compiler {
           }
           make_alone(joint_before);
           std::uint32_t slot = hole(ident->text());
+          out_.written_once[slot] = !in_repeat && uses_[slot]++ == 0;
           if (in_repeat) repeat_holes_.push_back(slot);
           holes_here.push_back(slot);
           step({.kind = Kind::Hole, .index = slot});
@@ -200,6 +217,9 @@ class Compiler {
         out_.steps[at].index = reserve;
         out_.steps[at].sole_hole =
             out_.steps.size() == at + 2 && out_.steps[at + 1].kind == Kind::Hole;
+        out_.steps[at].leaves_only =
+            out_.steps.size() == at + 1 || (is_leaf(out_.steps[at + 1].kind) &&
+                                            at + 1 + out_.steps[at + 1].index == out_.steps.size());
         std::tie(out_.steps[at].holes_begin, out_.steps[at].holes_end) = level_holes(inner_holes);
         out_.steps[at].end = static_cast<std::uint32_t>(out_.steps.size());
         joint_before.reset();
@@ -244,7 +264,9 @@ class Compiler {
     out_.steps[repeat].separator_begin = static_cast<std::uint32_t>(out_.separators.size());
     for (std::size_t k = at + 1; k < star; ++k) {
       out_.separators.push_back(Compiled::Step::leaf(stream[k]));
+      out_.separators.back().image = static_cast<std::uint32_t>(out_.separator_images.size());
       if (k + 1 == star) out_.separators.back().spacing = Spacing::Alone;
+      out_.separator_images.push_back(image_of(out_.separators.back()));
     }
     out_.steps[repeat].separator_end = static_cast<std::uint32_t>(out_.separators.size());
 
@@ -274,6 +296,8 @@ class Compiler {
   // in `steps`. A leaf right after another leaf of its level lengthens that leaf's run.
   std::uint32_t leaf(const TokenTree& tree, std::uint32_t& run_start) {
     std::uint32_t at = step(Compiled::Step::leaf(tree));
+    out_.steps[at].image = static_cast<std::uint32_t>(out_.images.size());
+    out_.images.push_back(image_of(out_.steps[at]));
     if (run_start != kNoRun && run_start + out_.steps[run_start].index == at) {
       ++out_.steps[run_start].index;
     } else {
@@ -285,7 +309,20 @@ class Compiler {
 
   void make_alone(std::optional<std::uint32_t> step_index) {
     if (!step_index) return;
-    out_.steps[*step_index].spacing = Spacing::Alone;
+    Compiled::Step& s = out_.steps[*step_index];
+    s.spacing = Spacing::Alone;
+    out_.images[s.image] = image_of(s);
+  }
+
+  static TokenTree image_of(const Compiled::Step& s) {
+    switch (s.kind) {
+      case Kind::Ident:
+        return Ident(s.text, Span::call_site(), s.raw);
+      case Kind::Punct:
+        return Punct(s.ch, s.spacing, Span::call_site());
+      default:
+        return Literal::from_source(s.text, Span::call_site());
+    }
   }
 
   std::uint32_t hole(std::string_view name) {
@@ -293,75 +330,104 @@ class Compiler {
       if (out_.holes[i] == name) return static_cast<std::uint32_t>(i);
     }
     out_.holes.emplace_back(name);
+    out_.written_once.push_back(false);
+    uses_.push_back(0);
     return static_cast<std::uint32_t>(out_.holes.size() - 1);
   }
 
   Compiled& out_;
   std::vector<std::uint32_t> repeat_holes_;
+  std::vector<std::uint32_t> uses_;  // per hole, how many times the template writes it
 };
 
 // --- Filling ---------------------------------------------------------------------------------
-
-bool is_leaf(Kind kind) {
-  return kind == Kind::Ident || kind == Kind::Punct || kind == Kind::Literal;
-}
 
 class Filler {
  public:
   Filler(const Compiled& tmpl, Span at, const Binding* const* slots)
       : t_(tmpl), at_(at), slots_(slots) {}
 
-  // Writes the steps [begin, end) to `out`; `element` is the repetition's current element, or
-  // none outside a repetition.
-  void run(std::uint32_t begin, std::uint32_t end, TokenStream& out,
-           std::optional<std::size_t> element) const {
+  // Writes the steps [begin, end) to `out`.
+  void run(std::uint32_t begin, std::uint32_t end, TokenStream& out) {
     // In locals: every tree written is a store the compiler cannot prove leaves them alone.
     const Compiled::Step* const steps = t_.steps.data();
+    const Span at = at_;
     for (std::uint32_t i = begin; i < end;) {
       const Compiled::Step& s = steps[i];
-      if (is_leaf(s.kind)) {
-        const Compiled::Step* run = &s;
-        out.append_with(s.index, [this, run](std::size_t k) noexcept { return leaf(run[k]); });
-        i += s.index;
-        continue;
-      }
       switch (s.kind) {
         case Kind::Ident:
         case Kind::Punct:
-        case Kind::Literal:
-          break;  // written above
+        case Kind::Literal: {
+          const TokenTree* image = t_.images.data() + s.image;
+          out.append_with(s.index,
+                          [image, at](std::size_t k) noexcept { return TokenTree(image[k], at); });
+          i += s.index;
+          break;
+        }
         case Kind::Group: {
           if (s.sole_hole) {
-            if (const TokenStream* whole = value(t_.steps[i + 1].index, element).as_stream()) {
-              out.append_with(1, [&](std::size_t) { return Group(s.delimiter, *whole, at_); });
+            const std::uint32_t hole = steps[i + 1].index;
+            if (TokenStream* handed = handed_over(hole)) {
+              out.append_with(1, [&](std::size_t) noexcept {
+                return Group(s.delimiter, std::move(*handed), at);
+              });
+              i = s.end;
+              break;
+            }
+            if (const TokenStream* whole = value(hole).as_stream()) {
+              out.append_with(1,
+                              [&](std::size_t) noexcept { return Group(s.delimiter, *whole, at); });
               i = s.end;
               break;
             }
           }
           TokenStream inner;
-          inner.reserve(level_size(s.index, s.holes_begin, s.holes_end, element));
-          run(i + 1, s.end, inner, element);
-          out.append_with(1,
-                          [&](std::size_t) { return Group(s.delimiter, std::move(inner), at_); });
+          if (s.leaves_only) {
+            // The commonest group, `(__i)` or `()`: its leaves are copied here, with no call.
+            if (s.index != 0) {
+              const TokenTree* image = t_.images.data() + steps[i + 1].image;
+              inner.reserve(s.index);
+              inner.append_with(
+                  s.index, [image, at](std::size_t k) noexcept { return TokenTree(image[k], at); });
+            }
+            out.append_with(
+                1, [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), at); });
+            i = s.end;
+            break;
+          }
+          inner.reserve(s.holes_begin == s.holes_end
+                            ? s.index
+                            : level_size(s.index, s.holes_begin, s.holes_end));
+          run(i + 1, s.end, inner);
+          out.append_with(
+              1, [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), at); });
           i = s.end;
           break;
         }
-        case Kind::Hole: {
-          value(s.index, element).append_to(out);
+        case Kind::Hole:
+          if (TokenStream* handed = handed_over(s.index)) {
+            out.splice(std::move(*handed));
+          } else {
+            value(s.index).append_to(out);
+          }
           ++i;
           break;
-        }
         case Kind::Repeat: {
-          std::size_t n = length(s);
+          const std::size_t n = length(s);
+          const TokenTree* image =
+              t_.separator_images.data() +
+              (s.separator_end > s.separator_begin ? t_.separators[s.separator_begin].image : 0);
+          const std::uint32_t separator = s.separator_end - s.separator_begin;
           for (std::size_t k = 0; k < n; ++k) {
             if (k > 0) {
-              const Compiled::Step* separator = t_.separators.data() + s.separator_begin;
-              out.append_with(
-                  s.separator_end - s.separator_begin,
-                  [this, separator](std::size_t l) noexcept { return leaf(separator[l]); });
+              out.append_with(separator, [image, at](std::size_t l) noexcept {
+                return TokenTree(image[l], at);
+              });
             }
-            run(i + 1, s.end, out, k);
+            element_ = k;
+            run(i + 1, s.end, out);
           }
+          element_ = kNoElement;
           i = s.end;
           break;
         }
@@ -371,44 +437,39 @@ class Filler {
 
   // The trees one level holds: its template trees and what its holes splice in, so that its
   // stream is allocated once.
-  std::size_t level_size(std::uint32_t trees, std::uint32_t holes_begin, std::uint32_t holes_end,
-                         std::optional<std::size_t> element) const {
+  std::size_t level_size(std::uint32_t trees, std::uint32_t holes_begin,
+                         std::uint32_t holes_end) const {
     std::size_t n = trees;
     for (std::uint32_t h = holes_begin; h < holes_end; ++h) {
       const Binding& b = *slots_[t_.level_holes[h]];
       if (!b.is_sequence()) {
         n += b.one().size_hint();
-      } else if (element) {
-        n += b.many()[*element].size_hint();
+      } else if (element_ != kNoElement) {
+        n += b.many()[element_].size_hint();
       }
     }
     return n;
   }
 
  private:
+  static constexpr std::size_t kNoElement = SIZE_MAX;
+
+  // The stream handed over to a hole the template writes once, or null.
+  TokenStream* handed_over(std::uint32_t hole) const {
+    return t_.written_once[hole] ? slots_[hole]->handed_over() : nullptr;
+  }
+
   // A hole's value, for the current element inside a repetition.
-  const Tokens& value(std::uint32_t hole, std::optional<std::size_t> element) const {
+  const Tokens& value(std::uint32_t hole) const {
     const Binding& b = *slots_[hole];
     if (!b.is_sequence()) return b.one();
-    if (!element) {
+    if (element_ == kNoElement) {
       fail("`#" + t_.holes[hole] +
            "` is filled with a sequence but stands outside any repetition `#(...)`");
     }
-    return b.many()[*element];
+    return b.many()[element_];
   }
 
-  // A template leaf at the fill's span. Returned as a tree, so that `append_with` builds it in
-  // the stream's own slot.
-  TokenTree leaf(const Compiled::Step& s) const noexcept {
-    switch (s.kind) {
-      case Kind::Ident:
-        return Ident(s.text, at_, s.raw);
-      case Kind::Punct:
-        return Punct(s.ch, s.spacing, at_);
-      default:
-        return Literal::from_source(s.text, at_);
-    }
-  }
   // The common length of the sequences a repetition names.
   std::size_t length(const Compiled::Step& s) const {
     const Binding* first = nullptr;
@@ -441,6 +502,8 @@ class Filler {
   const Compiled& t_;
   Span at_;
   const Binding* const* slots_;
+  // The current element of the repetition being written (repetitions do not nest), or none.
+  std::size_t element_ = kNoElement;
 };
 
 }  // namespace
@@ -521,15 +584,15 @@ void Template::append(TokenStream& out, std::size_t& room, Span at,
   }
 
   Filler filler(c, at, slots);
-  std::size_t need = out.size() + filler.level_size(c.top_reserve, c.top_holes_begin,
-                                                    c.top_holes_end, std::nullopt);
+  std::size_t need =
+      out.size() + filler.level_size(c.top_reserve, c.top_holes_begin, c.top_holes_end);
   // Never less than doubling: a builder fills many templates into one stream, and reserving the
   // exact size each time would copy the whole stream on every fill.
   if (need > room) {
     room = std::max(need, 2 * room);
     out.reserve(room);
   }
-  filler.run(0, static_cast<std::uint32_t>(c.steps.size()), out, std::nullopt);
+  filler.run(0, static_cast<std::uint32_t>(c.steps.size()), out);
 }
 
 void Template::fill_into(TokenStream& out, Span at, std::span<const Binding> bindings) const {

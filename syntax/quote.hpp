@@ -42,7 +42,9 @@
 // a sequence outside a repetition and sequences of unequal length are programming errors and
 // stop with `morvane::fatal`. A node is written by the node itself when the hole is filled, so
 // its tokens go straight into the output; the node must live through the `fill` call (every
-// temporary of the call's full expression does). Bindings listed in the order of the holes'
+// temporary of the call's full expression does). A stream bound as an rvalue
+// (`{"BODY", std::move(body)}`, `{"KEYED", builder.finish()}`) is handed over: a hole written
+// once moves its trees in rather than copying them. Bindings listed in the order of the holes'
 // first appearance are matched fastest.
 //
 // Filling builds every template token in its final slot and allocates once per non-empty group:
@@ -117,6 +119,7 @@ class Tokens {
   // The stream itself when the value is one, so that a caller may share it instead of copying
   // its trees; null otherwise.
   const TokenStream* as_stream() const { return std::get_if<TokenStream>(&value_); }
+  TokenStream* as_stream() { return std::get_if<TokenStream>(&value_); }
   TokenStream to_stream() const;
   // The same value, holding its own tokens: a node is written out now.
   Tokens owned() const;
@@ -165,6 +168,10 @@ class Binding {
  public:
   template <Interpolate T>
   Binding(std::string_view name, const T& value) : name_(name), one_(value) {}
+  // A stream handed over: a hole written once takes its trees by moving them when nothing else
+  // holds them, instead of copying them (and counting a reference for each group among them).
+  Binding(std::string_view name, TokenStream&& stream)
+      : name_(name), one_(std::move(stream)), handed_over_(true) {}
   template <InterpolateSequence R>
   Binding(std::string_view name, const R& values) : name_(name), sequence_(true) {
     if constexpr (std::ranges::sized_range<const R>) many_.reserve(std::ranges::size(values));
@@ -181,13 +188,17 @@ class Binding {
   std::string_view name() const { return name_; }
   bool is_sequence() const { return sequence_; }
   const Tokens& one() const { return one_; }
+  // The stream handed over, for the fill to take (once), or null.
+  TokenStream* handed_over() const { return handed_over_ ? one_.as_stream() : nullptr; }
   const std::vector<Tokens>& many() const { return many_; }
 
  private:
   std::string_view name_;
-  Tokens one_;
+  // Mutable for a stream handed over only: its one fill may take it.
+  mutable Tokens one_;
   std::vector<Tokens> many_;
   bool sequence_ = false;
+  bool handed_over_ = false;
 };
 
 class Template {

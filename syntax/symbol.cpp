@@ -3,8 +3,10 @@
 #include "syntax/symbol.hpp"
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,7 +40,7 @@ class Interner {
     std::string_view stored = store(text);
     std::uint32_t index = count_++;
     auto& block = blocks_[index >> kBlockBits];
-    if (!block) block = std::make_unique<std::array<std::string_view, kBlockSize>>();
+    if (!block) block = new Block();
     (*block)[index & (kBlockSize - 1)] = stored;
     map_.emplace(stored, index);
     return index;
@@ -65,8 +67,17 @@ class Interner {
 
   std::mutex mutex_;
   std::unordered_map<std::string_view, std::uint32_t> map_;
-  std::unique_ptr<std::unique_ptr<std::array<std::string_view, kBlockSize>>[]> blocks_ =
-      std::make_unique<std::unique_ptr<std::array<std::string_view, kBlockSize>>[]>(kMaxBlocks);
+  using Block = std::array<std::string_view, kBlockSize>;
+  // Room for a pointer to every block there may ever be, so that a block never moves and a
+  // text is read without the lock. From `calloc`, which takes so large a zeroed table straight
+  // from fresh pages: the table costs memory only for the few blocks in use, instead of 8 MiB
+  // written with zeroes when the interner starts. Never freed, like the interner.
+  Block** blocks_ = allocate_table();
+  static Block** allocate_table() {
+    void* table = std::calloc(kMaxBlocks, sizeof(Block*));
+    if (!table) throw std::bad_alloc();
+    return static_cast<Block**>(table);
+  }
   std::uint32_t count_ = 0;
   std::vector<std::unique_ptr<char[]>> chunks_;
   std::vector<std::unique_ptr<char[]>> big_;

@@ -13,26 +13,14 @@ namespace morvane::syntax {
 
 // --- TokenStream ---------------------------------------------------------------------------
 
-// Storages come from the thread's pool: a derive makes and drops hundreds of them. The capacity
-// is rounded up to fill the pool's block, so a stream that grows reuses its spare room first.
-TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
-  static_assert(sizeof(Storage) == 16, "the header is two words");
+// Streams beyond the pool's largest block (a top level of tens of thousands of trees).
+TokenStream::Storage* TokenStream::allocate_large(std::size_t capacity) {
   if (capacity > UINT32_MAX) fatal("a token stream of more than 2^32 trees");
-  const std::size_t want = sizeof(Storage) + capacity * sizeof(TokenTree);
-  void* memory;
-  std::uint32_t block_class = Storage::kLarge;
-  if (want <= pool::kMaxSize) {
-    block_class = static_cast<std::uint32_t>(pool::class_of(want));
-    capacity = (pool::class_size(block_class) - sizeof(Storage)) / sizeof(TokenTree);
-    memory = pool::allocate_class(block_class);
-  } else {
-    memory = ::operator new(want);
-  }
-  auto* storage = new (memory) Storage;
+  auto* storage = new (::operator new(sizeof(Storage) + capacity * sizeof(TokenTree))) Storage;
   storage->refs.store(1, std::memory_order_relaxed);
   storage->size = 0;
   storage->capacity = static_cast<std::uint32_t>(capacity);
-  storage->block_class = block_class;
+  storage->block_class = Storage::kLarge;
   return storage;
 }
 
@@ -101,28 +89,43 @@ static_assert(std::is_trivially_destructible_v<Ident> && std::is_trivially_destr
               std::is_trivially_destructible_v<Literal> && std::is_trivially_destructible_v<Span>);
 
 // Every nested stream that the dying trees are the last owner of is taken out onto a work list
-// before its parent dies, so no destructor recurses into a group. Most streams that die hold no
-// such group, and then the list is never allocated. A reference count seen at one is ours alone
-// (no other owner is left to change it), so only a shared storage pays for an atomic decrement.
+// before its parent dies, so no destructor recurses into a group. A reference count seen at one
+// is ours alone (no other owner is left to change it), so only a shared storage pays for an
+// atomic decrement. The work list lives on the stack while it is short, as it nearly always is
+// (an output holds a few dozen groups a level), so that a release allocates nothing; a longer
+// one moves to the heap.
 void TokenStream::release(Storage* storage) {
   const auto last_owner = [](Storage* s) {
     return s->refs.load(std::memory_order_acquire) == 1 ||
            s->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
   };
   if (!last_owner(storage)) return;
-  std::vector<Storage*> work;
+  constexpr std::size_t kOnStack = 64;
+  Storage* on_stack[kOnStack];
+  std::size_t stacked = 0;
+  std::vector<Storage*> spilled;
   while (true) {
     const TokenTree* trees = storage->trees();
     for (std::uint32_t i = 0, n = storage->size; i < n; ++i) {
       const Group* group = trees[i].group();
       if (!group) continue;
       Storage* inner = group->stream().storage_;
-      if (inner && last_owner(inner)) work.push_back(inner);
+      if (!inner || !last_owner(inner)) continue;
+      if (stacked < kOnStack) {
+        on_stack[stacked++] = inner;
+      } else {
+        spilled.push_back(inner);
+      }
     }
     free(storage);
-    if (work.empty()) return;
-    storage = work.back();
-    work.pop_back();
+    if (!spilled.empty()) {
+      storage = spilled.back();
+      spilled.pop_back();
+    } else if (stacked > 0) {
+      storage = on_stack[--stacked];
+    } else {
+      return;
+    }
   }
 }
 
@@ -181,21 +184,27 @@ void TokenStream::extend(const TokenStream& other) {
   }
 }
 
-void TokenStream::reserve(std::size_t n) {
-  if (!storage_ && n == 0) return;
-  if (storage_ && storage_->refs.load(std::memory_order_acquire) == 1 && storage_->capacity >= n)
+void TokenStream::splice(TokenStream&& other) {
+  if (other.empty() || other.storage_->refs.load(std::memory_order_acquire) != 1 ||
+      this == &other) {
+    extend(other);
+    other = TokenStream();
     return;
+  }
+  make_room(other.size());
+  Storage* from = other.storage_;
+  TokenTree* to = storage_->trees() + storage_->size;
+  for (std::uint32_t i = 0, n = from->size; i < n; ++i)
+    new (to + i) TokenTree(std::move(from->trees()[i]));
+  storage_->size += from->size;
+  // Every moved-from tree holds nothing (see above): the storage goes without a walk.
+  other.storage_ = nullptr;
+  free(from);
+}
+
+void TokenStream::reserve_more(std::size_t n) {
+  if (storage_->refs.load(std::memory_order_acquire) == 1 && storage_->capacity >= n) return;
   own_with_capacity(std::max(n, size()));
-}
-
-// --- TokenTree -------------------------------------------------------------------------------
-
-Span TokenTree::span() const {
-  return std::visit([](const auto& t) { return t.span(); }, value_);
-}
-
-void TokenTree::set_span(Span span) {
-  std::visit([span](auto& t) { t.set_span(span); }, value_);
 }
 
 // --- Ident -----------------------------------------------------------------------------------

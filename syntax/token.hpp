@@ -14,17 +14,20 @@
 // constructors do.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <new>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <type_traits>
 #include <vector>
 
+#include "syntax/pool.hpp"
 #include "syntax/span.hpp"
 #include "syntax/symbol.hpp"
 
@@ -33,10 +36,17 @@ namespace morvane::syntax {
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
 
+// The kind of a token tree (`TokenTree::Kind`). Each of the four tree classes keeps its kind as
+// its first member, so a `TokenTree`, a union of the four, reads its kind from whichever one it
+// holds (a common initial member of standard-layout classes may be read through any of them)
+// and needs no tag of its own: a tree takes 24 bytes instead of 32, and a derive's output a
+// quarter less memory to write and to walk again when it dies.
+enum class TreeKind : std::uint8_t { Group, Ident, Punct, Literal };
+
 class Ident {
  public:
   Ident(std::string_view text, Span span) : text_(Symbol::intern(text)), span_(span) {}
-  Ident(Symbol text, Span span, bool raw = false) : text_(text), span_(span), raw_(raw) {}
+  Ident(Symbol text, Span span, bool raw = false) : raw_(raw), text_(text), span_(span) {}
   static Ident new_raw(std::string_view text, Span span) {
     return Ident(Symbol::intern(text), span, true);
   }
@@ -57,9 +67,11 @@ class Ident {
   }
 
  private:
+  friend class TokenTree;
+  TreeKind kind_ = TreeKind::Ident;
+  bool raw_ = false;
   Symbol text_;
   Span span_;
-  bool raw_ = false;
 };
 
 class Punct {
@@ -74,6 +86,8 @@ class Punct {
   void set_span(Span span) { span_ = span; }
 
  private:
+  friend class TokenTree;
+  TreeKind kind_ = TreeKind::Punct;
   char ch_;
   Spacing spacing_;
   Span span_;
@@ -105,7 +119,9 @@ class Literal {
   void set_span(Span span) { span_ = span; }
 
  private:
+  friend class TokenTree;
   Literal(Symbol text, Span span) : text_(text), span_(span) {}
+  TreeKind kind_ = TreeKind::Literal;
   Symbol text_;
   Span span_;
 };
@@ -146,7 +162,18 @@ class TokenStream {
   template <class F>
   void append_with(std::size_t n, F&& make);
   void extend(const TokenStream& other);
-  void reserve(std::size_t n);
+  // Appends `other`'s trees and leaves it empty; trees that only `other` held are moved, not
+  // copied, so their groups' streams change no reference count.
+  void splice(TokenStream&& other);
+  // Room for at least `n` trees in all. Inline for an empty stream, which is how every group
+  // of a template fill starts: one call to the allocator.
+  void reserve(std::size_t n) {
+    if (!storage_) {
+      if (n != 0) storage_ = allocate(n);
+      return;
+    }
+    reserve_more(n);
+  }
   // Mutable access to the trees (copies first if shared).
   std::span<TokenTree> make_mut();
 
@@ -158,7 +185,10 @@ class TokenStream {
   // `TokenTree` is complete).
   struct Storage;
   // Room for at least `capacity` trees (the storage's `capacity` says how many).
+  // Inline for the pool's sizes, which nearly every stream has: a template fill allocates one
+  // storage per group it writes.
   static Storage* allocate(std::size_t capacity);
+  static Storage* allocate_large(std::size_t capacity);
   // Gives back the memory of a storage whose trees are gone.
   static void free(Storage* storage);
   // Drops one reference; the last one destroys the trees, and every group stream that only
@@ -167,6 +197,7 @@ class TokenStream {
   // Makes the trees this stream's own with room for `capacity` trees, keeping them.
   void own_with_capacity(std::size_t capacity);
   void make_room(std::size_t extra);
+  void reserve_more(std::size_t n);
   Storage* storage_ = nullptr;
 };
 
@@ -174,14 +205,14 @@ class Group {
  public:
   // A group whose three spans are all `span`, as the engine makes new groups.
   Group(Delimiter delimiter, TokenStream stream, Span span = Span::call_site())
-      : stream_(std::move(stream)), span_(span), open_(span), close_(span), delimiter_(delimiter) {}
+      : delimiter_(delimiter), span_(span), open_(span), close_(span), stream_(std::move(stream)) {}
   // A group as written in source: its open and close delimiters' positions.
   Group(Delimiter delimiter, TokenStream stream, Span span, Span open, Span close)
-      : stream_(std::move(stream)),
+      : delimiter_(delimiter),
         span_(span),
         open_(open),
         close_(close),
-        delimiter_(delimiter) {}
+        stream_(std::move(stream)) {}
 
   Delimiter delimiter() const { return delimiter_; }
   const TokenStream& stream() const { return stream_; }
@@ -193,47 +224,141 @@ class Group {
   void set_span(Span span) { span_ = open_ = close_ = span; }
 
  private:
-  TokenStream stream_;
-  Span span_, open_, close_;
+  friend class TokenTree;
+  [[maybe_unused]] TreeKind kind_ = TreeKind::Group;
   Delimiter delimiter_;
+  Span span_, open_, close_;
+  TokenStream stream_;
 };
 
+// A union of the four tree classes, each of which carries its kind (see `TreeKind`): with the
+// kind in hand a leaf's copy is one plain copy of its bytes, where a `std::variant` dispatches
+// through a table for each, and the tree needs no tag beside the union.
 class TokenTree {
  public:
-  enum class Kind : std::uint8_t { Group, Ident, Punct, Literal };
+  using Kind = TreeKind;
 
-  TokenTree(Group group) : value_(std::move(group)) {}
-  TokenTree(Ident ident) : value_(ident) {}
-  TokenTree(Punct punct) : value_(punct) {}
-  TokenTree(Literal literal) : value_(literal) {}
+  TokenTree(Group group) noexcept { new (&group_) Group(std::move(group)); }
+  TokenTree(Ident ident) noexcept : ident_(ident) {}
+  TokenTree(Punct punct) noexcept : punct_(punct) {}
+  TokenTree(Literal literal) noexcept : literal_(literal) {}
+  // A copy of the leaf `leaf` (an identifier, punct or literal) at `span`: how templates write
+  // their own tokens from ready-made ones.
+  TokenTree(const TokenTree& leaf, Span span) noexcept {
+    copy_leaf(leaf);
+    set_leaf_span(span);
+  }
+  TokenTree(const TokenTree& other) noexcept {
+    if (other.is_group()) {
+      new (&group_) Group(other.group_);
+    } else {
+      copy_leaf(other);
+    }
+  }
+  TokenTree(TokenTree&& other) noexcept {
+    if (other.is_group()) {
+      new (&group_) Group(std::move(other.group_));
+    } else {
+      copy_leaf(other);
+    }
+  }
+  TokenTree& operator=(const TokenTree& other) noexcept {
+    if (this != &other) {
+      TokenTree copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  TokenTree& operator=(TokenTree&& other) noexcept {
+    if (this != &other) {
+      this->~TokenTree();
+      new (this) TokenTree(std::move(other));
+    }
+    return *this;
+  }
+  ~TokenTree() {
+    if (is_group()) group_.~Group();
+  }
 
-  Kind kind() const { return static_cast<Kind>(value_.index()); }
+  // Read through any one of the four: their kinds are their common first member.
+  Kind kind() const { return punct_.kind_; }
   bool is_group() const { return kind() == Kind::Group; }
   bool is_ident() const { return kind() == Kind::Ident; }
   bool is_punct() const { return kind() == Kind::Punct; }
   bool is_literal() const { return kind() == Kind::Literal; }
 
   // Null when the tree is of another kind.
-  const Group* group() const { return std::get_if<Group>(&value_); }
-  const Ident* ident() const { return std::get_if<Ident>(&value_); }
-  const Punct* punct() const { return std::get_if<Punct>(&value_); }
-  const Literal* literal() const { return std::get_if<Literal>(&value_); }
-  Group* group() { return std::get_if<Group>(&value_); }
-  Ident* ident() { return std::get_if<Ident>(&value_); }
+  const Group* group() const { return is_group() ? &group_ : nullptr; }
+  const Ident* ident() const { return is_ident() ? &ident_ : nullptr; }
+  const Punct* punct() const { return is_punct() ? &punct_ : nullptr; }
+  const Literal* literal() const { return is_literal() ? &literal_ : nullptr; }
+  Group* group() { return is_group() ? &group_ : nullptr; }
+  Ident* ident() { return is_ident() ? &ident_ : nullptr; }
 
   // Helpers for the commonest tests.
-  bool is_punct(char ch) const { return is_punct() && punct()->as_char() == ch; }
+  bool is_punct(char ch) const { return is_punct() && punct_.as_char() == ch; }
   bool is_ident(std::string_view text) const {
-    return is_ident() && !ident()->is_raw() && ident()->text() == text;
+    return is_ident() && !ident_.is_raw() && ident_.text() == text;
   }
 
   // The span of the tree; for a group, the span of the whole group.
-  Span span() const;
-  void set_span(Span span);
+  Span span() const {
+    switch (kind()) {
+      case Kind::Group:
+        return group_.span();
+      case Kind::Ident:
+        return ident_.span();
+      case Kind::Punct:
+        return punct_.span();
+      default:
+        return literal_.span();
+    }
+  }
+  void set_span(Span span) {
+    if (is_group()) {
+      group_.set_span(span);
+    } else {
+      set_leaf_span(span);
+    }
+  }
 
  private:
-  std::variant<Group, Ident, Punct, Literal> value_;
+  // The leaf classes are trivially copyable, so a leaf is copied as the bytes of the largest one
+  // (which implicitly creates the leaf object, kind included, in its new place); the bytes past
+  // a smaller leaf are copied without being read as a value.
+  static constexpr std::size_t kLeafBytes =
+      std::max({sizeof(Ident), sizeof(Punct), sizeof(Literal)});
+  void copy_leaf(const TokenTree& other) noexcept {
+    std::memcpy(static_cast<void*>(&ident_), static_cast<const void*>(&other.ident_), kLeafBytes);
+  }
+  void set_leaf_span(Span span) noexcept {
+    switch (kind()) {
+      case Kind::Ident:
+        ident_.set_span(span);
+        break;
+      case Kind::Punct:
+        punct_.set_span(span);
+        break;
+      default:
+        literal_.set_span(span);
+        break;
+    }
+  }
+
+  union {
+    Group group_;
+    Ident ident_;
+    Punct punct_;
+    Literal literal_;
+  };
 };
+
+// What reading the kind through any member rests on.
+static_assert(std::is_standard_layout_v<Group> && std::is_standard_layout_v<Ident> &&
+              std::is_standard_layout_v<Punct> && std::is_standard_layout_v<Literal>);
+static_assert(std::is_trivially_copyable_v<Ident> && std::is_trivially_copyable_v<Punct> &&
+              std::is_trivially_copyable_v<Literal>);
+static_assert(sizeof(TokenTree) == 24, "a tree is a group's stream and three spans, no more");
 
 struct alignas(TokenTree) TokenStream::Storage {
   std::atomic<std::uint32_t> refs;
@@ -249,6 +374,23 @@ struct alignas(TokenTree) TokenStream::Storage {
     return std::launder(reinterpret_cast<const TokenTree*>(this + 1));
   }
 };
+
+inline TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
+  static_assert(sizeof(Storage) == 16, "the header is two words");
+  constexpr std::size_t kPooled = (pool::kMaxSize - sizeof(Storage)) / sizeof(TokenTree);
+  if (capacity > kPooled) return allocate_large(capacity);
+  const std::size_t want = sizeof(Storage) + capacity * sizeof(TokenTree);
+  // The capacity is rounded up to fill the pool's block, so a stream that grows reuses its
+  // spare room first.
+  const std::size_t block_class = pool::class_of(want);
+  auto* storage = new (pool::allocate_class(block_class)) Storage;
+  storage->refs.store(1, std::memory_order_relaxed);
+  storage->size = 0;
+  storage->capacity = static_cast<std::uint32_t>((pool::class_size(block_class) - sizeof(Storage)) /
+                                                 sizeof(TokenTree));
+  storage->block_class = static_cast<std::uint32_t>(block_class);
+  return storage;
+}
 
 inline bool TokenStream::empty() const { return !storage_ || storage_->size == 0; }
 inline std::size_t TokenStream::size() const { return storage_ ? storage_->size : 0; }

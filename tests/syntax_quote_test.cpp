@@ -241,6 +241,25 @@ TEST(Template, HolesAndRepetitionsNestInsideGroups) {
                  }));
 }
 
+// A stream bound as an rvalue may be taken by its hole; what comes out must not depend on
+// whether it was, and a stream someone else still holds must stay as it was.
+TEST(Template, StreamsHandedOverFillLikeCopies) {
+  static const Template t = "a #X [#Y] #Z #Z"_template;
+  const auto make = [](std::uint32_t n) {
+    return TokenStream{
+        Ident("s", user(n)),
+        TokenTree(Group(Delimiter::Parenthesis, TokenStream{Ident("g", user(n + 1))}, user(n)))};
+  };
+  TokenStream kept = make(10);
+  TokenStream out = t.fill(AT, {{"X", make(1)}, {"Y", TokenStream(kept)}, {"Z", make(20)}});
+  EXPECT_TRUE(
+      has_tokens(out, {"ident a @7", "ident s @101", "open ( @101", "ident g @102", "close ) @101",
+                       "open [ @7", "ident s @110", "open ( @110", "ident g @111", "close ) @110",
+                       "close ] @7", "ident s @120", "open ( @120", "ident g @121", "close ) @120",
+                       "ident s @120", "open ( @120", "ident g @121", "close ) @120"}));
+  EXPECT_TRUE(has_tokens(kept, {"ident s @110", "open ( @110", "ident g @111", "close ) @110"}));
+}
+
 // Group bodies are written by shape (empty, leaves only, leaves around an empty group, a hole
 // with more, a hole alone); each shape must come out the same as any other.
 TEST(Template, GroupBodiesOfEveryShape) {
