@@ -351,9 +351,10 @@ class Filler {
   void run(std::uint32_t begin, std::uint32_t end, TokenStream& out) {
     // In locals: every tree written is a store the compiler cannot prove leaves them alone.
     const Compiled::Step* const steps = t_.steps.data();
+    const Compiled::Step* const stop = steps + end;
     const Span at = at_;
-    for (std::uint32_t i = begin; i < end;) {
-      const Compiled::Step& s = steps[i];
+    for (const Compiled::Step* step = steps + begin; step < stop;) {
+      const Compiled::Step& s = *step;
       switch (s.kind) {
         case Kind::Ident:
         case Kind::Punct:
@@ -361,23 +362,23 @@ class Filler {
           const TokenTree* image = t_.images.data() + s.image;
           out.append_with(s.index,
                           [image, at](std::size_t k) noexcept { return TokenTree(image[k], at); });
-          i += s.index;
+          step += s.index;
           break;
         }
         case Kind::Group: {
           if (s.sole_hole) {
-            const std::uint32_t hole = steps[i + 1].index;
+            const std::uint32_t hole = step[1].index;
             if (TokenStream* handed = handed_over(hole)) {
               out.append_with(1, [&](std::size_t) noexcept {
                 return Group(s.delimiter, std::move(*handed), at);
               });
-              i = s.end;
+              step = steps + s.end;
               break;
             }
             if (const TokenStream* whole = value(hole).as_stream()) {
               out.append_with(1,
                               [&](std::size_t) noexcept { return Group(s.delimiter, *whole, at); });
-              i = s.end;
+              step = steps + s.end;
               break;
             }
           }
@@ -385,23 +386,23 @@ class Filler {
           if (s.leaves_only) {
             // The commonest group, `(__i)` or `()`: its leaves are copied here, with no call.
             if (s.index != 0) {
-              const TokenTree* image = t_.images.data() + steps[i + 1].image;
+              const TokenTree* image = t_.images.data() + step[1].image;
               inner.reserve(s.index);
               inner.append_with(
                   s.index, [image, at](std::size_t k) noexcept { return TokenTree(image[k], at); });
             }
             out.append_with(
                 1, [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), at); });
-            i = s.end;
+            step = steps + s.end;
             break;
           }
           inner.reserve(s.holes_begin == s.holes_end
                             ? s.index
                             : level_size(s.index, s.holes_begin, s.holes_end));
-          run(i + 1, s.end, inner);
+          run(static_cast<std::uint32_t>(step - steps) + 1, s.end, inner);
           out.append_with(
               1, [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), at); });
-          i = s.end;
+          step = steps + s.end;
           break;
         }
         case Kind::Hole:
@@ -410,7 +411,7 @@ class Filler {
           } else {
             value(s.index).append_to(out);
           }
-          ++i;
+          ++step;
           break;
         case Kind::Repeat: {
           const std::size_t n = length(s);
@@ -425,10 +426,10 @@ class Filler {
               });
             }
             element_ = k;
-            run(i + 1, s.end, out);
+            run(static_cast<std::uint32_t>(step - steps) + 1, s.end, out);
           }
           element_ = kNoElement;
-          i = s.end;
+          step = steps + s.end;
           break;
         }
       }

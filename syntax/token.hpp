@@ -45,8 +45,8 @@ enum class TreeKind : std::uint8_t { Group, Ident, Punct, Literal };
 
 class Ident {
  public:
-  Ident(std::string_view text, Span span) : text_(Symbol::intern(text)), span_(span) {}
-  Ident(Symbol text, Span span, bool raw = false) : raw_(raw), text_(text), span_(span) {}
+  Ident(std::string_view text, Span span) : span_(span), text_(Symbol::intern(text)) {}
+  Ident(Symbol text, Span span, bool raw = false) : raw_(raw), span_(span), text_(text) {}
   static Ident new_raw(std::string_view text, Span span) {
     return Ident(Symbol::intern(text), span, true);
   }
@@ -70,8 +70,9 @@ class Ident {
   friend class TokenTree;
   TreeKind kind_ = TreeKind::Ident;
   bool raw_ = false;
-  Symbol text_;
+  // Every leaf's span is its second word, so that re-spanning a leaf of any kind is one store.
   Span span_;
+  Symbol text_;
 };
 
 class Punct {
@@ -120,10 +121,10 @@ class Literal {
 
  private:
   friend class TokenTree;
-  Literal(Symbol text, Span span) : text_(text), span_(span) {}
+  Literal(Symbol text, Span span) : span_(span), text_(text) {}
   TreeKind kind_ = TreeKind::Literal;
-  Symbol text_;
   Span span_;
+  Symbol text_;
 };
 
 class TokenTree;
