@@ -158,8 +158,9 @@ class InlineVector {
   const T& operator[](std::size_t i) const { return data()[i]; }
 
   template <class... Args>
-  T& emplace_back(Args&&... args) {
-    if (size_ == capacity_) grow_to(std::size_t{capacity_} * 2);
+  [[gnu::always_inline]] T& emplace_back(Args&&... args) {
+    if (size_ == capacity_) [[unlikely]]
+      grow_to(std::size_t{capacity_} * 2);
     T* at = data() + size_;
     ::new (static_cast<void*>(at)) T(std::forward<Args>(args)...);
     ++size_;
@@ -175,8 +176,9 @@ class InlineVector {
   }
 
  private:
-  // Moves the values to a pool block of room for `n` (more than the capacity).
-  void grow_to(std::size_t n) {
+  // Moves the values to a pool block of room for `n` (more than the capacity). Out of line: the
+  // lists this is for rarely grow.
+  [[gnu::noinline]] void grow_to(std::size_t n) {
     T* block = static_cast<T*>(pool::allocate(n * sizeof(T)));
     T* from = data();
     for (std::uint32_t i = 0; i < size_; ++i) {

@@ -7,25 +7,18 @@
 // transparently, so the end of such a group is never seen as the end of anything.
 #include "syntax/cursor.hpp"
 
+#include "syntax/pool.hpp"
+
 namespace morvane::syntax {
 
 namespace {
 
 using Entry = TokenBuffer::Entry;
 
-Entry::Kind entry_kind(const TokenTree& tree) {
-  switch (tree.kind()) {
-    case TokenTree::Kind::Ident:
-      return Entry::Kind::Ident;
-    case TokenTree::Kind::Punct:
-      return Entry::Kind::Punct;
-    case TokenTree::Kind::Literal:
-      return Entry::Kind::Literal;
-    case TokenTree::Kind::Group:
-      break;
-  }
-  return tree.group()->delimiter() == Delimiter::None ? Entry::Kind::NoneGroup : Entry::Kind::Group;
-}
+static_assert(static_cast<int>(Entry::Kind::Group) == static_cast<int>(TokenTree::Kind::Group) &&
+              static_cast<int>(Entry::Kind::Ident) == static_cast<int>(TokenTree::Kind::Ident) &&
+              static_cast<int>(Entry::Kind::Punct) == static_cast<int>(TokenTree::Kind::Punct) &&
+              static_cast<int>(Entry::Kind::Literal) == static_cast<int>(TokenTree::Kind::Literal));
 
 // A stack whose first levels need no allocation: real token trees nest a few levels deep, and
 // a buffer is built for every attribute, so the flattening should not allocate for its stack;
@@ -83,8 +76,9 @@ TokenBuffer::TokenBuffer(TokenStream stream, Span end_span) : stream_(std::move(
   if (count <= kInlineEntries) {
     entries_ = inline_;
   } else {
-    heap_ = std::make_unique_for_overwrite<Entry[]>(count);
-    entries_ = heap_.get();
+    // From the thread's pool: a derive builds a buffer of its whole input every time.
+    entries_ = static_cast<Entry*>(pool::allocate(count * sizeof(Entry)));
+    capacity_ = count;
   }
   // Depth-first with an explicit stack of (next tree, end of the trees, group entry index).
   // The trees of one level are written in a tight inner loop, into a local cursor of the
@@ -106,12 +100,15 @@ TokenBuffer::TokenBuffer(TokenStream stream, Span end_span) : stream_(std::move(
     const TokenTree* group = nullptr;
     while (next != top.end) {
       const TokenTree& tree = *next++;
-      Entry::Kind kind = entry_kind(tree);
-      *out++ = {kind, 0, &tree};
-      if (kind == Entry::Kind::Group || kind == Entry::Kind::NoneGroup) {
-        group = &tree;
-        break;
+      auto kind = static_cast<Entry::Kind>(tree.kind());  // a token's entry kind is its kind
+      if (kind != Entry::Kind::Group) [[likely]] {
+        *out++ = {kind, 0, &tree};
+        continue;
       }
+      if (tree.group()->delimiter() == Delimiter::None) kind = Entry::Kind::NoneGroup;
+      *out++ = {kind, 0, &tree};
+      group = &tree;
+      break;
     }
     top.next = next;
     if (group) {
@@ -129,6 +126,10 @@ TokenBuffer::TokenBuffer(TokenStream stream, Span end_span) : stream_(std::move(
     stack.pop();
   }
   size_ = static_cast<std::size_t>(out - entries_);
+}
+
+TokenBuffer::~TokenBuffer() {
+  if (entries_ != inline_) pool::deallocate(entries_, capacity_ * sizeof(Entry));
 }
 
 const TokenBuffer::Entry Cursor::kNothing = {Entry::Kind::End, 0, nullptr};

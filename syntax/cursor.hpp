@@ -1,10 +1,10 @@
 // A flat, immutable token buffer and a cheap cursor over it: what every parse reads through.
 //
-// `TokenBuffer` flattens a token stream once into a vector of entries. A group becomes an entry
-// that knows the index of its matching end entry, then its content, then that end entry, so a
-// cursor can skip a whole group in one step and can tell where the group it is inside ends. The
-// entries point at the trees of the stream the buffer keeps alive: building a buffer copies no
-// token, and flattening uses an explicit stack, so any depth of nesting is safe.
+// `TokenBuffer` flattens a token stream once into an array of entries. A group
+// becomes an entry that knows the index of its matching end entry, then its content, then that end
+// entry, so a cursor can skip a whole group in one step and can tell where the group it is inside
+// ends. The entries point at the trees of the stream the buffer keeps alive: building a buffer
+// copies no token, and flattening uses an explicit stack, so any depth of nesting is safe.
 //
 // `Cursor` is two pointers (the current entry and the end entry of the current scope), so it
 // is copied in two registers wherever the parser peeks and steps. Every step
@@ -61,6 +61,7 @@ class TokenBuffer {
   explicit TokenBuffer(TokenStream stream, Span end_span = Span::call_site());
   TokenBuffer(const TokenBuffer&) = delete;
   TokenBuffer& operator=(const TokenBuffer&) = delete;
+  ~TokenBuffer();
 
   Cursor begin() const;
   const TokenStream& stream() const { return stream_; }
@@ -74,7 +75,9 @@ class TokenBuffer {
     // The token kinds are told apart here, and a none-delimited group from the others, so that
     // the parser's commonest tests (is the next token a `,`? an identifier?) read the entry and
     // not the tree behind it.
-    enum class Kind : std::uint8_t { Ident, Punct, Literal, Group, NoneGroup, End };
+    // The first four in the order of `TokenTree::Kind`, so a tree's kind is its entry's kind
+    // but for a none-delimited group.
+    enum class Kind : std::uint8_t { Group, Ident, Punct, Literal, NoneGroup, End };
     Kind kind;
     // Group: the distance to its end entry (so a cursor needs no base pointer to find it).
     // The end of the whole stream: the index of the span its end is reported at (a cursor
@@ -95,7 +98,7 @@ class TokenBuffer {
   TokenStream stream_;
   Entry* entries_ = nullptr;
   std::size_t size_ = 0;
-  std::unique_ptr<Entry[]> heap_;
+  std::size_t capacity_ = kInlineEntries;  // of `entries_`: `inline_`, or a block of the pool
   Entry inline_[kInlineEntries];
   mutable int nesting_ = 0;
 };

@@ -44,6 +44,9 @@ class [[nodiscard]] Expected {
       : value_(std::forward<U>(value)), has_value_(true) {}
   template <class G>
   Expected(Unexpected<G> error) : error_(std::move(error.error)), has_value_(false) {}
+  // A default value made in place, for a caller to fill through `*` (a large node read where
+  // it is returned, not moved in).
+  explicit Expected(std::in_place_t) : value_(), has_value_(true) {}
 
   Expected(const Expected& other) : has_value_(other.has_value_) {
     if (has_value_) {

@@ -948,7 +948,7 @@ ParseResult<Node> parse_assoc(ParseStream& in, int min, bool allow_struct) {
 
 }  // namespace
 
-ParseResult<Expr> parse_expr(ParseStream& input) {
+ParseResult<void> parse_expr_into(ParseStream& input, Expr& out) {
   // A literal that is all its scope holds (the value of `#[doc = "..."]`, which every doc
   // comment becomes) is read here, without the climb through the operator levels: nothing after
   // it can make it more than a literal. The node is the one `parse_lit` makes, within the same
@@ -957,16 +957,22 @@ ParseResult<Expr> parse_expr(ParseStream& input) {
   if (const Literal* lit = input.cursor().peek_literal();
       lit && !input.peek_group(Delimiter::None) && input.cursor().after_token().eof()) {
     auto guard = MORVANE_TRY(input.enter_nested());
-    Expr e;
-    e.kind = Expr::Kind::Lit;
-    e.lit_kind = classify_literal(*lit);
-    e.lit = *lit;
-    e.tokens.push_back(*lit);
+    out.kind = Expr::Kind::Lit;
+    out.lit_kind = classify_literal(*lit);
+    out.lit = *lit;
+    out.tokens.push_back(*lit);
     input.set_cursor(input.cursor().after_token());
-    return e;
+    return {};
   }
   Node n = MORVANE_TRY(parse_assoc(input, kLowest, true));
-  return std::move(n.expr);
+  out = std::move(n.expr);
+  return {};
+}
+
+ParseResult<Expr> parse_expr(ParseStream& input) {
+  Expr e;
+  MORVANE_TRY(parse_expr_into(input, e));
+  return e;
 }
 
 ParseResult<Expr> parse_expr(const TokenStream& tokens) {

@@ -40,6 +40,8 @@ namespace morvane::syntax {
 
 // One expression at the stream, as far as it goes; stops before a `,` or `;` that ends it.
 ParseResult<Expr> parse_expr(ParseStream& input);
+// The same into `out`, a default one where the expression is kept (an attribute's value).
+ParseResult<void> parse_expr_into(ParseStream& input, Expr& out);
 // All of `tokens` as one expression ("unexpected token" at anything left over).
 ParseResult<Expr> parse_expr(const TokenStream& tokens);
 // Whether `tokens` are, as a whole, exactly one expression.

@@ -168,7 +168,8 @@ ParseResult<void> parse_meta_into(ParseStream& input, Meta& meta) {
     MetaNameValue& nv = meta.value.emplace<MetaNameValue>();
     MORVANE_TRY(parse_meta_path_into(input, nv.path));
     nv.eq = *input.parse_punct('=');
-    nv.value = MORVANE_TRY(parse_expr(input));
+    nv.value = Box<Expr>(std::in_place);
+    MORVANE_TRY(parse_expr_into(input, *nv.value));
   } else {
     MORVANE_TRY(parse_meta_path_into(input, std::get<Path>(meta.value)));
   }
@@ -196,13 +197,21 @@ ParseResult<Meta> parse_meta(ParseStream& input) {
 
 namespace {
 
-// Outer attributes appended to `attrs`, read where they are kept (a field's, an item's).
-ParseResult<void> parse_outer_attributes_into(ParseStream& input, std::vector<Attribute>& attrs) {
+[[gnu::noinline]] ParseResult<void> parse_outer_attributes_at(ParseStream& input,
+                                                              std::vector<Attribute>& attrs) {
   while (input.peek_punct('#')) {
     Punct pound = *input.parse_punct('#');
     MORVANE_TRY(parse_attribute_into(input, pound, std::nullopt, attrs));
   }
   return {};
+}
+
+// Outer attributes appended to `attrs`, read where they are kept (a field's, an item's).
+// Inline for the test, as most fields have none.
+MORVANE_ALWAYS_INLINE ParseResult<void> parse_outer_attributes_into(ParseStream& input,
+                                                                    std::vector<Attribute>& attrs) {
+  if (!input.peek_punct('#')) return {};
+  return parse_outer_attributes_at(input, attrs);
 }
 
 }  // namespace
@@ -229,13 +238,9 @@ namespace {
 
 constexpr Symbol kPub = Symbol::reserved("pub");
 
-// Into `vis`, which is a default one.
-ParseResult<void> parse_visibility_into(ParseStream& input, Visibility& vis) {
-  if (!input.peek_keyword(kPub)) return {};
-  vis.pub_token = *input.cursor().peek_ident();
-  input.set_cursor(input.cursor().after_token());
-  vis.kind = Visibility::Kind::Public;
-  if (!input.peek_group(Delimiter::Parenthesis)) return {};
+// After `pub`, at a parenthesized group: a restriction, or a tuple field's type.
+[[gnu::noinline]] ParseResult<void> parse_visibility_restriction(ParseStream& input,
+                                                                 Visibility& vis) {
   auto g = input.cursor().group(Delimiter::Parenthesis);
   // `pub(crate)`, `pub(self)`, `pub(super)` hold exactly that word; `pub(in path)` starts with
   // `in`. Anything else in parentheses is not ours: `pub (u8, u16)` is a tuple field's type.
@@ -258,6 +263,17 @@ ParseResult<void> parse_visibility_into(ParseStream& input, Visibility& vis) {
     vis.path = Path::from_ident(MORVANE_TRY(group.content.parse_any_ident()));
   }
   return group.content.expect_end();
+}
+
+// Into `vis`, which is a default one. Inline but for a restriction: a field is read past its
+// visibility (nothing, or `pub`) without a call, which would cost more than the tests.
+MORVANE_ALWAYS_INLINE ParseResult<void> parse_visibility_into(ParseStream& input, Visibility& vis) {
+  if (!input.peek_keyword(kPub)) return {};
+  vis.pub_token = *input.cursor().peek_ident();
+  input.set_cursor(input.cursor().after_token());
+  vis.kind = Visibility::Kind::Public;
+  if (!input.peek_group(Delimiter::Parenthesis)) return {};
+  return parse_visibility_restriction(input, vis);
 }
 
 }  // namespace
@@ -301,9 +317,13 @@ ParseResult<void> parse_angle_bracketed_args_into(ParseStream& input, bool turbo
   args.lt = MORVANE_TRY(input.parse_punct('<'));
   while (!input.peek_punct('>')) {
     MORVANE_TRY(parse_generic_argument_into(input, args.args.emplace_value()));
-    std::optional<Punct> comma = MORVANE_TRY(parse_list_separator(input));
-    if (!comma) break;
-    args.args.push_punct(*comma);
+    // The separator, tested here for the two tokens that may follow (`parse_list_separator`
+    // words the error for anything else).
+    const Punct* next = input.cursor().peek_punct();
+    if (next && next->as_char() == '>') break;
+    if (!next || next->as_char() != ',') return unexpected(parse_list_separator(input).error());
+    args.args.push_punct(*next);
+    input.set_cursor(input.cursor().after_token());
   }
   args.gt = *input.parse_punct('>');
   return {};
@@ -334,8 +354,9 @@ ParseResult<ParenthesizedGenericArguments> parse_parenthesized_args(ParseStream&
 }
 
 // The arguments of a segment whose identifier is read, if any.
-ParseResult<void> parse_segment_arguments(ParseStream& input, PathStyle style,
-                                          PathSegment& segment) {
+// Out of line, behind the inline test below of whether arguments can start at all.
+[[gnu::noinline]] ParseResult<void> parse_segment_arguments_at(ParseStream& input, PathStyle style,
+                                                               PathSegment& segment) {
   // Arguments start with `::<`, `<` (not `<=`) or a parenthesized group: one look at the next
   // token tells which tests can apply.
   if (const Punct* next = input.cursor().peek_punct()) {
@@ -355,6 +376,18 @@ ParseResult<void> parse_segment_arguments(ParseStream& input, PathStyle style,
     segment.arguments.parenthesized = MORVANE_TRY(parse_parenthesized_args(input));
   }
   return {};
+}
+
+// Inline for the commonest case, a segment followed by none of `:`, `<` and a parenthesized
+// group (the last segment of nearly every path: `u8`, the `Vec` of `Vec<u8>`'s `>`), which
+// then costs a test and no call.
+MORVANE_ALWAYS_INLINE ParseResult<void> parse_segment_arguments(ParseStream& input, PathStyle style,
+                                                                PathSegment& segment) {
+  const Punct* next = input.cursor().peek_punct();
+  if (next ? next->as_char() != ':' && next->as_char() != '<'
+           : !input.peek_group(Delimiter::Parenthesis))
+    return {};
+  return parse_segment_arguments_at(input, style, segment);
 }
 
 ParseResult<void> parse_path_segment_into(ParseStream& input, PathStyle style,
@@ -430,12 +463,18 @@ ParseResult<void> finish_path_type(ParseStream& input, Type& t, bool allow_plus)
 // The rest of a path type after its first segment: more segments, and what makes it a macro
 // or a trait object. Each of those starts with `::`, `!` or `+`, so one look at the next token
 // settles what nearly every path type finds: none of them.
-ParseResult<void> finish_path_type_after_segment(ParseStream& input, Type& t, bool allow_plus) {
+[[gnu::noinline]] ParseResult<void> finish_path_type_rest(ParseStream& input, Type& t,
+                                                          bool allow_plus) {
+  MORVANE_TRY(continue_path_into(input, PathStyle::Type, t.as_path()->path));
+  return finish_path_type(input, t, allow_plus);
+}
+// Inline: the test is all that nearly every path type costs here.
+MORVANE_ALWAYS_INLINE ParseResult<void> finish_path_type_after_segment(ParseStream& input, Type& t,
+                                                                       bool allow_plus) {
   const Punct* next = input.cursor().peek_punct();
   if (!next || (next->as_char() != ':' && next->as_char() != '!' && next->as_char() != '+'))
     return {};
-  MORVANE_TRY(continue_path_into(input, PathStyle::Type, t.as_path()->path));
-  return finish_path_type(input, t, allow_plus);
+  return finish_path_type_rest(input, t, allow_plus);
 }
 
 }  // namespace
@@ -443,51 +482,45 @@ ParseResult<void> finish_path_type_after_segment(ParseStream& input, Type& t, bo
 namespace {
 
 // Into `arg`, a default one (so of kind `Type`).
-ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgument& arg) {
-  // `Item = T`, `Item<'a> = T`, `N = 3`, `Item: Bound`; otherwise the segment read starts a
-  // type path. The segment is read once, not tried and read again, so nested arguments
-  // cost linear time. A name is neither a lifetime nor a const argument (`true` and `false`
-  // are keywords), so this commonest case is tested first.
-  if (input.peek_ident()) {
-    // Read into the path type it most often starts, in its place in `arg`; the other forms
-    // take its parts out and leave `arg.ty` empty again.
-    arg.ty = Type::new_path();
-    PathSegment& first = arg.ty.as_path()->path.segments.emplace_value();
-    MORVANE_TRY(parse_path_segment_into(input, PathStyle::Type, first));
-    // The associated forms go on with `=` or `:`; one look at the next token tells.
-    const Punct* next = input.cursor().peek_punct();
-    bool assoc = next && (next->as_char() == '=' || next->as_char() == ':') &&
-                 first.arguments.kind != PathArguments::Kind::Parenthesized;
-    if (assoc && cursor_single_eq(input.cursor())) {
-      AssocArgument assoc;
-      assoc.ident = first.ident;
-      assoc.generics = std::move(first.arguments.angle_bracketed);
-      arg.ty = Type();
-      assoc.eq = *input.parse_punct('=');
-      arg.assoc = std::move(assoc);
-      if (peek_const_argument(input)) {
-        arg.kind = GenericArgument::Kind::AssocConst;
-        arg.expr = MORVANE_TRY(parse_const_tokens(input));
-      } else {
-        arg.kind = GenericArgument::Kind::AssocType;
-        arg.ty = MORVANE_TRY(parse_type(input));
-      }
-      return {};
+// After a name and its arguments in `first` (the first segment of `arg.ty`), at `=` or `:`:
+// an associated item constraint, read into `arg`, if it is one (true), else nothing read.
+// Out of line, as the generic argument reader's commonest path should not carry the frame of
+// these rarer forms.
+[[gnu::noinline]] ParseResult<bool> parse_assoc_argument(ParseStream& input, GenericArgument& arg,
+                                                         PathSegment& first) {
+  if (cursor_single_eq(input.cursor())) {
+    AssocArgument assoc;
+    assoc.ident = first.ident;
+    assoc.generics = std::move(first.arguments.angle_bracketed);
+    arg.ty = Type();
+    assoc.eq = *input.parse_punct('=');
+    arg.assoc = std::move(assoc);
+    if (peek_const_argument(input)) {
+      arg.kind = GenericArgument::Kind::AssocConst;
+      arg.expr = MORVANE_TRY(parse_const_tokens(input));
+    } else {
+      arg.kind = GenericArgument::Kind::AssocType;
+      arg.ty = MORVANE_TRY(parse_type(input));
     }
-    if (assoc && cursor_single_colon(input.cursor())) {
-      arg.kind = GenericArgument::Kind::Constraint;
-      AssocArgument assoc;
-      assoc.ident = first.ident;
-      assoc.generics = std::move(first.arguments.angle_bracketed);
-      arg.ty = Type();
-      assoc.colon = *input.parse_punct(':');
-      assoc.bounds = MORVANE_TRY(parse_bounds(input));
-      arg.assoc = std::move(assoc);
-      return {};
-    }
-    arg.kind = GenericArgument::Kind::Type;
-    return finish_path_type_after_segment(input, arg.ty, true);
+    return true;
   }
+  if (cursor_single_colon(input.cursor())) {
+    arg.kind = GenericArgument::Kind::Constraint;
+    AssocArgument assoc;
+    assoc.ident = first.ident;
+    assoc.generics = std::move(first.arguments.angle_bracketed);
+    arg.ty = Type();
+    assoc.colon = *input.parse_punct(':');
+    assoc.bounds = MORVANE_TRY(parse_bounds(input));
+    arg.assoc = std::move(assoc);
+    return true;
+  }
+  return false;
+}
+
+// An argument that does not start with a name: a lifetime, a const argument or a type.
+[[gnu::noinline]] ParseResult<void> parse_unnamed_generic_argument(ParseStream& input,
+                                                                   GenericArgument& arg) {
   if (auto after = cursor_after_lifetime(input.cursor()); after && !cursor_punct(*after, '+')) {
     arg.kind = GenericArgument::Kind::Lifetime;
     arg.lifetime = *input.parse_lifetime();
@@ -501,6 +534,30 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
   arg.kind = GenericArgument::Kind::Type;
   arg.ty = MORVANE_TRY(parse_type(input));
   return {};
+}
+
+ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgument& arg) {
+  // `Item = T`, `Item<'a> = T`, `N = 3`, `Item: Bound`; otherwise the segment read starts a
+  // type path. The segment is read once, not tried and read again, so nested arguments
+  // cost linear time. A name is neither a lifetime nor a const argument (`true` and `false`
+  // are keywords), so this commonest case is tested first.
+  if (const Ident* ident = input.cursor().peek_ident(); ident && is_plain_ident(*ident)) {
+    // Read into the path type it most often starts, in its place in `arg`; the other forms
+    // take its parts out and leave `arg.ty` empty again. The identifier, tested, is taken.
+    arg.ty = Type::new_path();
+    PathSegment& first = arg.ty.as_path()->path.segments.emplace_value();
+    first.ident = *ident;
+    input.set_cursor(input.cursor().after_token());
+    MORVANE_TRY(parse_segment_arguments(input, PathStyle::Type, first));
+    // The associated forms go on with `=` or `:`; one look at the next token tells.
+    const Punct* next = input.cursor().peek_punct();
+    bool assoc = next && (next->as_char() == '=' || next->as_char() == ':') &&
+                 first.arguments.kind != PathArguments::Kind::Parenthesized;
+    if (assoc && MORVANE_TRY(parse_assoc_argument(input, arg, first))) return {};
+    arg.kind = GenericArgument::Kind::Type;
+    return finish_path_type_after_segment(input, arg.ty, true);
+  }
+  return parse_unnamed_generic_argument(input, arg);
 }
 
 }  // namespace
@@ -941,9 +998,11 @@ ParseResult<GenericParam> parse_generic_param(ParseStream& input) {
   return unexpected(la.error());
 }
 
-ParseResult<Generics> parse_generics(ParseStream& input) {
-  Generics g;
-  if (!input.peek_punct('<')) return g;
+namespace {
+
+// Into `g`, a default one in its place in the item.
+ParseResult<void> parse_generics_into(ParseStream& input, Generics& g) {
+  if (!input.peek_punct('<')) return {};
   g.lt = *input.parse_punct('<');
   while (!input.peek_punct('>')) {
     g.params.push_value(MORVANE_TRY(parse_generic_param(input)));
@@ -952,6 +1011,14 @@ ParseResult<Generics> parse_generics(ParseStream& input) {
     g.params.push_punct(*comma);
   }
   g.gt = *input.parse_punct('>');
+  return {};
+}
+
+}  // namespace
+
+ParseResult<Generics> parse_generics(ParseStream& input) {
+  Generics g;
+  MORVANE_TRY(parse_generics_into(input, g));
   return g;
 }
 
@@ -1004,14 +1071,14 @@ ParseResult<void> parse_unnamed_field_into(ParseStream& input, Field& f) {
   return parse_type_into(input, f.ty, true);
 }
 
-// The fields of `g`, separated by `,`. There are about as many as there are `,` at the top
-// level of the group, so the list is allocated once for them rather than grown (a field is a
-// large node to move).
+// The fields of `g`, separated by `,`, into `fields` (an empty list: the list of the fields
+// node, filled where it stays). There are about as many as there are `,` at the top level of
+// the group, so the list is allocated once for them rather than grown (a field is a large node
+// to move).
 template <class F>
-ParseResult<Punctuated<Field>> parse_field_list(ParsedGroup& g, F&& field) {
+ParseResult<void> parse_field_list_into(ParsedGroup& g, Punctuated<Field>& fields, F&& field) {
   std::size_t commas = 0;
   for (const TokenTree& tree : g.group->stream()) commas += tree.is_punct(',');
-  Punctuated<Field> fields;
   ParseStream& in = g.content;
   if (!in.is_empty()) fields.reserve(commas + 1, commas);
   while (!in.is_empty()) {
@@ -1019,7 +1086,20 @@ ParseResult<Punctuated<Field>> parse_field_list(ParsedGroup& g, F&& field) {
     if (in.is_empty()) break;
     fields.push_punct(MORVANE_TRY(in.parse_punct(',')));
   }
-  return fields;
+  return {};
+}
+
+// Into `f`, a default one (the fields node in its place in the item).
+ParseResult<void> parse_fields_named_into(ParseStream& input, FieldsNamed& f) {
+  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Brace));
+  f.brace = g.span;
+  return parse_field_list_into(g, f.named, parse_named_field_into);
+}
+
+ParseResult<void> parse_fields_unnamed_into(ParseStream& input, FieldsUnnamed& f) {
+  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
+  f.paren = g.span;
+  return parse_field_list_into(g, f.unnamed, parse_unnamed_field_into);
 }
 
 }  // namespace
@@ -1037,18 +1117,14 @@ ParseResult<Field> parse_unnamed_field(ParseStream& input) {
 }
 
 ParseResult<FieldsNamed> parse_fields_named(ParseStream& input) {
-  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Brace));
   FieldsNamed f;
-  f.brace = g.span;
-  f.named = MORVANE_TRY(parse_field_list(g, parse_named_field_into));
+  MORVANE_TRY(parse_fields_named_into(input, f));
   return f;
 }
 
 ParseResult<FieldsUnnamed> parse_fields_unnamed(ParseStream& input) {
-  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
   FieldsUnnamed f;
-  f.paren = g.span;
-  f.unnamed = MORVANE_TRY(parse_field_list(g, parse_unnamed_field_into));
+  MORVANE_TRY(parse_fields_unnamed_into(input, f));
   return f;
 }
 
@@ -1057,9 +1133,9 @@ ParseResult<Variant> parse_variant(ParseStream& input) {
   v.attrs = MORVANE_TRY(parse_outer_attributes(input));
   v.ident = MORVANE_TRY(input.parse_ident());
   if (input.peek_group(Delimiter::Brace)) {
-    v.fields.value = MORVANE_TRY(parse_fields_named(input));
+    MORVANE_TRY(parse_fields_named_into(input, v.fields.value.emplace<FieldsNamed>()));
   } else if (input.peek_group(Delimiter::Parenthesis)) {
-    v.fields.value = MORVANE_TRY(parse_fields_unnamed(input));
+    MORVANE_TRY(parse_fields_unnamed_into(input, v.fields.value.emplace<FieldsUnnamed>()));
   }
   if (input.peek_punct('=')) {
     v.eq = *input.parse_punct('=');
@@ -1077,7 +1153,7 @@ namespace {
 // where clause has been read).
 ParseResult<void> parse_braced_item_head(ParseStream& input, DeriveInput& d) {
   d.ident = MORVANE_TRY(input.parse_ident());
-  d.generics = MORVANE_TRY(parse_generics(input));
+  MORVANE_TRY(parse_generics_into(input, d.generics));
   d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
   if (input.peek_group(Delimiter::Brace)) return {};
   Lookahead body = input.lookahead();
@@ -1088,30 +1164,38 @@ ParseResult<void> parse_braced_item_head(ParseStream& input, DeriveInput& d) {
 
 }  // namespace
 
-ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
-  DeriveInput d;
+namespace {
+
+// Into `d`, a default one: the item is read where it stays (the caller's result), its data and
+// fields made in their places, so no large node is moved on the way up.
+ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
   MORVANE_TRY(parse_outer_attributes_into(input, d.attrs));
   MORVANE_TRY(parse_visibility_into(input, d.vis));
   Lookahead la = input.lookahead();
   bool is_union = input.peek_keyword("union") && input.peek_cursor(1).ident().has_value();
-  if (la.keyword("struct")) {
-    DataStruct s;
-    s.struct_token = *input.parse_keyword("struct");
+  // The item keywords by their symbols (no text compared); `la.peek` records them under the
+  // names `Lookahead::keyword` gives.
+  constexpr Symbol kStruct = Symbol::reserved("struct");
+  constexpr Symbol kEnum = Symbol::reserved("enum");
+  if (la.peek(input.peek_keyword(kStruct), "`struct`")) {
+    DataStruct& s = std::get<DataStruct>(d.data);  // the default alternative
+    s.struct_token = *input.cursor().peek_ident();
+    input.set_cursor(input.cursor().after_token());
     d.ident = MORVANE_TRY(input.parse_ident());
-    d.generics = MORVANE_TRY(parse_generics(input));
+    MORVANE_TRY(parse_generics_into(input, d.generics));
     d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
     // The body: the lookahead that words the error is only made when none of the forms is
     // there (it names them in this order).
     bool no_where = !d.generics.where_clause;
     if (no_where && input.peek_group(Delimiter::Parenthesis)) {
-      s.fields.value = MORVANE_TRY(parse_fields_unnamed(input));
+      MORVANE_TRY(parse_fields_unnamed_into(input, s.fields.value.emplace<FieldsUnnamed>()));
       d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
       Lookahead end = input.lookahead();
       if (!d.generics.where_clause) end.keyword("where");
       if (!end.punct(';')) return unexpected(end.error());
       s.semi = *input.parse_punct(';');
     } else if (input.peek_group(Delimiter::Brace)) {
-      s.fields.value = MORVANE_TRY(parse_fields_named(input));
+      MORVANE_TRY(parse_fields_named_into(input, s.fields.value.emplace<FieldsNamed>()));
     } else if (input.peek_punct(';')) {
       s.semi = *input.parse_punct(';');
     } else {
@@ -1124,11 +1208,10 @@ ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
       body.punct(';');
       return unexpected(body.error());
     }
-    d.data = std::move(s);
-    return d;
+    return {};
   }
-  if (la.keyword("enum")) {
-    DataEnum e;
+  if (la.peek(input.peek_keyword(kEnum), "`enum`")) {
+    DataEnum& e = d.data.emplace<DataEnum>();
     e.enum_token = *input.parse_keyword("enum");
     MORVANE_TRY(parse_braced_item_head(input, d));
     ParsedGroup g = *input.parse_group(Delimiter::Brace);
@@ -1138,18 +1221,23 @@ ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
       if (g.content.is_empty()) break;
       e.variants.push_punct(MORVANE_TRY(g.content.parse_punct(',')));
     }
-    d.data = std::move(e);
-    return d;
+    return {};
   }
   if (la.peek(is_union, "`union`")) {
-    DataUnion u;
+    DataUnion& u = d.data.emplace<DataUnion>();
     u.union_token = *input.parse_keyword("union");
     MORVANE_TRY(parse_braced_item_head(input, d));
-    u.fields = MORVANE_TRY(parse_fields_named(input));
-    d.data = std::move(u);
-    return d;
+    return parse_fields_named_into(input, u.fields);
   }
   return unexpected(la.error());
+}
+
+}  // namespace
+
+ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
+  DeriveInput d;
+  MORVANE_TRY(parse_derive_input_into(input, d));
+  return d;
 }
 
 namespace {
@@ -1205,8 +1293,17 @@ ParseResult<ItemImpl> parse_item_impl(ParseStream& input) {
 
 // ---- entry points ----
 
+// The item is read into the result itself (made with a default item in place, returned by
+// name from one exit): a derive input is a large node, and each move of it costs about as much
+// as reading a field.
 ParseResult<DeriveInput> parse_derive_input(const TokenStream& tokens) {
-  return parse_all(tokens, [](ParseStream& s) { return parse_derive_input(s); });
+  TokenBuffer buffer(tokens);
+  ParseStream input(buffer);
+  ParseResult<DeriveInput> result(std::in_place);
+  ParseResult<void> read = parse_derive_input_into(input, *result);
+  if (read) read = input.expect_end();
+  if (!read) result = unexpected(std::move(read).error());
+  return result;
 }
 
 ParseResult<ItemImpl> parse_item_impl(const TokenStream& tokens) {
