@@ -83,6 +83,8 @@ struct Template::Compiled {
     bool sole_hole = false;
     // Group: its body is template leaves only (or nothing), written without a level of its own.
     bool leaves_only = false;
+    // Group: its level holds a repetition, whose trees the level's reserve does not count.
+    bool repeats = false;
     Symbol text{};  // Ident, Literal
     // Hole: into `holes`; Group: template trees to reserve; the first leaf of a run of leaves
     // at one level: the length of the run, written in one go.
@@ -119,6 +121,7 @@ struct Template::Compiled {
   std::vector<std::uint32_t> level_holes;   // per group, the holes written directly in it
   std::uint32_t top_reserve = 0;            // template trees at the top level
   std::uint32_t top_holes_begin = 0, top_holes_end = 0;  // into `level_holes`
+  bool top_repeats = false;                              // the top level holds a repetition
   std::string excerpt;                                   // the template's first words, for messages
 };
 
@@ -167,9 +170,11 @@ class Compiler {
 
   // Lowers `stream` into steps; returns the number of template trees it writes directly (the
   // reserve for its vector) and adds the holes it writes directly to `holes_here`.
+  // `repeats` tells whether the level holds a repetition.
   std::uint32_t lower(const TokenStream& stream, bool in_repeat,
-                      std::vector<std::uint32_t>& holes_here) {
+                      std::vector<std::uint32_t>& holes_here, bool& repeats) {
     std::uint32_t direct = 0;
+    repeats = false;
     // The previous step of this level, if it was a joint punct leaf: a hole after it makes it
     // alone.
     std::optional<std::uint32_t> joint_before = std::nullopt;
@@ -205,6 +210,7 @@ class Compiler {
           if (in_repeat) fail("repetitions `#(...)` do not nest");
           make_alone(joint_before);
           i = repetition(stream, i + 1);
+          repeats = true;
           joint_before.reset();
           continue;
         }
@@ -213,7 +219,9 @@ class Compiler {
       if (const Group* group = tree.group()) {
         std::uint32_t at = step({.kind = Kind::Group, .delimiter = group->delimiter()});
         std::vector<std::uint32_t> inner_holes;
-        std::uint32_t reserve = lower(group->stream(), in_repeat, inner_holes);
+        bool inner_repeats = false;
+        std::uint32_t reserve = lower(group->stream(), in_repeat, inner_holes, inner_repeats);
+        out_.steps[at].repeats = inner_repeats;
         out_.steps[at].index = reserve;
         out_.steps[at].sole_hole =
             out_.steps.size() == at + 2 && out_.steps[at + 1].kind == Kind::Hole;
@@ -273,7 +281,8 @@ class Compiler {
     repeat_holes_.clear();
     // What a repetition writes is not counted in its level's reserve (the vector grows for it).
     std::vector<std::uint32_t> uncounted;
-    lower(body.stream(), true, uncounted);
+    bool nested = false;  // repetitions do not nest: that has failed already
+    lower(body.stream(), true, uncounted, nested);
     if (repeat_holes_.empty()) fail("a repetition `#(...)` must hold at least one hole");
     std::sort(repeat_holes_.begin(), repeat_holes_.end());
     repeat_holes_.erase(std::unique(repeat_holes_.begin(), repeat_holes_.end()),
@@ -347,37 +356,46 @@ class Filler {
   Filler(const Compiled& tmpl, Span at, const Binding* const* slots)
       : t_(tmpl), at_(at), slots_(slots) {}
 
-  // Writes the steps [begin, end) to `out`.
+  // Writes the steps [begin, end), one level, to `out`. `kReserved`: `out` has room for all of
+  // the level, which writes no more than its reserve counted (no repetition, no node whose
+  // size is a guess), so the template's own trees are written without a check.
+  template <bool kReserved>
   void run(std::uint32_t begin, std::uint32_t end, TokenStream& out) {
+    const auto append = [&out](std::size_t n, auto&& make) {
+      if constexpr (kReserved) {
+        out.append_reserved(n, make);
+      } else {
+        out.append_with(n, make);
+      }
+    };
     // In locals: every tree written is a store the compiler cannot prove leaves them alone.
     const Compiled::Step* const steps = t_.steps.data();
+    const Compiled::Step* const stop = steps + end;
     const Span at = at_;
-    for (std::uint32_t i = begin; i < end;) {
-      const Compiled::Step& s = steps[i];
+    for (const Compiled::Step* step = steps + begin; step < stop;) {
+      const Compiled::Step& s = *step;
       switch (s.kind) {
         case Kind::Ident:
         case Kind::Punct:
         case Kind::Literal: {
           const TokenTree* image = t_.images.data() + s.image;
-          out.append_with(s.index,
-                          [image, at](std::size_t k) noexcept { return TokenTree(image[k], at); });
-          i += s.index;
+          append(s.index, [image, at](std::size_t k) noexcept { return TokenTree(image[k], at); });
+          step += s.index;
           break;
         }
         case Kind::Group: {
           if (s.sole_hole) {
-            const std::uint32_t hole = steps[i + 1].index;
+            const std::uint32_t hole = step[1].index;
             if (TokenStream* handed = handed_over(hole)) {
-              out.append_with(1, [&](std::size_t) noexcept {
+              append(1, [&](std::size_t) noexcept {
                 return Group(s.delimiter, std::move(*handed), at);
               });
-              i = s.end;
+              step = steps + s.end;
               break;
             }
             if (const TokenStream* whole = value(hole).as_stream()) {
-              out.append_with(1,
-                              [&](std::size_t) noexcept { return Group(s.delimiter, *whole, at); });
-              i = s.end;
+              append(1, [&](std::size_t) noexcept { return Group(s.delimiter, *whole, at); });
+              step = steps + s.end;
               break;
             }
           }
@@ -385,23 +403,25 @@ class Filler {
           if (s.leaves_only) {
             // The commonest group, `(__i)` or `()`: its leaves are copied here, with no call.
             if (s.index != 0) {
-              const TokenTree* image = t_.images.data() + steps[i + 1].image;
+              const TokenTree* image = t_.images.data() + step[1].image;
               inner.reserve(s.index);
-              inner.append_with(
+              inner.append_reserved(
                   s.index, [image, at](std::size_t k) noexcept { return TokenTree(image[k], at); });
             }
-            out.append_with(
-                1, [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), at); });
-            i = s.end;
+            append(1,
+                   [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), at); });
+            step = steps + s.end;
             break;
           }
-          inner.reserve(s.holes_begin == s.holes_end
-                            ? s.index
-                            : level_size(s.index, s.holes_begin, s.holes_end));
-          run(i + 1, s.end, inner);
-          out.append_with(
-              1, [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), at); });
-          i = s.end;
+          bool exact = !s.repeats;
+          inner.reserve(level_size(s.index, s.holes_begin, s.holes_end, exact));
+          if (exact) {
+            run<true>(static_cast<std::uint32_t>(step - steps) + 1, s.end, inner);
+          } else {
+            run<false>(static_cast<std::uint32_t>(step - steps) + 1, s.end, inner);
+          }
+          append(1, [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), at); });
+          step = steps + s.end;
           break;
         }
         case Kind::Hole:
@@ -410,7 +430,7 @@ class Filler {
           } else {
             value(s.index).append_to(out);
           }
-          ++i;
+          ++step;
           break;
         case Kind::Repeat: {
           const std::size_t n = length(s);
@@ -420,15 +440,14 @@ class Filler {
           const std::uint32_t separator = s.separator_end - s.separator_begin;
           for (std::size_t k = 0; k < n; ++k) {
             if (k > 0) {
-              out.append_with(separator, [image, at](std::size_t l) noexcept {
-                return TokenTree(image[l], at);
-              });
+              append(separator,
+                     [image, at](std::size_t l) noexcept { return TokenTree(image[l], at); });
             }
             element_ = k;
-            run(i + 1, s.end, out);
+            run<false>(static_cast<std::uint32_t>(step - steps) + 1, s.end, out);
           }
           element_ = kNoElement;
-          i = s.end;
+          step = steps + s.end;
           break;
         }
       }
@@ -436,16 +455,18 @@ class Filler {
   }
 
   // The trees one level holds: its template trees and what its holes splice in, so that its
-  // stream is allocated once.
-  std::size_t level_size(std::uint32_t trees, std::uint32_t holes_begin,
-                         std::uint32_t holes_end) const {
+  // stream is allocated once. `exact` is cleared when a hole's size is only a guess.
+  std::size_t level_size(std::uint32_t trees, std::uint32_t holes_begin, std::uint32_t holes_end,
+                         bool& exact) const {
     std::size_t n = trees;
     for (std::uint32_t h = holes_begin; h < holes_end; ++h) {
       const Binding& b = *slots_[t_.level_holes[h]];
       if (!b.is_sequence()) {
         n += b.one().size_hint();
+        exact = exact && b.one().size_is_exact();
       } else if (element_ != kNoElement) {
         n += b.many()[element_].size_hint();
+        exact = exact && b.many()[element_].size_is_exact();
       }
     }
     return n;
@@ -533,7 +554,7 @@ const Template::Compiled& Template::compiled() const {
                     std::to_string(tokens.error().column));
     }
     std::vector<std::uint32_t> top_holes;
-    out->top_reserve = compiler.lower(*tokens, false, top_holes);
+    out->top_reserve = compiler.lower(*tokens, false, top_holes, out->top_repeats);
     std::tie(out->top_holes_begin, out->top_holes_end) = compiler.level_holes(top_holes);
     compiled_ = std::move(out);
     ready_.store(compiled_.get(), std::memory_order_release);
@@ -584,15 +605,20 @@ void Template::append(TokenStream& out, std::size_t& room, Span at,
   }
 
   Filler filler(c, at, slots);
+  bool exact = !c.top_repeats;
   std::size_t need =
-      out.size() + filler.level_size(c.top_reserve, c.top_holes_begin, c.top_holes_end);
+      out.size() + filler.level_size(c.top_reserve, c.top_holes_begin, c.top_holes_end, exact);
   // Never less than doubling: a builder fills many templates into one stream, and reserving the
   // exact size each time would copy the whole stream on every fill.
   if (need > room) {
     room = std::max(need, 2 * room);
     out.reserve(room);
   }
-  filler.run(0, static_cast<std::uint32_t>(c.steps.size()), out);
+  if (exact && out.spare() >= need - out.size()) {
+    filler.run<true>(0, static_cast<std::uint32_t>(c.steps.size()), out);
+  } else {
+    filler.run<false>(0, static_cast<std::uint32_t>(c.steps.size()), out);
+  }
 }
 
 void Template::fill_into(TokenStream& out, Span at, std::span<const Binding> bindings) const {

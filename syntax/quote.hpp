@@ -116,6 +116,8 @@ class Tokens {
   // The number of trees `append_to` writes; for a node, which is only counted by writing it, a
   // typical size (what a reserve needs, not a promise).
   std::size_t size_hint() const;
+  // Whether `size_hint` is what `append_to` writes: always, but for a node.
+  bool size_is_exact() const { return value_.index() != 5; }
   // The stream itself when the value is one, so that a caller may share it instead of copying
   // its trees; null otherwise.
   const TokenStream* as_stream() const { return std::get_if<TokenStream>(&value_); }

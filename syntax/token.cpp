@@ -94,6 +94,14 @@ static_assert(std::is_trivially_destructible_v<Ident> && std::is_trivially_destr
 // atomic decrement. The work list lives on the stack while it is short, as it nearly always is
 // (an output holds a few dozen groups a level), so that a release allocates nothing; a longer
 // one moves to the heap.
+namespace {
+// Out of line, so that the loop over a storage's trees keeps the heap list out of its registers.
+template <class T>
+[[gnu::noinline]] void spill(std::vector<T>& list, T value) {
+  list.push_back(value);
+}
+}  // namespace
+
 void TokenStream::release(Storage* storage) {
   const auto last_owner = [](Storage* s) {
     return s->refs.load(std::memory_order_acquire) == 1 ||
@@ -105,16 +113,16 @@ void TokenStream::release(Storage* storage) {
   std::size_t stacked = 0;
   std::vector<Storage*> spilled;
   while (true) {
-    const TokenTree* trees = storage->trees();
-    for (std::uint32_t i = 0, n = storage->size; i < n; ++i) {
-      const Group* group = trees[i].group();
+    for (const TokenTree *tree = storage->trees(), *end = tree + storage->size; tree != end;
+         ++tree) {
+      const Group* group = tree->group();
       if (!group) continue;
       Storage* inner = group->stream().storage_;
       if (!inner || !last_owner(inner)) continue;
-      if (stacked < kOnStack) {
+      if (stacked < kOnStack) [[likely]] {
         on_stack[stacked++] = inner;
       } else {
-        spilled.push_back(inner);
+        spill(spilled, inner);
       }
     }
     free(storage);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -45,8 +46,8 @@ enum class TreeKind : std::uint8_t { Group, Ident, Punct, Literal };
 
 class Ident {
  public:
-  Ident(std::string_view text, Span span) : text_(Symbol::intern(text)), span_(span) {}
-  Ident(Symbol text, Span span, bool raw = false) : raw_(raw), text_(text), span_(span) {}
+  Ident(std::string_view text, Span span) : span_(span), text_(Symbol::intern(text)) {}
+  Ident(Symbol text, Span span, bool raw = false) : raw_(raw), span_(span), text_(text) {}
   static Ident new_raw(std::string_view text, Span span) {
     return Ident(Symbol::intern(text), span, true);
   }
@@ -70,8 +71,9 @@ class Ident {
   friend class TokenTree;
   TreeKind kind_ = TreeKind::Ident;
   bool raw_ = false;
-  Symbol text_;
+  // Every leaf's span is its second word, so that re-spanning a leaf of any kind is one store.
   Span span_;
+  Symbol text_;
 };
 
 class Punct {
@@ -120,10 +122,10 @@ class Literal {
 
  private:
   friend class TokenTree;
-  Literal(Symbol text, Span span) : text_(text), span_(span) {}
+  Literal(Symbol text, Span span) : span_(span), text_(text) {}
   TreeKind kind_ = TreeKind::Literal;
-  Symbol text_;
   Span span_;
+  Symbol text_;
 };
 
 class TokenTree;
@@ -161,6 +163,11 @@ class TokenStream {
   // to be moved in. How templates write their runs of tokens.
   template <class F>
   void append_with(std::size_t n, F&& make);
+  // `append_with` for a caller that has reserved room for the trees in a stream it alone holds,
+  // so that nothing is checked (outside debug builds): how a template fill, which sizes each
+  // group's stream exactly, writes its own trees. `make` must not throw.
+  template <class F>
+  void append_reserved(std::size_t n, F&& make) noexcept;
   void extend(const TokenStream& other);
   // Appends `other`'s trees and leaves it empty; trees that only `other` held are moved, not
   // copied, so their groups' streams change no reference count.
@@ -176,6 +183,10 @@ class TokenStream {
   }
   // Mutable access to the trees (copies first if shared).
   std::span<TokenTree> make_mut();
+
+  // How many more trees fit without a new allocation: none while the trees are shared, as the
+  // next change copies them.
+  std::size_t spare() const;
 
   // Whether two streams share the same trees (a cheap identity test, not equality).
   bool shares_with(const TokenStream& other) const { return storage_ == other.storage_; }
@@ -392,6 +403,10 @@ inline TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
   return storage;
 }
 
+inline std::size_t TokenStream::spare() const {
+  if (!storage_ || storage_->refs.load(std::memory_order_acquire) != 1) return 0;
+  return storage_->capacity - storage_->size;
+}
 inline bool TokenStream::empty() const { return !storage_ || storage_->size == 0; }
 inline std::size_t TokenStream::size() const { return storage_ ? storage_->size : 0; }
 inline const TokenTree& TokenStream::operator[](std::size_t i) const {
@@ -412,6 +427,19 @@ inline void TokenStream::push_back(TokenTree tree) {
     make_room(1);
   new (storage_->trees() + storage_->size) TokenTree(std::move(tree));
   ++storage_->size;
+}
+
+template <class F>
+inline void TokenStream::append_reserved(std::size_t n, F&& make) noexcept {
+  static_assert(noexcept(make(std::size_t{0})));
+  assert(n == 0 || (storage_ && storage_->capacity - storage_->size >= n &&
+                    storage_->refs.load(std::memory_order_relaxed) == 1));
+  if (n == 0) return;
+  Storage* storage = storage_;
+  const std::uint32_t size = storage->size;
+  TokenTree* at = storage->trees() + size;
+  for (std::size_t i = 0; i < n; ++i) new (at + i) TokenTree(make(i));
+  storage->size = size + static_cast<std::uint32_t>(n);
 }
 
 template <class F>

@@ -152,6 +152,29 @@ TEST(Template, ParsedSyntaxNodesInterpolateWithTheirSourceSpans) {
        "punct : alone @7", "ident default @7", "open ( @7", "close ) @7"}));
 }
 
+// A node is sized by a guess before it writes itself; one that writes far more, in a group
+// with template trees after it, must grow that group's stream, not overrun it.
+TEST(Template, NodesLargerThanTheirGuessGrowTheirGroup) {
+  static const Template t = "f(<#TYPE>::default(), #TYPE, end)"_template;
+  auto type = parse_type(*lex_str("a::b::c::d::e<f, g, h, i>"));
+  ASSERT_TRUE(type);
+  std::vector<std::string> ty = {
+      "ident a @0",       "punct : joint @0", "punct : alone @0", "ident b @0",
+      "punct : joint @0", "punct : alone @0", "ident c @0",       "punct : joint @0",
+      "punct : alone @0", "ident d @0",       "punct : joint @0", "punct : alone @0",
+      "ident e @0",       "punct < alone @0", "ident f @0",       "punct , alone @0",
+      "ident g @0",       "punct , alone @0", "ident h @0",       "punct , alone @0",
+      "ident i @0",       "punct > alone @0"};
+  std::vector<std::string> expected = {"ident f @7", "open ( @7", "punct < alone @7"};
+  expected.insert(expected.end(), ty.begin(), ty.end());
+  expected.insert(expected.end(),
+                  {"punct > joint @7", "punct : joint @7", "punct : alone @7", "ident default @7",
+                   "open ( @7", "close ) @7", "punct , alone @7"});
+  expected.insert(expected.end(), ty.begin(), ty.end());
+  expected.insert(expected.end(), {"punct , alone @7", "ident end @7", "close ) @7"});
+  EXPECT_TRUE(has_tokens(t.fill(AT, {{"TYPE", *type}}), expected));
+}
+
 TEST(Template, PunctBeforeAHoleIsWrittenAlone) {
   // `<#TYPE>` lexes `<` joint with the hole's `#`; the value is not meant to glue to it.
   static const Template t = "<#TYPE>::from_meta(__i)?; x=#V; ##NAME"_template;
