@@ -165,7 +165,11 @@ class InlineVector {
     }
     return *this;
   }
-  ~InlineVector() { release(); }
+  // Leaves the members as they are (unlike `release`): nothing reads them after.
+  ~InlineVector() {
+    if constexpr (!std::is_trivially_destructible_v<T>) std::destroy_n(data(), size_);
+    if (heap_) pool::deallocate(heap_, std::size_t{capacity_} * sizeof(T));
+  }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
