@@ -173,7 +173,8 @@ class Cursor {
   static const Entry kNothing;
   // The cursor at `ptr` in the same scope, past any end entries of transparent groups.
   MORVANE_ALWAYS_INLINE Cursor make(const Entry* ptr) const {
-    while (ptr != scope_ && ptr->kind == Entry::Kind::End) ++ptr;
+    // The kind first: nearly every step lands on a token, which this one test tells.
+    while (ptr->kind == Entry::Kind::End && ptr != scope_) ++ptr;
     Cursor c = *this;
     c.ptr_ = ptr;
     return c;
