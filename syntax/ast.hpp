@@ -42,6 +42,27 @@ namespace morvane::syntax {
 
 // ---- building blocks -------------------------------------------------------------------
 
+// A default node made for a parser to fill: `new T` (default-initialized), not `new T()`
+// (value-initialized), in its place, whether a block of the pool or a list's slot. Every node
+// of the tree initializes each of its members itself (a default member initializer or a class
+// member's constructor), so the two make the same node, but value-initializing first zeroes the
+// whole node: some hundred bytes for a path type or a field, for every one the parser reads.
+template <class T>
+T* construct_default_node(void* at) {
+  return ::new (at) T;
+}
+// The same in a block of the thread's pool (given back by `pool::destroy`).
+template <class T>
+T* make_default_node() {
+  void* memory = pool::allocate(sizeof(T));
+  try {
+    return construct_default_node<T>(memory);
+  } catch (...) {
+    pool::deallocate(memory, sizeof(T));
+    throw;
+  }
+}
+
 // An owning, deep-copying, nullable pointer: how a node holds a node of its own kind. Its
 // memory comes from the thread's pool, as a parse boxes and drops many small nodes.
 template <class T>
@@ -50,7 +71,7 @@ class Box {
   Box() = default;
   Box(T value) : p_(make(std::move(value))) {}
   // A default `T` made in its place, for a parser to fill (no value moved in).
-  explicit Box(std::in_place_t) : p_(pool::make<T>()) {}
+  explicit Box(std::in_place_t) : p_(make_default_node<T>()) {}
   Box(const Box& o) : p_(o.p_ ? make(*o.p_) : nullptr) {}
   Box(Box&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   Box& operator=(const Box& o) {
@@ -162,7 +183,11 @@ class InlineVector {
     if (size_ == capacity_) [[unlikely]]
       grow_to(std::size_t{capacity_} * 2);
     T* at = data() + size_;
-    ::new (static_cast<void*>(at)) T(std::forward<Args>(args)...);
+    if constexpr (sizeof...(Args) == 0) {
+      construct_default_node<T>(at);  // see there
+    } else {
+      ::new (static_cast<void*>(at)) T(std::forward<Args>(args)...);
+    }
     ++size_;
     return *at;
   }
@@ -235,6 +260,16 @@ struct PoolAllocator {
     return static_cast<T*>(pool::allocate(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) noexcept { pool::deallocate(p, n * sizeof(T)); }
+  // A default value (`emplace_back()`, as the parser adds a field to fill) is made as
+  // `construct_default_node` makes it; any other the usual way.
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      construct_default_node<U>(p);
+    } else {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  }
 
   friend bool operator==(const PoolAllocator&, const PoolAllocator&) { return true; }
 };
@@ -677,7 +712,7 @@ struct Type {
   // An empty path type for a parser to fill: the payload is made in its place, not moved in.
   static Type new_path() {
     Type t;
-    t.payload_ = pool::make<TypePath>();
+    t.payload_ = make_default_node<TypePath>();
     t.kind_ = Kind::Path;
     return t;
   }

@@ -7,6 +7,8 @@
 // transparently, so the end of such a group is never seen as the end of anything.
 #include "syntax/cursor.hpp"
 
+#include <cstring>
+
 #include "syntax/pool.hpp"
 
 namespace morvane::syntax {
@@ -48,38 +50,28 @@ class SmallStack {
   std::size_t size_ = 0;
 };
 
-// The number of entries `stream` flattens into: one per tree, one more per group, and the
-// final end entry. Counting first lets the entries be allocated once, at their size; the
-// count is a walk of the same trees with an explicit stack, as cheap as it is safe.
-std::size_t entry_count(const TokenStream& stream) {
-  std::size_t count = 1;
-  SmallStack<const TokenStream*> stack;
-  stack.push(&stream);
-  while (!stack.empty()) {
-    const TokenStream* s = stack.back();
-    stack.pop();
-    count += s->size();
-    for (const TokenTree& tree : *s) {
-      if (const Group* g = tree.group()) {
-        ++count;
-        if (!g->stream().empty()) stack.push(&g->stream());
-      }
-    }
-  }
-  return count;
-}
-
 }  // namespace
 
 TokenBuffer::TokenBuffer(TokenStream stream, Span end_span) : stream_(std::move(stream)) {
-  std::size_t count = entry_count(stream_);
-  if (count <= kInlineEntries) {
-    entries_ = inline_;
-  } else {
-    // From the thread's pool: a derive builds a buffer of its whole input every time.
-    entries_ = static_cast<Entry*>(pool::allocate(count * sizeof(Entry)));
-    capacity_ = count;
-  }
+  // Room is claimed level by level, in the one walk that writes the entries: a level's trees
+  // and its end entry are claimed when the walk enters it (a group's stream knows its size),
+  // so the claim never falls short of what is written, and it is tested once per group, not
+  // per tree, and with no walk ahead to count the entries first. A claim past the room moves
+  // the entries written so far (plain values) to a block of the thread's pool with room to
+  // spare.
+  entries_ = inline_;
+  std::size_t claimed = stream_.size() + 1;
+  auto claim = [&](std::size_t written) {
+    if (claimed <= capacity_) return;
+    const std::size_t room =
+        pool::good_size((claimed + claimed / 2) * sizeof(Entry)) / sizeof(Entry);
+    auto* block = static_cast<Entry*>(pool::allocate(room * sizeof(Entry)));
+    std::memcpy(static_cast<void*>(block), entries_, written * sizeof(Entry));
+    if (entries_ != inline_) pool::deallocate(entries_, capacity_ * sizeof(Entry));
+    entries_ = block;
+    capacity_ = room;
+  };
+  claim(0);
   // Depth-first with an explicit stack of (next tree, end of the trees, group entry index).
   // The trees of one level are written in a tight inner loop, into a local cursor of the
   // entries; a group suspends its level and starts the group's.
@@ -91,39 +83,49 @@ TokenBuffer::TokenBuffer(TokenStream stream, Span end_span) : stream_(std::move(
   };
   Entry* out = entries_;
   auto index_of = [&](const Entry* e) { return static_cast<std::uint32_t>(e - entries_); };
-  SmallStack<Frame> stack;
-  constexpr std::uint32_t kNoGroup = 0xffffffffu;
-  stack.push({stream_.begin(), stream_.end(), kNoGroup, nullptr});
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    const TokenTree* next = top.next;
-    const TokenTree* group = nullptr;
-    while (next != top.end) {
-      const TokenTree& tree = *next++;
-      auto kind = static_cast<Entry::Kind>(tree.kind());  // a token's entry kind is its kind
-      if (kind != Entry::Kind::Group) [[likely]] {
+  // A failed allocation leaves no block behind (the destructor does not run).
+  try {
+    SmallStack<Frame> stack;
+    constexpr std::uint32_t kNoGroup = 0xffffffffu;
+    stack.push({stream_.begin(), stream_.end(), kNoGroup, nullptr});
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      const TokenTree* next = top.next;
+      const TokenTree* group = nullptr;
+      while (next != top.end) {
+        const TokenTree& tree = *next++;
+        auto kind = static_cast<Entry::Kind>(tree.kind());  // a token's entry kind is its kind
+        if (kind != Entry::Kind::Group) [[likely]] {
+          *out++ = {kind, 0, &tree};
+          continue;
+        }
+        if (tree.group()->delimiter() == Delimiter::None) kind = Entry::Kind::NoneGroup;
         *out++ = {kind, 0, &tree};
+        group = &tree;
+        break;
+      }
+      top.next = next;
+      if (group) {
+        const TokenStream& inner = group->group()->stream();
+        claimed += inner.size() + 1;
+        const std::uint32_t group_entry = index_of(out - 1);
+        claim(group_entry + 1);
+        out = entries_ + group_entry + 1;
+        stack.push({inner.begin(), inner.end(), group_entry, group});
         continue;
       }
-      if (tree.group()->delimiter() == Delimiter::None) kind = Entry::Kind::NoneGroup;
-      *out++ = {kind, 0, &tree};
-      group = &tree;
-      break;
+      std::uint32_t end_index = index_of(out);
+      if (top.group_entry != kNoGroup) {
+        *out++ = {Entry::Kind::End, 0, top.group_tree};
+        entries_[top.group_entry].link = end_index - top.group_entry;
+      } else {
+        *out++ = {Entry::Kind::End, end_span.index(), nullptr};
+      }
+      stack.pop();
     }
-    top.next = next;
-    if (group) {
-      const TokenStream& inner = group->group()->stream();
-      stack.push({inner.begin(), inner.end(), index_of(out - 1), group});
-      continue;
-    }
-    std::uint32_t end_index = index_of(out);
-    if (top.group_entry != kNoGroup) {
-      *out++ = {Entry::Kind::End, 0, top.group_tree};
-      entries_[top.group_entry].link = end_index - top.group_entry;
-    } else {
-      *out++ = {Entry::Kind::End, end_span.index(), nullptr};
-    }
-    stack.pop();
+  } catch (...) {
+    if (entries_ != inline_) pool::deallocate(entries_, capacity_ * sizeof(Entry));
+    throw;
   }
   size_ = static_cast<std::size_t>(out - entries_);
 }
