@@ -15,6 +15,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cassert>
 #include <cstdint>
@@ -334,11 +335,13 @@ class TokenTree {
   }
 
  private:
-  // The leaf classes are trivially copyable, so a leaf is copied as the bytes of the largest one
-  // (which implicitly creates the leaf object, kind included, in its new place); the bytes past
-  // a smaller leaf are copied without being read as a value.
-  static constexpr std::size_t kLeafBytes =
-      std::max({sizeof(Ident), sizeof(Punct), sizeof(Literal)});
+  // The leaf classes are trivially copyable, so a leaf is copied as bytes (which implicitly
+  // creates the leaf object, kind included, in its new place): the first 16 bytes of the union,
+  // which hold the largest leaf, so that the copy is one 16-byte move; the bytes past the leaf
+  // are copied without being read as a value.
+  static constexpr std::size_t kLeafBytes = 16;
+  static_assert(sizeof(Ident) <= kLeafBytes && sizeof(Punct) <= kLeafBytes &&
+                sizeof(Literal) <= kLeafBytes && kLeafBytes <= sizeof(Group));
   void copy_leaf(const TokenTree& other) noexcept {
     std::memcpy(static_cast<void*>(&ident_), static_cast<const void*>(&other.ident_), kLeafBytes);
   }
@@ -386,6 +389,19 @@ struct alignas(TokenTree) TokenStream::Storage {
   }
 };
 
+namespace detail {
+// How many trees a storage in a block of each pool class holds past its 16-byte header: read,
+// not worked out, on each allocation.
+inline constexpr auto kTreesInClass = [] {
+  std::array<std::uint32_t, pool::kClasses> trees{};
+  for (std::size_t k = 0; k < pool::kClasses; ++k) {
+    const std::size_t size = pool::class_size(k);
+    trees[k] = size < 16 ? 0 : static_cast<std::uint32_t>((size - 16) / sizeof(TokenTree));
+  }
+  return trees;
+}();
+}  // namespace detail
+
 inline TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
   static_assert(sizeof(Storage) == 16, "the header is two words");
   constexpr std::size_t kPooled = (pool::kMaxSize - sizeof(Storage)) / sizeof(TokenTree);
@@ -397,8 +413,7 @@ inline TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
   auto* storage = new (pool::allocate_class(block_class)) Storage;
   storage->refs.store(1, std::memory_order_relaxed);
   storage->size = 0;
-  storage->capacity = static_cast<std::uint32_t>((pool::class_size(block_class) - sizeof(Storage)) /
-                                                 sizeof(TokenTree));
+  storage->capacity = detail::kTreesInClass[block_class];
   storage->block_class = static_cast<std::uint32_t>(block_class);
   return storage;
 }
