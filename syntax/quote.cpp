@@ -1,8 +1,9 @@
 // Templates are lowered once into a flat list of steps; filling is a walk over that list.
 //
-// A step is a template leaf (identifier, punct or literal, kept as lexed in the step itself), a
-// group (its body is the steps up to `end`), a hole (an index into the template's hole names)
-// or a repetition (its body is the steps up to `end`, its separator a range of kept leaves).
+// A step is a template leaf (identifier, punct or literal, kept as lexed in the step itself and
+// as a ready-made tree to copy), a group (its body is the steps up to `end`), a hole (an index
+// into the template's hole names) or a repetition (its body is the steps up to `end`, its
+// separator a range of kept leaves).
 // Nothing is lexed or looked up by text while filling, apart from checking each binding's name
 // against its hole once per fill. Every fault in a template or in its bindings is a programming
 // error of the code that writes the template, so all of them are fatal, each naming the
@@ -12,7 +13,9 @@
 // reserved for exactly what its level holds (template trees plus what its holes splice in) and
 // filled in place, a node is written by the node itself into that stream, and a group whose only
 // content is one hole filled by a stream takes that stream as it is (streams are immutable and
-// shared, so this is the same value without copying a tree).
+// shared, so this is the same value without copying a tree). A run of leaves is copied from its
+// ready-made trees, each given the fill's span; where a level's size is exact (no node sized by a
+// guess, no repetition) its own trees go into the reserved room without a check per write.
 #include "syntax/quote.hpp"
 
 #include <algorithm>

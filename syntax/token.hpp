@@ -14,7 +14,6 @@
 // constructors do.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cassert>
