@@ -5,7 +5,8 @@
 //! always compiled optimized (`-O2`): a derive runs inside the user's compiler, so a debug
 //! build of it would only slow their builds down. `-fno-semantic-interposition` lets the
 //! compiler inline and call the engine's own functions directly although they are built
-//! position-independent: nothing outside the shared object is meant to replace them. One
+//! position-independent: nothing outside the shared object is meant to replace them; where the
+//! compiler has it, `-mtls-dialect=gnu2` makes the per-thread pool cheap to reach. One
 //! compiler process runs per core that cargo grants this script, each on one group of the
 //! sources compiled as a single unit. No network, no CMake, nothing beyond the system's C++
 //! compiler and `ar`.
@@ -45,6 +46,13 @@ fn main() {
     let ar = env::var("AR").unwrap_or_else(|_| "ar".into());
     let mut flags: Vec<String> =
         ["-std=c++20", "-O2", "-DNDEBUG", "-fPIC", "-fno-semantic-interposition", "-g0", "-pipe"].iter().map(|s| s.to_string()).collect();
+    // Thread-local variables through TLS descriptors: the engine's per-thread pool is reached
+    // on every allocation and release, and in a shared object the default dialect makes each
+    // reach a call into the dynamic loader. Not every compiler knows the option (clang++ 14
+    // does not), so it is tried first.
+    if accepts(&cxx, "-mtls-dialect=gnu2", &out) {
+        flags.push("-mtls-dialect=gnu2".into());
+    }
     flags.push(format!("-I{}", root.display()));
     flags.push(format!("-I{}", bridge.display()));
     if let Ok(extra) = env::var("MORVANE_CXXFLAGS") {
@@ -84,6 +92,21 @@ fn write_ops(list: &Path, dest: &Path) {
     }
     rust += "}\n";
     fs::write(dest, rust).unwrap_or_else(|e| panic!("writing {}: {e}", dest.display()));
+}
+
+/// Whether `cxx` compiles a thread-local variable into position-independent code with `flag`.
+fn accepts(cxx: &str, flag: &str, out: &Path) -> bool {
+    let probe = out.join("probe.cpp");
+    if fs::write(&probe, "thread_local int value;\nint read() { return value; }\n").is_err() {
+        return false;
+    }
+    Command::new(cxx)
+        .args(["-std=c++20", "-O2", "-fPIC", "-Werror", flag, "-c"])
+        .arg(&probe)
+        .arg("-o")
+        .arg(out.join("probe.o"))
+        .output()
+        .is_ok_and(|o| o.status.success())
 }
 
 /// Where the engine's sources are: vendored beside the manifest in a published package, else
