@@ -89,11 +89,37 @@ Interner& interner() {
   return *instance;
 }
 
+// The texts this thread interned last, one per slot by a hash of their bytes: a text met again
+// (a keyword, a common type or field name, a message) is answered without the lock and the
+// shared map. An entry never goes stale: it points at the interner's own copy, which never moves
+// or dies, and an index never changes. Trivially destructible and constant-initialized, so a
+// thread reaches it without a guard.
+struct RecentTexts {
+  static constexpr std::size_t kSlots = 256;
+  std::array<std::string_view, kSlots> text{};
+  std::array<std::uint32_t, kSlots> index{};
+};
+thread_local constinit RecentTexts recent;
+
+std::size_t recent_slot(std::string_view text) {
+  // FNV-1a: a few instructions a byte, and enough to spread names over the slots.
+  std::uint32_t hash = 2166136261u;
+  for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return (hash ^ (hash >> 16)) % RecentTexts::kSlots;
+}
+
 }  // namespace
 
 Symbol Symbol::intern(std::string_view text) {
+  // An empty slot holds the empty text, which never comes this far.
   if (text.empty()) return Symbol();
-  return Symbol(interner().intern(text));
+  const std::size_t slot = recent_slot(text);
+  if (recent.text[slot] == text) return Symbol(recent.index[slot]);
+  Interner& table = interner();
+  const std::uint32_t index = table.intern(text);
+  recent.text[slot] = table.text(index);
+  recent.index[slot] = index;
+  return Symbol(index);
 }
 
 std::string_view Symbol::text() const {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "syntax/error.hpp"
@@ -49,6 +51,29 @@ TEST(TokenStream, DyingTreesLeaveSharedStreamsWhole) {
     EXPECT_EQ(s->size(), static_cast<std::size_t>(i % 7));
     for (const TokenTree& t : *s) EXPECT_TRUE(t.is_ident("x"));
   }
+}
+
+// Interning is answered from a small per-thread memory of recent texts before the shared
+// table: texts that share its slots, and texts first interned on another thread, must still map
+// to one symbol each, on every thread.
+TEST(Symbol, InterningIsOneSymbolPerTextOnEveryThread) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 2000; ++i) texts.push_back("name_" + std::to_string(i * 7919 % 2000));
+  std::vector<Symbol> first;
+  for (const std::string& text : texts) first.push_back(Symbol::intern(text));
+  const auto check = [&] {
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t i = texts.size(); i-- > 0;) {
+        const Symbol again = Symbol::intern(texts[i]);
+        EXPECT_EQ(again, first[i]) << texts[i];
+        EXPECT_EQ(again.text(), texts[i]);
+      }
+    }
+  };
+  check();
+  std::thread other(check);
+  other.join();
+  EXPECT_NE(Symbol::intern("name_1"), Symbol::intern("name_2"));
 }
 
 TEST(SourceMap, LocatesLinesAndCharacterColumns) {
