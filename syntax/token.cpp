@@ -88,12 +88,6 @@ TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
 static_assert(std::is_trivially_destructible_v<Ident> && std::is_trivially_destructible_v<Punct> &&
               std::is_trivially_destructible_v<Literal> && std::is_trivially_destructible_v<Span>);
 
-// Every nested stream that the dying trees are the last owner of is taken out onto a work list
-// before its parent dies, so no destructor recurses into a group. A reference count seen at one
-// is ours alone (no other owner is left to change it), so only a shared storage pays for an
-// atomic decrement. The work list lives on the stack while it is short, as it nearly always is
-// (an output holds a few dozen groups a level), so that a release allocates nothing; a longer
-// one moves to the heap.
 namespace {
 // Out of line, so that the loop over a storage's trees keeps the heap list out of its registers.
 template <class T>
@@ -102,6 +96,12 @@ template <class T>
 }
 }  // namespace
 
+// Every nested stream that the dying trees are the last owner of is taken out onto a work list
+// before its parent dies, so no destructor recurses into a group. A reference count seen at one
+// is ours alone (no other owner is left to change it), so only a shared storage pays for an
+// atomic decrement. The work list lives on the stack while it is short, as it nearly always is
+// (an output holds a few dozen groups a level), so that a release allocates nothing; a longer
+// one moves to the heap.
 void TokenStream::release(Storage* storage) {
   const auto last_owner = [](Storage* s) {
     return s->refs.load(std::memory_order_acquire) == 1 ||
@@ -193,8 +193,8 @@ void TokenStream::extend(const TokenStream& other) {
 }
 
 void TokenStream::splice(TokenStream&& other) {
-  if (other.empty() || other.storage_->refs.load(std::memory_order_acquire) != 1 ||
-      this == &other) {
+  if (this == &other) return;
+  if (other.empty() || other.storage_->refs.load(std::memory_order_acquire) != 1) {
     extend(other);
     other = TokenStream();
     return;

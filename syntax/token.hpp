@@ -170,7 +170,8 @@ class TokenStream {
   void append_reserved(std::size_t n, F&& make) noexcept;
   void extend(const TokenStream& other);
   // Appends `other`'s trees and leaves it empty; trees that only `other` held are moved, not
-  // copied, so their groups' streams change no reference count.
+  // copied, so their groups' streams change no reference count. A stream spliced into itself
+  // stays as it is.
   void splice(TokenStream&& other);
   // Room for at least `n` trees in all. Inline for an empty stream, which is how every group
   // of a template fill starts: one call to the allocator.

@@ -53,6 +53,26 @@ TEST(TokenStream, DyingTreesLeaveSharedStreamsWhole) {
   }
 }
 
+// Splicing moves the trees of a stream nothing else holds, copies those of a shared one (its
+// other holder keeps them), and leaves a stream spliced into itself as it was.
+TEST(TokenStream, SpliceTakesTreesAndLeavesOthersWhole) {
+  const Span at = Span::call_site();
+  const TokenStream inner{Ident("x", at)};
+  TokenStream out{Ident("a", at)};
+  out.splice(TokenStream{TokenTree(Group(Delimiter::Brace, inner)), Punct(';', at)});
+  TokenStream shared{Ident("b", at)};
+  TokenStream held = shared;
+  out.splice(std::move(shared));
+  EXPECT_TRUE(shared.empty());
+  EXPECT_EQ(held.size(), 1u);
+  out.splice(std::move(out));
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_TRUE(out[0].is_ident("a"));
+  EXPECT_TRUE(out[1].group() && out[1].group()->stream().shares_with(inner));
+  EXPECT_TRUE(out[2].is_punct(';'));
+  EXPECT_TRUE(out[3].is_ident("b"));
+}
+
 // Interning is answered from a small per-thread memory of recent texts before the shared
 // table: texts that share its slots, and texts first interned on another thread, must still map
 // to one symbol each, on every thread.
