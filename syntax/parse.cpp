@@ -21,6 +21,15 @@ namespace morvane::syntax {
 
 namespace {
 
+// A node read in place by `read`, returned whole: the public entry points are each this around
+// the reader that fills a node where it ends up.
+template <class T, class Read>
+ParseResult<T> read_whole(ParseStream& input, Read read) {
+  T value;
+  MORVANE_TRY(read(input, value));
+  return value;
+}
+
 // ---- small lookahead helpers on cursors ----
 
 constexpr Symbol kSelfValue = Symbol::reserved("self");
@@ -190,9 +199,7 @@ ParseResult<void> parse_attribute_into(ParseStream& input, Punct pound, std::opt
 }  // namespace
 
 ParseResult<Meta> parse_meta(ParseStream& input) {
-  Meta meta;
-  MORVANE_TRY(parse_meta_into(input, meta));
-  return meta;
+  return read_whole<Meta>(input, parse_meta_into);
 }
 
 namespace {
@@ -217,9 +224,7 @@ MORVANE_ALWAYS_INLINE ParseResult<void> parse_outer_attributes_into(ParseStream&
 }  // namespace
 
 ParseResult<std::vector<Attribute>> parse_outer_attributes(ParseStream& input) {
-  std::vector<Attribute> attrs;
-  MORVANE_TRY(parse_outer_attributes_into(input, attrs));
-  return attrs;
+  return read_whole<std::vector<Attribute>>(input, parse_outer_attributes_into);
 }
 
 ParseResult<std::vector<Attribute>> parse_inner_attributes(ParseStream& input) {
@@ -279,9 +284,7 @@ MORVANE_ALWAYS_INLINE ParseResult<void> parse_visibility_into(ParseStream& input
 }  // namespace
 
 ParseResult<Visibility> parse_visibility(ParseStream& input) {
-  Visibility vis;
-  MORVANE_TRY(parse_visibility_into(input, vis));
-  return vis;
+  return read_whole<Visibility>(input, parse_visibility_into);
 }
 
 // ---- paths ----
@@ -563,9 +566,7 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
 }  // namespace
 
 ParseResult<GenericArgument> parse_generic_argument(ParseStream& input) {
-  GenericArgument arg;
-  MORVANE_TRY(parse_generic_argument_into(input, arg));
-  return arg;
+  return read_whole<GenericArgument>(input, parse_generic_argument_into);
 }
 
 // ---- bounds ----
@@ -1017,9 +1018,7 @@ ParseResult<void> parse_generics_into(ParseStream& input, Generics& g) {
 }  // namespace
 
 ParseResult<Generics> parse_generics(ParseStream& input) {
-  Generics g;
-  MORVANE_TRY(parse_generics_into(input, g));
-  return g;
+  return read_whole<Generics>(input, parse_generics_into);
 }
 
 ParseResult<WherePredicate> parse_where_predicate(ParseStream& input) {
@@ -1105,27 +1104,19 @@ ParseResult<void> parse_fields_unnamed_into(ParseStream& input, FieldsUnnamed& f
 }  // namespace
 
 ParseResult<Field> parse_named_field(ParseStream& input) {
-  Field f;
-  MORVANE_TRY(parse_named_field_into(input, f));
-  return f;
+  return read_whole<Field>(input, parse_named_field_into);
 }
 
 ParseResult<Field> parse_unnamed_field(ParseStream& input) {
-  Field f;
-  MORVANE_TRY(parse_unnamed_field_into(input, f));
-  return f;
+  return read_whole<Field>(input, parse_unnamed_field_into);
 }
 
 ParseResult<FieldsNamed> parse_fields_named(ParseStream& input) {
-  FieldsNamed f;
-  MORVANE_TRY(parse_fields_named_into(input, f));
-  return f;
+  return read_whole<FieldsNamed>(input, parse_fields_named_into);
 }
 
 ParseResult<FieldsUnnamed> parse_fields_unnamed(ParseStream& input) {
-  FieldsUnnamed f;
-  MORVANE_TRY(parse_fields_unnamed_into(input, f));
-  return f;
+  return read_whole<FieldsUnnamed>(input, parse_fields_unnamed_into);
 }
 
 ParseResult<Variant> parse_variant(ParseStream& input) {
@@ -1235,9 +1226,7 @@ ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
 }  // namespace
 
 ParseResult<DeriveInput> parse_derive_input(ParseStream& input) {
-  DeriveInput d;
-  MORVANE_TRY(parse_derive_input_into(input, d));
-  return d;
+  return read_whole<DeriveInput>(input, parse_derive_input_into);
 }
 
 namespace {
