@@ -92,11 +92,10 @@ struct Template::Compiled {
     // Hole: into `holes`; Group: template trees to reserve; the first leaf of a run of leaves
     // at one level: the length of the run, written in one go.
     std::uint32_t index = 0;
-    // A leaf: its ready-made tree, into `images` (or `separator_images`); the leaves of a run
-    // have consecutive images.
+    // A leaf: its ready-made tree, into `images`; the leaves of a run have consecutive images.
     std::uint32_t image = 0;
     std::uint32_t end = 0;                                 // Group, Repeat: the step after the body
-    std::uint32_t separator_begin = 0, separator_end = 0;  // Repeat: into `separators`
+    std::uint32_t separator_begin = 0, separator_end = 0;  // Repeat: into `separator_images`
     // Repeat: into `repeat_holes`; Group: into `level_holes`.
     std::uint32_t holes_begin = 0, holes_end = 0;
 
@@ -111,10 +110,10 @@ struct Template::Compiled {
   };
 
   std::vector<Step> steps;
-  std::vector<Step> separators;  // the leaves of every repetition's separator
   // Every leaf as a tree at the call site, in the order of the steps: a fill copies a run of
   // them and gives each its span, which is cheaper than building each tree from its step.
   std::vector<TokenTree> images;
+  // The leaves of every repetition's separator, the same way.
   std::vector<TokenTree> separator_images;
   std::vector<std::string> holes;
   // Per hole, whether the template writes it exactly once (once, and not in a repetition): only
@@ -272,14 +271,13 @@ class Compiler {
     }
 
     std::uint32_t repeat = step({.kind = Kind::Repeat});
-    out_.steps[repeat].separator_begin = static_cast<std::uint32_t>(out_.separators.size());
+    out_.steps[repeat].separator_begin = static_cast<std::uint32_t>(out_.separator_images.size());
     for (std::size_t k = at + 1; k < star; ++k) {
-      out_.separators.push_back(Compiled::Step::leaf(stream[k]));
-      out_.separators.back().image = static_cast<std::uint32_t>(out_.separator_images.size());
-      if (k + 1 == star) out_.separators.back().spacing = Spacing::Alone;
-      out_.separator_images.push_back(image_of(out_.separators.back()));
+      Compiled::Step separator = Compiled::Step::leaf(stream[k]);
+      if (k + 1 == star) separator.spacing = Spacing::Alone;
+      out_.separator_images.push_back(image_of(separator));
     }
-    out_.steps[repeat].separator_end = static_cast<std::uint32_t>(out_.separators.size());
+    out_.steps[repeat].separator_end = static_cast<std::uint32_t>(out_.separator_images.size());
 
     repeat_holes_.clear();
     // What a repetition writes is not counted in its level's reserve (the vector grows for it).
@@ -354,6 +352,11 @@ class Compiler {
 
 // --- Filling ---------------------------------------------------------------------------------
 
+// The `k`-th of the ready-made leaves from `images` at `at`, as `append_with` takes it.
+auto copies(const TokenTree* images, Span at) {
+  return [images, at](std::size_t k) noexcept { return TokenTree(images[k], at); };
+}
+
 class Filler {
  public:
   Filler(const Compiled& tmpl, Span at, const Binding* const* slots)
@@ -381,8 +384,7 @@ class Filler {
         case Kind::Ident:
         case Kind::Punct:
         case Kind::Literal: {
-          const TokenTree* image = t_.images.data() + s.image;
-          append(s.index, [image, at](std::size_t k) noexcept { return TokenTree(image[k], at); });
+          append(s.index, copies(t_.images.data() + s.image, at));
           step += s.index;
           break;
         }
@@ -406,10 +408,8 @@ class Filler {
           if (s.leaves_only) {
             // The commonest group, `(__i)` or `()`: its leaves are copied here, with no call.
             if (s.index != 0) {
-              const TokenTree* image = t_.images.data() + step[1].image;
               inner.reserve(s.index);
-              inner.append_reserved(
-                  s.index, [image, at](std::size_t k) noexcept { return TokenTree(image[k], at); });
+              inner.append_reserved(s.index, copies(t_.images.data() + step[1].image, at));
             }
             append(1,
                    [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), at); });
@@ -437,14 +437,11 @@ class Filler {
           break;
         case Kind::Repeat: {
           const std::size_t n = length(s);
-          const TokenTree* image =
-              t_.separator_images.data() +
-              (s.separator_end > s.separator_begin ? t_.separators[s.separator_begin].image : 0);
+          const TokenTree* image = t_.separator_images.data() + s.separator_begin;
           const std::uint32_t separator = s.separator_end - s.separator_begin;
           for (std::size_t k = 0; k < n; ++k) {
             if (k > 0) {
-              append(separator,
-                     [image, at](std::size_t l) noexcept { return TokenTree(image[l], at); });
+              append(separator, copies(image, at));
             }
             element_ = k;
             run<false>(static_cast<std::uint32_t>(step - steps) + 1, s.end, out);
