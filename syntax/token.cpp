@@ -16,12 +16,8 @@ namespace morvane::syntax {
 // Streams beyond the pool's largest block (a top level of tens of thousands of trees).
 TokenStream::Storage* TokenStream::allocate_large(std::size_t capacity) {
   if (capacity > UINT32_MAX) fatal("a token stream of more than 2^32 trees");
-  auto* storage = new (::operator new(sizeof(Storage) + capacity * sizeof(TokenTree))) Storage;
-  storage->refs.store(1, std::memory_order_relaxed);
-  storage->size = 0;
-  storage->capacity = static_cast<std::uint32_t>(capacity);
-  storage->block_class = Storage::kLarge;
-  return storage;
+  return new (::operator new(sizeof(Storage) + capacity * sizeof(TokenTree)))
+      Storage(static_cast<std::uint32_t>(capacity), Storage::kLarge);
 }
 
 void TokenStream::free(Storage* storage) {

@@ -375,6 +375,10 @@ static_assert(std::is_trivially_copyable_v<Ident> && std::is_trivially_copyable_
 static_assert(sizeof(TokenTree) == 24, "a tree is a group's stream and three spans, no more");
 
 struct alignas(TokenTree) TokenStream::Storage {
+  // A fresh storage: one owner, no trees yet.
+  Storage(std::uint32_t capacity, std::uint32_t block_class)
+      : refs(1), size(0), capacity(capacity), block_class(block_class) {}
+
   std::atomic<std::uint32_t> refs;
   std::uint32_t size;
   std::uint32_t capacity;
@@ -410,12 +414,8 @@ inline TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
   // The capacity is rounded up to fill the pool's block, so a stream that grows reuses its
   // spare room first.
   const std::size_t block_class = pool::class_of(want);
-  auto* storage = new (pool::allocate_class(block_class)) Storage;
-  storage->refs.store(1, std::memory_order_relaxed);
-  storage->size = 0;
-  storage->capacity = detail::kTreesInClass[block_class];
-  storage->block_class = static_cast<std::uint32_t>(block_class);
-  return storage;
+  return new (pool::allocate_class(block_class))
+      Storage(detail::kTreesInClass[block_class], static_cast<std::uint32_t>(block_class));
 }
 
 inline std::size_t TokenStream::spare() const {
