@@ -8,7 +8,6 @@
 // call site.
 #include "codegen/from_meta.hpp"
 
-#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -96,26 +95,11 @@ struct FieldFacts {
   bool naked;
 };
 
-// The string literal of a field's name, at the call site: `Literal::string(ident.to_string())`.
-// A name of printable ASCII other than `"` and `\` (every ASCII identifier, `r#` included)
-// escapes to itself, so its literal is written here in a stack buffer and interned directly;
-// that skips the `std::string` of `to_string`, the escape scan and the second string the
-// general path builds, about half its cost. Any other name takes the general path.
+// The string literal of a field's name, at the call site: `Literal::string(ident.to_string())`,
+// without building the `r#`-less name of an ordinary identifier as a string first.
 Literal name_literal(const syntax::Ident& ident) {
-  const std::string_view text = ident.text();
-  const std::string_view raw = ident.is_raw() ? "r#" : "";
-  char buffer[64];
-  const std::size_t size = raw.size() + text.size() + 2;
-  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-  });
-  if (!plain || size > sizeof buffer) return Literal::string(ident.to_string(), Span::call_site());
-  char* at = buffer;
-  *at++ = '"';
-  at = std::copy(raw.begin(), raw.end(), at);
-  at = std::copy(text.begin(), text.end(), at);
-  *at++ = '"';
-  return Literal::from_source(std::string_view(buffer, size), Span::call_site());
+  if (ident.is_raw()) return Literal::string(ident.to_string(), Span::call_site());
+  return Literal::string(ident.text(), Span::call_site());
 }
 
 }  // namespace

@@ -238,13 +238,23 @@ std::string integer_text(Int value, std::string_view suffix) {
 Literal Literal::string(std::string_view value, Span span) {
   // Printable ASCII other than `"` and `\` escapes to itself, and derives make such literals
   // (field names, messages) for every field: copy it without decoding. Being ASCII, it is
-  // valid UTF-8 as well.
+  // valid UTF-8 as well. A short one is written in a stack buffer and interned from there,
+  // without building a string on the heap.
   const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
     return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
   });
-  // Rust strings are UTF-8 by construction; text that is not is a fault of the caller.
-  if (!plain && unicode::valid_utf8_prefix(value) != value.size())
+  if (plain) {
+    char buffer[64];
+    if (value.size() + 2 <= sizeof buffer) {
+      buffer[0] = '"';
+      std::copy(value.begin(), value.end(), buffer + 1);
+      buffer[value.size() + 1] = '"';
+      return Literal(Symbol::intern(std::string_view(buffer, value.size() + 2)), span);
+    }
+  } else if (unicode::valid_utf8_prefix(value) != value.size()) {
+    // Rust strings are UTF-8 by construction; text that is not is a fault of the caller.
     fatal("Literal::string of invalid UTF-8");
+  }
   std::string text;
   text.reserve(value.size() + 2);
   text += '"';
