@@ -116,6 +116,7 @@ struct Template::Compiled {
   // The leaves of every repetition's separator, the same way.
   std::vector<TokenTree> separator_images;
   std::vector<std::string> holes;
+  std::vector<std::uint64_t> hole_keys;  // per hole, `HoleName::key_of` its name
   // Per hole, whether the template writes it exactly once (once, and not in a repetition): only
   // such a hole may take a stream handed over.
   std::vector<bool> written_once;
@@ -340,6 +341,7 @@ class Compiler {
       if (out_.holes[i] == name) return static_cast<std::uint32_t>(i);
     }
     out_.holes.emplace_back(name);
+    out_.hole_keys.push_back(HoleName::key_of(name));
     out_.written_once.push_back(false);
     uses_.push_back(0);
     return static_cast<std::uint32_t>(out_.holes.size() - 1);
@@ -592,7 +594,7 @@ void Template::append(TokenStream& out, std::size_t& room, Span at,
   for (std::size_t k = 0; k < bindings.size(); ++k) {
     const Binding& b = bindings[k];
     std::size_t hole = k;
-    if (hole >= holes || b.name() != c.holes[hole]) {
+    if (hole >= holes || !b.hole_name().names(c.holes[hole], c.hole_keys[hole])) {
       hole = static_cast<std::size_t>(std::find(c.holes.begin(), c.holes.end(), b.name()) -
                                       c.holes.begin());
       if (hole == holes) fail("there is no hole `#" + std::string(b.name()) + "` to fill");

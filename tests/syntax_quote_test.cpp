@@ -332,6 +332,19 @@ TEST(Template, TheKeyedFieldPieceReadsLikeItsRust) {
   EXPECT_EQ(keyed_piece.holes(), (std::vector<std::string_view>{"NAME", "FIELD", "TYPE"}));
 }
 
+TEST(Template, HolesWithLongNamesBindByTheirWholeName) {
+  // Bindings are matched to holes by a key of a name's length and first seven characters;
+  // these names agree in both, so only the whole name tells them apart.
+  static const Template t = "#FIELD_NAME_A #FIELD_NAME_B"_template;
+  const std::string runtime_name = "FIELD_NAME_B";
+  TokenStream out = t.fill(AT, {{std::string_view(runtime_name), Ident("b", user(2))},
+                                {"FIELD_NAME_A", Ident("a", user(1))}});
+  EXPECT_TRUE(has_tokens(out, {"ident a @101", "ident b @102"}));
+  Ident x("x", user(0));
+  EXPECT_TRUE(is_fatal([&] { (void)t.fill(AT, {{"FIELD_NAME_A", x}, {"FIELD_NAME_C", x}}); },
+                       "there is no hole `#FIELD_NAME_C` to fill"));
+}
+
 TEST(Template, MisuseIsFatalWithAClearMessage) {
   static const Template pair = "#A + #B"_template;
   static const Template rep = "#(#XS, #YS),*"_template;
