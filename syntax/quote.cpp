@@ -579,31 +579,35 @@ void Template::append(TokenStream& out, std::size_t& room, Span at,
   const Compiled& c = compiled();
   auto fail = [&](const std::string& what) { fatal("template `" + c.excerpt + "`: " + what); };
 
-  // Hole index to binding. Call sites list their bindings in the order of the holes, so each
-  // binding is first tried against the hole of its own position; only a binding out of that
-  // order is looked up among all the holes.
+  // Hole index to binding. Call sites list their bindings in the order of the holes, so the
+  // first pass only checks that each binding names the hole of its own position; only a fill
+  // whose bindings are out of that order, or missing, or too many, looks holes up by name.
   constexpr std::size_t kInline = 16;
-  const Binding* inline_slots[kInline] = {};
+  const Binding* inline_slots[kInline];
   std::vector<const Binding*> heap_slots;
   const Binding** slots = inline_slots;
   const std::size_t holes = c.holes.size();
   if (holes > kInline) {
-    heap_slots.assign(holes, nullptr);
+    heap_slots.resize(holes);
     slots = heap_slots.data();
   }
-  for (std::size_t k = 0; k < bindings.size(); ++k) {
-    const Binding& b = bindings[k];
-    std::size_t hole = k;
-    if (hole >= holes || !b.hole_name().names(c.holes[hole], c.hole_keys[hole])) {
-      hole = static_cast<std::size_t>(std::find(c.holes.begin(), c.holes.end(), b.name()) -
-                                      c.holes.begin());
-      if (hole == holes) fail("there is no hole `#" + std::string(b.name()) + "` to fill");
-    }
-    if (slots[hole]) fail("hole `#" + std::string(b.name()) + "` is filled twice");
-    slots[hole] = &b;
+  bool in_order = bindings.size() == holes;
+  for (std::size_t k = 0; k < holes && in_order; ++k) {
+    in_order = bindings[k].hole_name().names(c.holes[k], c.hole_keys[k]);
+    slots[k] = &bindings[k];
   }
-  for (std::size_t i = 0; i < holes; ++i) {
-    if (!slots[i]) fail("hole `#" + c.holes[i] + "` is not filled");
+  if (!in_order) {
+    std::fill_n(slots, holes, nullptr);
+    for (const Binding& b : bindings) {
+      const std::size_t hole = static_cast<std::size_t>(
+          std::find(c.holes.begin(), c.holes.end(), b.name()) - c.holes.begin());
+      if (hole == holes) fail("there is no hole `#" + std::string(b.name()) + "` to fill");
+      if (slots[hole]) fail("hole `#" + std::string(b.name()) + "` is filled twice");
+      slots[hole] = &b;
+    }
+    for (std::size_t i = 0; i < holes; ++i) {
+      if (!slots[i]) fail("hole `#" + c.holes[i] + "` is not filled");
+    }
   }
 
   Filler filler(c, at, slots);
