@@ -56,6 +56,7 @@
 // takes another delimiter, `R"rs(...)rs"`.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
@@ -233,6 +234,10 @@ class Binding {
   bool handed_over_ = false;
 };
 
+namespace fixed_detail {
+struct Access;
+}  // namespace fixed_detail
+
 class Template {
  public:
   // Keeps a copy of `text`; it is lexed on the first fill.
@@ -263,6 +268,7 @@ class Template {
 
  private:
   friend class TokenBuilder;
+  friend struct fixed_detail::Access;
   const Compiled& compiled() const;
   // `fill_into` for a caller that appends many fills to one stream: `room` is the capacity the
   // caller has reserved so far, and grows geometrically.
@@ -312,14 +318,40 @@ class TokenBuilder {
   TokenBuilder& append(const Tokens& tokens);
   // A template filled at the current span.
   TokenBuilder& fill(const Template& tmpl, std::initializer_list<Binding> bindings = {});
+  // The same for a template fixed at compile time (`FixedTemplate`).
+  template <class Fixed>
+  requires requires { Fixed::width(); }
+  TokenBuilder& fill(const Fixed& tmpl, std::initializer_list<Binding> bindings = {}) {
+    make_planned_room();
+    tmpl.append(trees_, room_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
+    return *this;
+  }
   // Plans room for `times` more fills of `tmpl` (by its width), taken at the next fill: a
   // builder that grows instead moves every tree it holds each time.
-  TokenBuilder& reserve(const Template& tmpl, std::size_t times = 1);
+  TokenBuilder& reserve(const Template& tmpl, std::size_t times = 1) {
+    return reserve_trees(tmpl.width() * times);
+  }
+  template <class Fixed>
+  requires requires { Fixed::width(); }
+  TokenBuilder& reserve(const Fixed&, std::size_t times = 1) {
+    return reserve_trees(Fixed::width() * times);
+  }
 
   // The stream built so far; the builder is left empty.
   TokenStream finish();
 
  private:
+  TokenBuilder& reserve_trees(std::size_t trees) {
+    planned_ = std::max(planned_, trees_.size()) + trees;
+    return *this;
+  }
+  void make_planned_room() {
+    if (planned_ > room_) {
+      room_ = planned_;
+      trees_.reserve(room_);
+    }
+  }
+
   Span at_;
   TokenStream trees_;
   std::size_t room_ = 0;     // the capacity reserved for `trees_` so far
