@@ -121,15 +121,19 @@ TextKey key_of(std::string_view text) {
 
 // The texts this thread interned last, one per slot by a hash of their key: a text met again (a
 // keyword, a common type or field name, a message) is answered without the lock and the shared
-// map. An entry never goes stale: it points at the interner's own copy, which never moves or
-// dies, and an index never changes. Trivially destructible and constant-initialized, so a
-// thread reaches it without a guard. An empty slot has size 0, which no text looked up has.
+// map. An entry never goes stale: an index never changes, nor the text it stands for. 4096
+// slots of 24 bytes, so that the names and literals of a derive of a thousand fields still
+// find theirs; trivially destructible and constant-initialized, so a thread reaches it without
+// a guard. An empty slot has size 0, which no text looked up has.
 struct RecentTexts {
-  static constexpr unsigned kSlotBits = 8;
+  static constexpr unsigned kSlotBits = 12;
   static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
   struct Entry {
-    TextKey key;
-    const char* text = nullptr;
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    // Only its low 32 bits: for a text of at most 16 bytes that is the whole size, and a longer
+    // text is compared in full.
+    std::uint32_t size = 0;
     std::uint32_t index = 0;
   };
   std::array<Entry, kSlots> entries{};
@@ -143,8 +147,9 @@ std::size_t recent_slot(const TextKey& key) {
   return static_cast<std::size_t>(mixed >> (64 - RecentTexts::kSlotBits));
 }
 
-bool same_key(const TextKey& a, const TextKey& b) {
-  return a.size == b.size && a.head == b.head && a.tail == b.tail;
+bool same_key(const RecentTexts::Entry& entry, const TextKey& key) {
+  return entry.size == static_cast<std::uint32_t>(key.size) && entry.head == key.head &&
+         entry.tail == key.tail;
 }
 
 // Every look-up but the hit on a short text: a longer text's hit, confirmed by its bytes, or a
@@ -152,11 +157,10 @@ bool same_key(const TextKey& a, const TextKey& b) {
 // hit, the common case, saves no register for a call.
 [[gnu::noinline]] std::uint32_t intern_rest(std::string_view text, RecentTexts::Entry& entry) {
   const TextKey key = key_of(text);
-  if (same_key(entry.key, key) && std::memcmp(entry.text, text.data(), key.size) == 0)
-    return entry.index;
   Interner& table = interner();
+  if (same_key(entry, key) && table.text(entry.index) == text) return entry.index;
   const std::uint32_t index = table.intern(text);
-  entry = {key, table.text(index).data(), index};
+  entry = {key.head, key.tail, static_cast<std::uint32_t>(key.size), index};
   return index;
 }
 
@@ -166,7 +170,7 @@ Symbol Symbol::intern(std::string_view text) {
   if (text.empty()) return Symbol();
   const TextKey key = key_of(text);
   RecentTexts::Entry& entry = recent.entries[recent_slot(key)];
-  if (key.size <= 16 && same_key(entry.key, key)) return Symbol(entry.index);
+  if (key.size <= 16 && same_key(entry, key)) return Symbol(entry.index);
   return Symbol(intern_rest(text, entry));
 }
 
