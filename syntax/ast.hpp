@@ -486,7 +486,12 @@ struct Attribute {
   void to_tokens(TokenStream& out) const;
 };
 
-void attrs_to_tokens(const std::vector<Attribute>& attrs, TokenStream& out);
+// The attributes a node carries. Their memory comes from the thread's pool, as each field
+// and item the parser reads with attributes makes one list, and the C library's allocator
+// costs several times the pool's per list made and freed.
+using Attributes = std::vector<Attribute, PoolAllocator<Attribute>>;
+
+void attrs_to_tokens(std::span<const Attribute> attrs, TokenStream& out);
 
 // ---- bounds ----------------------------------------------------------------------------
 
@@ -551,7 +556,7 @@ struct Abi {
 
 // One parameter of a `fn` pointer type: `u8`, `x: u8`, `_: u8`.
 struct BareFnArg {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   std::optional<std::pair<Ident, Punct>> name;  // identifier or `_`, and `:`
   Box<Type> ty;
 
@@ -561,7 +566,7 @@ struct BareFnArg {
 
 // The `...` of a variadic `fn` pointer, optionally named, with the `,` after it.
 struct BareVariadic {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   std::optional<std::pair<Ident, Punct>> name;
   Punct dots[3] = {Punct('.', Spacing::Joint, Span()), Punct('.', Spacing::Joint, Span()),
                    Punct('.', Spacing::Alone, Span())};
@@ -934,7 +939,7 @@ struct Expr {
 // ---- generics --------------------------------------------------------------------------
 
 struct LifetimeParam {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   Lifetime lifetime;
   std::optional<Punct> colon;
   Punctuated<Lifetime> bounds;  // separated by `+`
@@ -944,7 +949,7 @@ struct LifetimeParam {
 };
 
 struct TypeParam {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   Ident ident{Symbol(), Span()};
   std::optional<Punct> colon;
   Bounds bounds;
@@ -956,7 +961,7 @@ struct TypeParam {
 };
 
 struct ConstParam {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   Ident const_token{Symbol(), Span()};
   Ident ident{Symbol(), Span()};
   Punct colon{':', Span()};
@@ -985,7 +990,7 @@ struct GenericParam {
   // parameter's identifier.
   const Ident& ident() const;
   Ident& ident_mut();
-  const std::vector<Attribute>& attrs() const;
+  const Attributes& attrs() const;
 
   Span span() const;
   // As written: attributes, name, bounds and default.
@@ -1085,7 +1090,7 @@ struct Visibility {
 };
 
 struct Field {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   Visibility vis;
   std::optional<Ident> ident;  // absent in a tuple struct or variant
   std::optional<Punct> colon;  // set exactly when `ident` is
@@ -1127,7 +1132,7 @@ struct Fields {
 };
 
 struct Variant {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   Ident ident{Symbol(), Span()};
   Fields fields;
   std::optional<Punct> eq;
@@ -1157,7 +1162,7 @@ struct DataUnion {
 // A struct, enum or union as a derive receives it.
 struct DeriveInput {
   enum class Kind : std::uint8_t { Struct, Enum, Union };
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   Visibility vis;
   Ident ident{Symbol(), Span()};
   Generics generics;
@@ -1180,7 +1185,7 @@ struct DeriveInput {
 // `impl<...> Trait<...> for Type where ... { ... }`, with `unsafe` and `!`. The body's
 // items are kept as tokens.
 struct ItemImpl {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   std::optional<Ident> default_token;
   std::optional<Ident> unsafe_token;
   Ident impl_token{Symbol(), Span()};

@@ -185,9 +185,11 @@ ParseResult<void> parse_meta_into(ParseStream& input, Meta& meta) {
   return input.expect_end();
 }
 
-// An attribute after its `#` (and `!`), read into the list that holds the attributes.
+// An attribute after its `#` (and `!`), read into the list that holds the attributes: a node's
+// `Attributes`, or the `std::vector` the entry points return.
+template <class List>
 ParseResult<void> parse_attribute_into(ParseStream& input, Punct pound, std::optional<Punct> bang,
-                                       std::vector<Attribute>& attrs) {
+                                       List& attrs) {
   ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Bracket));
   Attribute& attr = attrs.emplace_back();
   attr.pound = pound;
@@ -204,8 +206,8 @@ ParseResult<Meta> parse_meta(ParseStream& input) {
 
 namespace {
 
-[[gnu::noinline]] ParseResult<void> parse_outer_attributes_at(ParseStream& input,
-                                                              std::vector<Attribute>& attrs) {
+template <class List>
+[[gnu::noinline]] ParseResult<void> parse_outer_attributes_at(ParseStream& input, List& attrs) {
   while (input.peek_punct('#')) {
     Punct pound = *input.parse_punct('#');
     MORVANE_TRY(parse_attribute_into(input, pound, std::nullopt, attrs));
@@ -215,8 +217,9 @@ namespace {
 
 // Outer attributes appended to `attrs`, read where they are kept (a field's, an item's).
 // Inline for the test, as most fields have none.
+template <class List>
 MORVANE_ALWAYS_INLINE ParseResult<void> parse_outer_attributes_into(ParseStream& input,
-                                                                    std::vector<Attribute>& attrs) {
+                                                                    List& attrs) {
   if (!input.peek_punct('#')) return {};
   return parse_outer_attributes_at(input, attrs);
 }
@@ -224,8 +227,18 @@ MORVANE_ALWAYS_INLINE ParseResult<void> parse_outer_attributes_into(ParseStream&
 }  // namespace
 
 ParseResult<std::vector<Attribute>> parse_outer_attributes(ParseStream& input) {
-  return read_whole<std::vector<Attribute>>(input, parse_outer_attributes_into);
+  return read_whole<std::vector<Attribute>>(input,
+                                            parse_outer_attributes_into<std::vector<Attribute>>);
 }
+
+namespace {
+
+// Outer attributes as a node keeps them.
+ParseResult<Attributes> parse_node_attributes(ParseStream& input) {
+  return read_whole<Attributes>(input, parse_outer_attributes_into<Attributes>);
+}
+
+}  // namespace
 
 ParseResult<std::vector<Attribute>> parse_inner_attributes(ParseStream& input) {
   std::vector<Attribute> attrs;
@@ -577,7 +590,7 @@ ParseResult<BoundLifetimes> parse_bound_lifetimes(ParseStream& input) {
   bl.lt = MORVANE_TRY(input.parse_punct('<'));
   while (!input.peek_punct('>')) {
     LifetimeParam p;
-    p.attrs = MORVANE_TRY(parse_outer_attributes(input));
+    p.attrs = MORVANE_TRY(parse_node_attributes(input));
     p.lifetime = MORVANE_TRY(input.parse_lifetime());
     if (input.peek_punct(':')) {
       p.colon = *input.parse_punct(':');
@@ -730,7 +743,7 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
   t.delim = g.span;
   ParseStream& in = g.content;
   while (!in.is_empty()) {
-    std::vector<Attribute> attrs = MORVANE_TRY(parse_outer_attributes(in));
+    Attributes attrs = MORVANE_TRY(parse_node_attributes(in));
     std::optional<std::pair<Ident, Punct>> name;
     auto i = in.cursor().ident();
     if (i && (is_plain_ident(i->first) || i->first.text() == "_") &&
@@ -957,7 +970,7 @@ ParseResult<Punctuated<Lifetime>> parse_lifetime_bounds(ParseStream& input) {
 }  // namespace
 
 ParseResult<GenericParam> parse_generic_param(ParseStream& input) {
-  std::vector<Attribute> attrs = MORVANE_TRY(parse_outer_attributes(input));
+  Attributes attrs = MORVANE_TRY(parse_node_attributes(input));
   Lookahead la = input.lookahead();
   if (la.lifetime()) {
     LifetimeParam p;
@@ -1121,7 +1134,7 @@ ParseResult<FieldsUnnamed> parse_fields_unnamed(ParseStream& input) {
 
 ParseResult<Variant> parse_variant(ParseStream& input) {
   Variant v;
-  v.attrs = MORVANE_TRY(parse_outer_attributes(input));
+  v.attrs = MORVANE_TRY(parse_node_attributes(input));
   v.ident = MORVANE_TRY(input.parse_ident());
   if (input.peek_group(Delimiter::Brace)) {
     MORVANE_TRY(parse_fields_named_into(input, v.fields.value.emplace<FieldsNamed>()));
@@ -1248,7 +1261,7 @@ bool impl_has_generics(const ParseStream& input) {
 
 ParseResult<ItemImpl> parse_item_impl(ParseStream& input) {
   ItemImpl item;
-  item.attrs = MORVANE_TRY(parse_outer_attributes(input));
+  item.attrs = MORVANE_TRY(parse_node_attributes(input));
   if (input.peek_keyword("default") && (cursor_keyword(input.peek_cursor(1), "impl") ||
                                         cursor_keyword(input.peek_cursor(1), "unsafe")))
     item.default_token = *input.parse_any_ident();
