@@ -72,6 +72,12 @@ class Box {
   Box(T value) : p_(make(std::move(value))) {}
   // A default `T` made in its place, for a parser to fill (no value moved in).
   explicit Box(std::in_place_t) : p_(make_default_node<T>()) {}
+  // The same into this box, whose value (if any) is dropped: no box is made to be moved in.
+  T& emplace() {
+    reset();
+    p_ = make_default_node<T>();
+    return *p_;
+  }
   Box(const Box& o) : p_(o.p_ ? make(*o.p_) : nullptr) {}
   Box(Box&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   Box& operator=(const Box& o) {
@@ -313,7 +319,7 @@ class Punctuated {
   // Appends a value; the previous value must already be followed by a separator.
   void push_value(T value) { values_.emplace_back(std::move(value)); }
   // The same with a default value, returned for a parser to fill in place.
-  T& emplace_value() { return values_.emplace_back(); }
+  MORVANE_ALWAYS_INLINE T& emplace_value() { return values_.emplace_back(); }
   // Appends a separator after the last value.
   void push_punct(P punct) { puncts_.emplace_back(std::move(punct)); }
   // Appends a value, first adding `separator` after the previous value when it has none.
@@ -718,12 +724,14 @@ struct Type {
   Type(Macro p);
   Type(TypeParen p);
   Type(TypeGroup p);
-  // An empty path type for a parser to fill: the payload is made in its place, not moved in.
-  static Type new_path() {
-    Type t;
-    t.payload_ = make_default_node<TypePath>();
-    t.kind_ = Kind::Path;
-    return t;
+  // Makes this an empty path type for a parser to fill, its payload made in its place (no type
+  // moved in); the type it was is dropped.
+  TypePath& emplace_path() {
+    if (payload_) clear();
+    auto* path = make_default_node<TypePath>();
+    payload_ = path;
+    kind_ = Kind::Path;
+    return *path;
   }
   // A type kept as written.
   static Type verbatim(TokenStream tokens) {
@@ -748,14 +756,8 @@ struct Type {
     }
     return *this;
   }
-  // A path type, the commonest, is destroyed here rather than through the out-of-line switch
-  // over every kind.
   ~Type() {
-    if (kind_ == Kind::Path) {
-      pool::destroy(static_cast<TypePath*>(payload_));
-    } else if (payload_) {
-      destroy();
-    }
+    if (payload_) clear();
   }
 
   Kind kind() const { return kind_; }
@@ -811,6 +813,16 @@ struct Type {
   // Destroys and frees the payload (which is not null); out of line, where every payload is
   // complete.
   void destroy() noexcept;
+  // Drops the payload (which is not null), leaving the type's members as they are. A path
+  // type, the commonest, is destroyed here rather than through the out-of-line switch over
+  // every kind.
+  MORVANE_ALWAYS_INLINE void clear() noexcept {
+    if (kind_ == Kind::Path) {
+      pool::destroy(static_cast<TypePath*>(payload_));
+    } else {
+      destroy();
+    }
+  }
   static const TokenStream& empty_tokens();
 
   // A kind and a pointer to its payload rather than a variant of boxes: a type is made, moved
