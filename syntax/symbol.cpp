@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -89,37 +90,88 @@ Interner& interner() {
   return *instance;
 }
 
-// The texts this thread interned last, one per slot by a hash of their bytes: a text met again
-// (a keyword, a common type or field name, a message) is answered without the lock and the
-// shared map. An entry never goes stale: it points at the interner's own copy, which never moves
-// or dies, and an index never changes. Trivially destructible and constant-initialized, so a
-// thread reaches it without a guard.
+// A text's key in the per-thread memory below: its length and two words of its bytes, read
+// with a few overlapping loads whatever the length. For a text of at most 16 bytes the words
+// hold every byte, so equal keys are equal texts and a hit needs no byte compare: the texts a
+// derive interns again and again (field names, their literals, keywords) are that short. A
+// longer text is keyed by its first and last 8 bytes and compared in full on a hit.
+struct TextKey {
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  std::size_t size = 0;
+};
+
+template <class Word>
+Word load(const char* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// `text` is not empty.
+TextKey key_of(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if (n >= 8) return {load<std::uint64_t>(p), load<std::uint64_t>(p + n - 8), n};
+  if (n >= 4) return {load<std::uint32_t>(p), load<std::uint32_t>(p + n - 4), n};
+  // Bytes 0, n/2 and n-1 are all the bytes of a text of one to three.
+  const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+  return {byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16), 0, n};
+}
+
+// The texts this thread interned last, one per slot by a hash of their key: a text met again (a
+// keyword, a common type or field name, a message) is answered without the lock and the shared
+// map. An entry never goes stale: an index never changes, nor the text it stands for. 4096
+// slots of 24 bytes, so that the names and literals of a derive of a thousand fields still
+// find theirs; trivially destructible and constant-initialized, so a thread reaches it without
+// a guard. An empty slot has size 0, which no text looked up has.
 struct RecentTexts {
-  static constexpr std::size_t kSlots = 256;
-  std::array<std::string_view, kSlots> text{};
-  std::array<std::uint32_t, kSlots> index{};
+  static constexpr unsigned kSlotBits = 12;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+  struct Entry {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    // Only its low 32 bits: for a text of at most 16 bytes that is the whole size, and a longer
+    // text is compared in full.
+    std::uint32_t size = 0;
+    std::uint32_t index = 0;
+  };
+  std::array<Entry, kSlots> entries{};
 };
 thread_local constinit RecentTexts recent;
 
-std::size_t recent_slot(std::string_view text) {
-  // FNV-1a: a few instructions a byte, and enough to spread names over the slots.
-  std::uint32_t hash = 2166136261u;
-  for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return (hash ^ (hash >> 16)) % RecentTexts::kSlots;
+std::size_t recent_slot(const TextKey& key) {
+  // Multiplying carries every bit of a word into its top bits, which pick the slot.
+  const std::uint64_t mixed =
+      (((key.head ^ key.size) * 0x9E3779B97F4A7C15u) ^ key.tail) * 0xC2B2AE3D27D4EB4Fu;
+  return static_cast<std::size_t>(mixed >> (64 - RecentTexts::kSlotBits));
+}
+
+bool same_key(const RecentTexts::Entry& entry, const TextKey& key) {
+  return entry.size == static_cast<std::uint32_t>(key.size) && entry.head == key.head &&
+         entry.tail == key.tail;
+}
+
+// Every look-up but the hit on a short text: a longer text's hit, confirmed by its bytes, or a
+// miss, interned in the shared table and remembered in `entry`. Out of line, so that the short
+// hit, the common case, saves no register for a call.
+[[gnu::noinline]] std::uint32_t intern_rest(std::string_view text, RecentTexts::Entry& entry) {
+  const TextKey key = key_of(text);
+  Interner& table = interner();
+  if (same_key(entry, key) && table.text(entry.index) == text) return entry.index;
+  const std::uint32_t index = table.intern(text);
+  entry = {key.head, key.tail, static_cast<std::uint32_t>(key.size), index};
+  return index;
 }
 
 }  // namespace
 
 Symbol Symbol::intern(std::string_view text) {
-  // An empty slot holds the empty text, which never comes this far.
   if (text.empty()) return Symbol();
-  const std::size_t slot = recent_slot(text);
-  if (recent.text[slot] == text) return Symbol(recent.index[slot]);
-  Interner& table = interner();
-  const std::uint32_t index = table.intern(text);
-  recent.text[slot] = table.text(index);
-  recent.index[slot] = index;
-  return Symbol(index);
+  const TextKey key = key_of(text);
+  RecentTexts::Entry& entry = recent.entries[recent_slot(key)];
+  if (key.size <= 16 && same_key(entry, key)) return Symbol(entry.index);
+  return Symbol(intern_rest(text, entry));
 }
 
 std::string_view Symbol::text() const {

@@ -233,28 +233,21 @@ std::string integer_text(Int value, std::string_view suffix) {
   return out;
 }
 
-}  // namespace
+// The bytes a string literal holds as they are: printable ASCII but `"` and `\`. A table, as
+// every byte of every field name is tested: one load a byte instead of four comparisons.
+constexpr auto kPlainAscii = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7f; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
 
-Literal Literal::string(std::string_view value, Span span) {
-  // Printable ASCII other than `"` and `\` escapes to itself, and derives make such literals
-  // (field names, messages) for every field: copy it without decoding. Being ASCII, it is
-  // valid UTF-8 as well. A short one is written in a stack buffer and interned from there,
-  // without building a string on the heap.
-  const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
-    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-  });
-  if (plain) {
-    char buffer[64];
-    if (value.size() + 2 <= sizeof buffer) {
-      buffer[0] = '"';
-      std::copy(value.begin(), value.end(), buffer + 1);
-      buffer[value.size() + 1] = '"';
-      return Literal(Symbol::intern(std::string_view(buffer, value.size() + 2)), span);
-    }
-  } else if (unicode::valid_utf8_prefix(value) != value.size()) {
-    // Rust strings are UTF-8 by construction; text that is not is a fault of the caller.
+// The text of a string literal of `value` that is long or not plain (`plain` says which), on
+// the heap. Out of line, so that the short plain literal saves no registers for it.
+[[gnu::noinline]] std::string quoted_string(std::string_view value, bool plain) {
+  // Rust strings are UTF-8 by construction; text that is not is a fault of the caller. Plain
+  // ASCII is valid UTF-8 as well.
+  if (!plain && unicode::valid_utf8_prefix(value) != value.size())
     fatal("Literal::string of invalid UTF-8");
-  }
   std::string text;
   text.reserve(value.size() + 2);
   text += '"';
@@ -268,7 +261,25 @@ Literal Literal::string(std::string_view value, Span span) {
     }
   }
   text += '"';
-  return Literal(Symbol::intern(text), span);
+  return text;
+}
+
+}  // namespace
+
+Literal Literal::string(std::string_view value, Span span) {
+  // Printable ASCII other than `"` and `\` escapes to itself, and derives make such literals
+  // (field names, messages) for every field: copy it without decoding. A short one is written
+  // in a stack buffer and interned from there, without building a string on the heap.
+  const bool plain = std::all_of(value.begin(), value.end(),
+                                 [](char c) { return kPlainAscii[static_cast<unsigned char>(c)]; });
+  char buffer[64];
+  if (plain && value.size() + 2 <= sizeof buffer) {
+    buffer[0] = '"';
+    std::copy(value.begin(), value.end(), buffer + 1);
+    buffer[value.size() + 1] = '"';
+    return Literal(Symbol::intern(std::string_view(buffer, value.size() + 2)), span);
+  }
+  return Literal(Symbol::intern(quoted_string(value, plain)), span);
 }
 
 Literal Literal::character(char32_t value, Span span) {

@@ -96,6 +96,26 @@ TEST(Symbol, InterningIsOneSymbolPerTextOnEveryThread) {
   EXPECT_NE(Symbol::intern("name_1"), Symbol::intern("name_2"));
 }
 
+// The per-thread memory tells texts apart by their length and a few words of their bytes:
+// texts of every length up to past 16 that differ in a single byte, anywhere, must stay
+// distinct symbols, including long texts whose first and last 8 bytes agree.
+TEST(Symbol, TextsDifferingInOneByteAreDistinct) {
+  for (std::size_t length = 1; length <= 24; ++length) {
+    const std::string base(length, 'a');
+    std::vector<std::string> texts{base};
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string changed = base;
+      changed[at] = 'b';
+      texts.push_back(changed);
+    }
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& text : texts) {
+        EXPECT_EQ(Symbol::intern(text).text(), text) << "length " << length;
+      }
+    }
+  }
+}
+
 TEST(SourceMap, LocatesLinesAndCharacterColumns) {
   const SourceFile& file = SourceMap::global().add("a.rs", "ab\r\né x\n");
   EXPECT_EQ(file.text(), "ab\né x\n");
