@@ -10,7 +10,7 @@ using syntax::TokenStream;
 
 namespace {
 
-Span first_token_span(const std::vector<syntax::Attribute>& attrs, const syntax::Visibility& vis,
+Span first_token_span(std::span<const syntax::Attribute> attrs, const syntax::Visibility& vis,
                       const syntax::Ident& keyword) {
   if (!attrs.empty()) return attrs.front().span();
   if (vis.kind != syntax::Visibility::Kind::Inherited) return vis.span();
@@ -104,9 +104,9 @@ const syntax::Generics& ItemInput::generics() const {
                     item_);
 }
 
-const std::vector<syntax::Attribute>& ItemInput::attrs() const {
-  return std::visit(
-      [](const auto& item) -> const std::vector<syntax::Attribute>& { return item.attrs; }, item_);
+const syntax::Attributes& ItemInput::attrs() const {
+  return std::visit([](const auto& item) -> const syntax::Attributes& { return item.attrs; },
+                    item_);
 }
 
 Span ItemInput::span() const {

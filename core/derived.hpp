@@ -22,7 +22,7 @@ namespace morvane::core {
 
 // `struct S<..> where .. { .. }`, `struct S(..) where ..;`, `struct S;`, as written.
 struct ItemStruct {
-  std::vector<syntax::Attribute> attrs;
+  syntax::Attributes attrs;
   syntax::Visibility vis;
   syntax::Ident struct_token{syntax::Symbol(), syntax::Span()};
   syntax::Ident ident{syntax::Symbol(), syntax::Span()};
@@ -36,7 +36,7 @@ struct ItemStruct {
 
 // `enum E<..> where .. { A, B(..), C { .. } = 3 }`, as written.
 struct ItemEnum {
-  std::vector<syntax::Attribute> attrs;
+  syntax::Attributes attrs;
   syntax::Visibility vis;
   syntax::Ident enum_token{syntax::Symbol(), syntax::Span()};
   syntax::Ident ident{syntax::Symbol(), syntax::Span()};
@@ -50,7 +50,7 @@ struct ItemEnum {
 
 // `union U<..> where .. { .. }`, as written.
 struct ItemUnion {
-  std::vector<syntax::Attribute> attrs;
+  syntax::Attributes attrs;
   syntax::Visibility vis;
   syntax::Ident union_token{syntax::Symbol(), syntax::Span()};
   syntax::Ident ident{syntax::Symbol(), syntax::Span()};
@@ -80,7 +80,7 @@ class ItemInput {
 
   const syntax::Ident& ident() const;
   const syntax::Generics& generics() const;
-  const std::vector<syntax::Attribute>& attrs() const;
+  const syntax::Attributes& attrs() const;
 
   // The span of the item's first token (its first attribute, visibility or keyword).
   syntax::Span span() const;

@@ -249,7 +249,7 @@ void Attribute::to_tokens(TokenStream& out) const {
   group(out, Delimiter::Bracket, bracket, [&](TokenStream& in) { meta.to_tokens(in); });
 }
 
-void attrs_to_tokens(const std::vector<Attribute>& attrs, TokenStream& out) {
+void attrs_to_tokens(std::span<const Attribute> attrs, TokenStream& out) {
   for (const Attribute& a : attrs) a.to_tokens(out);
 }
 
@@ -693,8 +693,8 @@ Ident& GenericParam::ident_mut() {
   return const_cast<Ident&>(static_cast<const GenericParam*>(this)->ident());
 }
 
-const std::vector<Attribute>& GenericParam::attrs() const {
-  return std::visit([](const auto& p) -> const std::vector<Attribute>& { return p.attrs; }, value);
+const Attributes& GenericParam::attrs() const {
+  return std::visit([](const auto& p) -> const Attributes& { return p.attrs; }, value);
 }
 
 Span GenericParam::span() const {

@@ -72,6 +72,12 @@ class Box {
   Box(T value) : p_(make(std::move(value))) {}
   // A default `T` made in its place, for a parser to fill (no value moved in).
   explicit Box(std::in_place_t) : p_(make_default_node<T>()) {}
+  // The same into this box, whose value (if any) is dropped: no box is made to be moved in.
+  T& emplace() {
+    reset();
+    p_ = make_default_node<T>();
+    return *p_;
+  }
   Box(const Box& o) : p_(o.p_ ? make(*o.p_) : nullptr) {}
   Box(Box&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   Box& operator=(const Box& o) {
@@ -313,7 +319,7 @@ class Punctuated {
   // Appends a value; the previous value must already be followed by a separator.
   void push_value(T value) { values_.emplace_back(std::move(value)); }
   // The same with a default value, returned for a parser to fill in place.
-  T& emplace_value() { return values_.emplace_back(); }
+  MORVANE_ALWAYS_INLINE T& emplace_value() { return values_.emplace_back(); }
   // Appends a separator after the last value.
   void push_punct(P punct) { puncts_.emplace_back(std::move(punct)); }
   // Appends a value, first adding `separator` after the previous value when it has none.
@@ -486,7 +492,12 @@ struct Attribute {
   void to_tokens(TokenStream& out) const;
 };
 
-void attrs_to_tokens(const std::vector<Attribute>& attrs, TokenStream& out);
+// The attributes a node carries. Their memory comes from the thread's pool, as each field
+// and item the parser reads with attributes makes one list, and the C library's allocator
+// costs several times the pool's per list made and freed.
+using Attributes = std::vector<Attribute, PoolAllocator<Attribute>>;
+
+void attrs_to_tokens(std::span<const Attribute> attrs, TokenStream& out);
 
 // ---- bounds ----------------------------------------------------------------------------
 
@@ -551,7 +562,7 @@ struct Abi {
 
 // One parameter of a `fn` pointer type: `u8`, `x: u8`, `_: u8`.
 struct BareFnArg {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   std::optional<std::pair<Ident, Punct>> name;  // identifier or `_`, and `:`
   Box<Type> ty;
 
@@ -561,7 +572,7 @@ struct BareFnArg {
 
 // The `...` of a variadic `fn` pointer, optionally named, with the `,` after it.
 struct BareVariadic {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   std::optional<std::pair<Ident, Punct>> name;
   Punct dots[3] = {Punct('.', Spacing::Joint, Span()), Punct('.', Spacing::Joint, Span()),
                    Punct('.', Spacing::Alone, Span())};
@@ -713,12 +724,14 @@ struct Type {
   Type(Macro p);
   Type(TypeParen p);
   Type(TypeGroup p);
-  // An empty path type for a parser to fill: the payload is made in its place, not moved in.
-  static Type new_path() {
-    Type t;
-    t.payload_ = make_default_node<TypePath>();
-    t.kind_ = Kind::Path;
-    return t;
+  // Makes this an empty path type for a parser to fill, its payload made in its place (no type
+  // moved in); the type it was is dropped.
+  TypePath& emplace_path() {
+    if (payload_) clear();
+    auto* path = make_default_node<TypePath>();
+    payload_ = path;
+    kind_ = Kind::Path;
+    return *path;
   }
   // A type kept as written.
   static Type verbatim(TokenStream tokens) {
@@ -743,14 +756,8 @@ struct Type {
     }
     return *this;
   }
-  // A path type, the commonest, is destroyed here rather than through the out-of-line switch
-  // over every kind.
   ~Type() {
-    if (kind_ == Kind::Path) {
-      pool::destroy(static_cast<TypePath*>(payload_));
-    } else if (payload_) {
-      destroy();
-    }
+    if (payload_) clear();
   }
 
   Kind kind() const { return kind_; }
@@ -806,6 +813,16 @@ struct Type {
   // Destroys and frees the payload (which is not null); out of line, where every payload is
   // complete.
   void destroy() noexcept;
+  // Drops the payload (which is not null), leaving the type's members as they are. A path
+  // type, the commonest, is destroyed here rather than through the out-of-line switch over
+  // every kind.
+  MORVANE_ALWAYS_INLINE void clear() noexcept {
+    if (kind_ == Kind::Path) {
+      pool::destroy(static_cast<TypePath*>(payload_));
+    } else {
+      destroy();
+    }
+  }
   static const TokenStream& empty_tokens();
 
   // A kind and a pointer to its payload rather than a variant of boxes: a type is made, moved
@@ -934,7 +951,7 @@ struct Expr {
 // ---- generics --------------------------------------------------------------------------
 
 struct LifetimeParam {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   Lifetime lifetime;
   std::optional<Punct> colon;
   Punctuated<Lifetime> bounds;  // separated by `+`
@@ -944,7 +961,7 @@ struct LifetimeParam {
 };
 
 struct TypeParam {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   Ident ident{Symbol(), Span()};
   std::optional<Punct> colon;
   Bounds bounds;
@@ -956,7 +973,7 @@ struct TypeParam {
 };
 
 struct ConstParam {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   Ident const_token{Symbol(), Span()};
   Ident ident{Symbol(), Span()};
   Punct colon{':', Span()};
@@ -985,7 +1002,7 @@ struct GenericParam {
   // parameter's identifier.
   const Ident& ident() const;
   Ident& ident_mut();
-  const std::vector<Attribute>& attrs() const;
+  const Attributes& attrs() const;
 
   Span span() const;
   // As written: attributes, name, bounds and default.
@@ -1085,7 +1102,7 @@ struct Visibility {
 };
 
 struct Field {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   Visibility vis;
   std::optional<Ident> ident;  // absent in a tuple struct or variant
   std::optional<Punct> colon;  // set exactly when `ident` is
@@ -1127,7 +1144,7 @@ struct Fields {
 };
 
 struct Variant {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   Ident ident{Symbol(), Span()};
   Fields fields;
   std::optional<Punct> eq;
@@ -1157,7 +1174,7 @@ struct DataUnion {
 // A struct, enum or union as a derive receives it.
 struct DeriveInput {
   enum class Kind : std::uint8_t { Struct, Enum, Union };
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   Visibility vis;
   Ident ident{Symbol(), Span()};
   Generics generics;
@@ -1180,7 +1197,7 @@ struct DeriveInput {
 // `impl<...> Trait<...> for Type where ... { ... }`, with `unsafe` and `!`. The body's
 // items are kept as tokens.
 struct ItemImpl {
-  std::vector<Attribute> attrs;
+  Attributes attrs;
   std::optional<Ident> default_token;
   std::optional<Ident> unsafe_token;
   Ident impl_token{Symbol(), Span()};

@@ -177,17 +177,18 @@ ParseResult<void> parse_meta_into(ParseStream& input, Meta& meta) {
     MetaNameValue& nv = meta.value.emplace<MetaNameValue>();
     MORVANE_TRY(parse_meta_path_into(input, nv.path));
     nv.eq = *input.parse_punct('=');
-    nv.value = Box<Expr>(std::in_place);
-    MORVANE_TRY(parse_expr_into(input, *nv.value));
+    MORVANE_TRY(parse_expr_into(input, nv.value.emplace()));
   } else {
     MORVANE_TRY(parse_meta_path_into(input, std::get<Path>(meta.value)));
   }
   return input.expect_end();
 }
 
-// An attribute after its `#` (and `!`), read into the list that holds the attributes.
+// An attribute after its `#` (and `!`), read into the list that holds the attributes: a node's
+// `Attributes`, or the `std::vector` the entry points return.
+template <class List>
 ParseResult<void> parse_attribute_into(ParseStream& input, Punct pound, std::optional<Punct> bang,
-                                       std::vector<Attribute>& attrs) {
+                                       List& attrs) {
   ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Bracket));
   Attribute& attr = attrs.emplace_back();
   attr.pound = pound;
@@ -204,8 +205,8 @@ ParseResult<Meta> parse_meta(ParseStream& input) {
 
 namespace {
 
-[[gnu::noinline]] ParseResult<void> parse_outer_attributes_at(ParseStream& input,
-                                                              std::vector<Attribute>& attrs) {
+template <class List>
+[[gnu::noinline]] ParseResult<void> parse_outer_attributes_at(ParseStream& input, List& attrs) {
   while (input.peek_punct('#')) {
     Punct pound = *input.parse_punct('#');
     MORVANE_TRY(parse_attribute_into(input, pound, std::nullopt, attrs));
@@ -215,8 +216,9 @@ namespace {
 
 // Outer attributes appended to `attrs`, read where they are kept (a field's, an item's).
 // Inline for the test, as most fields have none.
+template <class List>
 MORVANE_ALWAYS_INLINE ParseResult<void> parse_outer_attributes_into(ParseStream& input,
-                                                                    std::vector<Attribute>& attrs) {
+                                                                    List& attrs) {
   if (!input.peek_punct('#')) return {};
   return parse_outer_attributes_at(input, attrs);
 }
@@ -224,8 +226,18 @@ MORVANE_ALWAYS_INLINE ParseResult<void> parse_outer_attributes_into(ParseStream&
 }  // namespace
 
 ParseResult<std::vector<Attribute>> parse_outer_attributes(ParseStream& input) {
-  return read_whole<std::vector<Attribute>>(input, parse_outer_attributes_into);
+  return read_whole<std::vector<Attribute>>(input,
+                                            parse_outer_attributes_into<std::vector<Attribute>>);
 }
+
+namespace {
+
+// Outer attributes as a node keeps them.
+ParseResult<Attributes> parse_node_attributes(ParseStream& input) {
+  return read_whole<Attributes>(input, parse_outer_attributes_into<Attributes>);
+}
+
+}  // namespace
 
 ParseResult<std::vector<Attribute>> parse_inner_attributes(ParseStream& input) {
   std::vector<Attribute> attrs;
@@ -368,9 +380,8 @@ ParseResult<ParenthesizedGenericArguments> parse_parenthesized_args(ParseStream&
     if (turbofish || (style == PathStyle::Type && next->as_char() == '<' &&
                       !(next->is_joint() && cursor_punct(input.cursor().after_token(), '=')))) {
       segment.arguments.kind = PathArguments::Kind::AngleBracketed;
-      segment.arguments.angle_bracketed = Box<AngleBracketedGenericArguments>(std::in_place);
-      MORVANE_TRY(
-          parse_angle_bracketed_args_into(input, turbofish, *segment.arguments.angle_bracketed));
+      MORVANE_TRY(parse_angle_bracketed_args_into(input, turbofish,
+                                                  segment.arguments.angle_bracketed.emplace()));
     }
     return {};
   }
@@ -547,8 +558,7 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
   if (const Ident* ident = input.cursor().peek_ident(); ident && is_plain_ident(*ident)) {
     // Read into the path type it most often starts, in its place in `arg`; the other forms
     // take its parts out and leave `arg.ty` empty again. The identifier, tested, is taken.
-    arg.ty = Type::new_path();
-    PathSegment& first = arg.ty.as_path()->path.segments.emplace_value();
+    PathSegment& first = arg.ty.emplace_path().path.segments.emplace_value();
     first.ident = *ident;
     input.set_cursor(input.cursor().after_token());
     MORVANE_TRY(parse_segment_arguments(input, PathStyle::Type, first));
@@ -577,7 +587,7 @@ ParseResult<BoundLifetimes> parse_bound_lifetimes(ParseStream& input) {
   bl.lt = MORVANE_TRY(input.parse_punct('<'));
   while (!input.peek_punct('>')) {
     LifetimeParam p;
-    p.attrs = MORVANE_TRY(parse_outer_attributes(input));
+    p.attrs = MORVANE_TRY(parse_node_attributes(input));
     p.lifetime = MORVANE_TRY(input.parse_lifetime());
     if (input.peek_punct(':')) {
       p.colon = *input.parse_punct(':');
@@ -730,7 +740,7 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
   t.delim = g.span;
   ParseStream& in = g.content;
   while (!in.is_empty()) {
-    std::vector<Attribute> attrs = MORVANE_TRY(parse_outer_attributes(in));
+    Attributes attrs = MORVANE_TRY(parse_node_attributes(in));
     std::optional<std::pair<Ident, Punct>> name;
     auto i = in.cursor().ident();
     if (i && (is_plain_ident(i->first) || i->first.text() == "_") &&
@@ -764,6 +774,92 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
 
 ParseResult<Type> parse_other_type(ParseStream& input, bool allow_plus);
 
+// ---- plain path types ----
+//
+// Nearly every type a derive input holds is a plain path type: identifier segments separated by
+// `::`, each with at most a `<...>` list of plain path types (`u8`, `String`, `Option<Vec<u8>>`,
+// `std::path::PathBuf`, `HashMap<K, V>`). These two readers read only that shape, making the
+// nodes the general readers make for it (segments, arguments and separators copied from the
+// tokens, in place), but testing each token only for what may follow in this shape, where the
+// general readers try every form a type, a segment and a generic argument could take: for a
+// field of type `Option<Vec<u8>>` that is less than half the work.
+//
+// They give up (false) at the first token outside the shape: a keyword, a lifetime, `&`, a
+// parenthesized or none-delimited group, a turbofish, an empty or trailing-comma list, an
+// associated item, or a list deeper than the nesting limit allows. Their caller then drops what
+// they read and reads the type the general way from where it started, so a type is read the
+// plain way only where the general way reads the same nodes, and every error is the general
+// readers' own.
+
+bool read_plain_args(ParseStream& in, AngleBracketedGenericArguments& args, int room);
+
+// The segments of a plain path into `path` (an empty one), with `room` levels of `<...>` lists
+// left before the nesting limit.
+bool read_plain_path(ParseStream& in, Path& path, int room) {
+  while (true) {
+    // The identifier tests look through a none-delimited group; the general readers may not.
+    if (in.peek_group(Delimiter::None)) return false;
+    const Ident* ident = in.cursor().peek_ident();
+    if (!ident || !is_plain_ident(*ident)) return false;
+    PathSegment& segment = path.segments.emplace_value();
+    segment.ident = *ident;
+    in.set_cursor(in.cursor().after_token());
+    const Punct* next = in.cursor().peek_punct();
+    if (!next) return !in.peek_group(Delimiter::Parenthesis);  // `Fn(A) -> B` is not plain
+    if (next->as_char() == '<') {
+      if (room == 0) return false;
+      segment.arguments.kind = PathArguments::Kind::AngleBracketed;
+      if (!read_plain_args(in, segment.arguments.angle_bracketed.emplace(), room - 1)) return false;
+      next = in.cursor().peek_punct();
+      if (!next) return true;
+    }
+    // The path goes on after `::` (a joint `:` and a `:`), unless a turbofish follows.
+    if (next->as_char() != ':' || !next->is_joint()) return true;
+    Cursor colon = in.cursor().after_token();
+    const Punct* second = colon.peek_punct();
+    if (!second || second->as_char() != ':') return true;
+    Cursor after = colon.after_token();
+    if (cursor_punct(after, '<')) return false;
+    path.segments.push_punct(Punct2{*next, *second});
+    in.set_cursor(after);
+  }
+}
+
+// A `<...>` list of plain path types into `args` (an empty one), at its `<`.
+bool read_plain_args(ParseStream& in, AngleBracketedGenericArguments& args, int room) {
+  args.lt = *in.cursor().peek_punct();
+  in.set_cursor(in.cursor().after_token());
+  while (true) {
+    // A named path type: what the general reader makes of an argument that is one.
+    GenericArgument& arg = args.args.emplace_value();
+    if (!read_plain_path(in, arg.ty.emplace_path().path, room)) return false;
+    const Punct* next = in.cursor().peek_punct();
+    if (!next) return false;
+    if (next->as_char() == '>') {
+      args.gt = *next;
+      in.set_cursor(in.cursor().after_token());
+      return true;
+    }
+    if (next->as_char() != ',') return false;
+    args.args.push_punct(*next);
+    in.set_cursor(in.cursor().after_token());
+  }
+}
+
+// A plain path type into `out` at a plain identifier, inside the nesting level of the type; the
+// stream is moved past it only when it is one. After it may come anything the general reader
+// would not take as more of the type (`!` of a macro, `+` of a trait object, a `:`).
+bool read_plain_type(ParseStream& input, Type& out) {
+  ParseStream in = input.fork();
+  if (!read_plain_path(in, out.emplace_path().path, input.nesting_room())) return false;
+  if (const Punct* next = in.cursor().peek_punct()) {
+    char ch = next->as_char();
+    if (ch == '!' || ch == '+' || ch == ':') return false;
+  }
+  input.advance_to(in);
+  return true;
+}
+
 // A type, read into `out` (a path type, the commonest, in place: its payload is made there and
 // filled there).
 ParseResult<void> parse_type_into(ParseStream& input, Type& out, bool allow_plus) {
@@ -773,16 +869,16 @@ ParseResult<void> parse_type_into(ParseStream& input, Type& out, bool allow_plus
   if (!input.peek_group(Delimiter::None)) {
     // The commonest start, a segment's identifier, is taken as it is tested.
     if (const Ident* ident = input.cursor().peek_ident(); ident && segment_ident(*ident)) {
-      out = Type::new_path();
-      PathSegment& first = out.as_path()->path.segments.emplace_value();
+      if (is_plain_ident(*ident) && read_plain_type(input, out)) return {};
+      // Not plain: read again the general way (the path type made here drops what was read).
+      PathSegment& first = out.emplace_path().path.segments.emplace_value();
       first.ident = *ident;
       input.set_cursor(input.cursor().after_token());
       MORVANE_TRY(parse_segment_arguments(input, PathStyle::Type, first));
       return finish_path_type_after_segment(input, out, allow_plus);
     }
     if (cursor_colon2(input.cursor())) {
-      out = Type::new_path();
-      MORVANE_TRY(parse_path_into(input, PathStyle::Type, out.as_path()->path));
+      MORVANE_TRY(parse_path_into(input, PathStyle::Type, out.emplace_path().path));
       return finish_path_type(input, out, allow_plus);
     }
   }
@@ -957,7 +1053,7 @@ ParseResult<Punctuated<Lifetime>> parse_lifetime_bounds(ParseStream& input) {
 }  // namespace
 
 ParseResult<GenericParam> parse_generic_param(ParseStream& input) {
-  std::vector<Attribute> attrs = MORVANE_TRY(parse_outer_attributes(input));
+  Attributes attrs = MORVANE_TRY(parse_node_attributes(input));
   Lookahead la = input.lookahead();
   if (la.lifetime()) {
     LifetimeParam p;
@@ -1121,7 +1217,7 @@ ParseResult<FieldsUnnamed> parse_fields_unnamed(ParseStream& input) {
 
 ParseResult<Variant> parse_variant(ParseStream& input) {
   Variant v;
-  v.attrs = MORVANE_TRY(parse_outer_attributes(input));
+  v.attrs = MORVANE_TRY(parse_node_attributes(input));
   v.ident = MORVANE_TRY(input.parse_ident());
   if (input.peek_group(Delimiter::Brace)) {
     MORVANE_TRY(parse_fields_named_into(input, v.fields.value.emplace<FieldsNamed>()));
@@ -1248,7 +1344,7 @@ bool impl_has_generics(const ParseStream& input) {
 
 ParseResult<ItemImpl> parse_item_impl(ParseStream& input) {
   ItemImpl item;
-  item.attrs = MORVANE_TRY(parse_outer_attributes(input));
+  item.attrs = MORVANE_TRY(parse_node_attributes(input));
   if (input.peek_keyword("default") && (cursor_keyword(input.peek_cursor(1), "impl") ||
                                         cursor_keyword(input.peek_cursor(1), "unsafe")))
     item.default_token = *input.parse_any_ident();

@@ -171,6 +171,8 @@ class ParseStream {
 
   // ---- nesting ----
   // Inline: every type and every generic argument list enters a level.
+  // How many more levels `enter_nested` would enter before it fails.
+  int nesting_room() const { return kMaxNesting - *depth_; }
   MORVANE_ALWAYS_INLINE ParseResult<NestingGuard> enter_nested() {
     if (*depth_ >= kMaxNesting) [[unlikely]]
       return unexpected(nesting_error());

@@ -21,7 +21,7 @@ void walk(GenericParam& p, const Visit& f);
 
 void walk(Lifetime& l, const Visit& f) { f(l.ident); }
 
-void walk(std::vector<Attribute>& attrs, const Visit& f) {
+void walk(std::span<Attribute> attrs, const Visit& f) {
   for (Attribute& a : attrs) {
     std::visit(
         [&](auto& m) {

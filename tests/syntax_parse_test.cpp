@@ -441,6 +441,115 @@ TEST(Parse, NoneDelimitedGroups) {
   EXPECT_EQ(printed.find("1:17 open"), std::string::npos);
 }
 
+// The structure of a type as text: for a path type its segments, separators and `<...>` lists,
+// each token with its position and spacing; any other type as its kind and tokens.
+std::string shape(const Type& ty);
+
+std::string shape(const Punct& p) {
+  return std::string(1, p.as_char()) + (p.is_joint() ? "j" : "a") + "@" + position(p.span());
+}
+
+std::string shape(const Path& path) {
+  std::string out = path.leading_colon ? "lead " : "";
+  for (std::size_t i = 0; i < path.segments.size(); ++i) {
+    const PathSegment& seg = path.segments[i];
+    out += seg.ident.to_string() + "@" + position(seg.ident.span());
+    if (seg.arguments.kind == PathArguments::Kind::Parenthesized) out += "(..)";
+    if (const auto& args = seg.arguments.angle_bracketed) {
+      if (args->colon2) out += "turbofish ";
+      out += "<" + shape(args->lt) + " ";
+      for (std::size_t j = 0; j < args->args.size(); ++j) {
+        const GenericArgument& arg = args->args[j];
+        out += "[" + std::to_string(static_cast<int>(arg.kind)) + " " + shape(arg.ty) + "]";
+        if (const Punct* sep = args->args.punct_after(j)) out += shape(*sep) + " ";
+      }
+      out += shape(args->gt) + ">";
+    }
+    if (const Punct2* sep = path.segments.punct_after(i))
+      out += " " + shape(sep->first) + shape(sep->second) + " ";
+  }
+  return out;
+}
+
+std::string shape(const Type& ty) {
+  if (const TypePath* p = ty.as_path()) return (p->qself ? "qself " : "") + shape(p->path);
+  return "kind " + std::to_string(static_cast<int>(ty.kind())) + " " +
+         to_rust_text(to_token_stream(ty));
+}
+
+// A type is read as a type (the reader every field type goes through) into the same nodes as
+// the generic argument grammar reads it into (a name and what follows it), whatever its shape:
+// the common plain paths and every near miss of them.
+TEST(Parse, TypesReadAlikeAsTypesAndAsGenericArguments) {
+  const std::string_view cases[] = {
+      "u8",
+      "r#type",
+      "Option<Vec<u8>>",
+      "HashMap<K, V>",
+      "std::path::PathBuf",
+      "a::b<c::D<E>, F>::g",
+      "Vec<Vec<Vec<u8>>>",
+      "Result<(), E>",
+      "Vec<u8,>",
+      "Vec<>",
+      "Vec::<u8>",
+      "a::b::<T>",
+      "Vec<&'a str>",
+      "Option<Self>",
+      "Fn(u8) -> u8",
+      "A<Fn(u8)>",
+      "Trait + Send",
+      "Box<Trait + Send>",
+      "m!(x)",
+      "A<m![y]>",
+      "A<B = C>",
+      "A<B: C>",
+      "A<'a>",
+      "A<3>",
+      "Vec<u8>::Item",
+      "a::b",
+      "Vec<<T as X>::Y>",
+      "A<B>>",
+      "a<=b",
+  };
+  for (std::string_view text : cases) {
+    TokenStream tokens = lex(text);
+    TokenBuffer buffer(tokens);
+    ParseStream as_type(buffer), as_arg(buffer);
+    ParseResult<Type> ty = parse_type(as_type);
+    ParseResult<GenericArgument> arg = parse_generic_argument(as_arg);
+    ASSERT_TRUE(ty && arg) << text;
+    ASSERT_EQ(arg->kind, GenericArgument::Kind::Type) << text;
+    EXPECT_EQ(shape(*ty), shape(arg->ty)) << text;
+    EXPECT_TRUE(as_type.cursor() == as_arg.cursor()) << text;
+  }
+}
+
+// The nesting limit is where it is for any type, whatever reads it: a name or a macro inside
+// 127 lists is fine, a type read on its own (a keyword, `&`) inside 127 lists enters one level
+// more.
+TEST(Parse, NestingLimitOfTypeArguments) {
+  for (std::string_view inner : {"u8", "m!()", "Self", "&u8"}) {
+    for (int depth : {127, 128}) {
+      std::string text = "struct S { x: ";
+      for (int i = 0; i < depth; ++i) text += "Vec<";
+      text += inner;
+      for (int i = 0; i < depth; ++i) text += ">";
+      auto parsed = parse_derive_input(lex(text + " }"));
+      if (depth == 127 && (inner == "u8" || inner == "m!()")) {
+        EXPECT_TRUE(parsed) << inner << " " << depth << ": " << parsed.error().message();
+      } else {
+        ASSERT_FALSE(parsed) << inner << " " << depth;
+        EXPECT_EQ(parsed.error().message(), "nesting is too deep");
+        // At the `<` of the 128th list, or at the `&` of a type inside the 127th.
+        const int at = 15 + 4 * 127 + (depth == 128 ? 3 : 0);
+        EXPECT_EQ(position(parsed.error().span()), "1:" + std::to_string(at))
+            << inner << " " << depth;
+      }
+    }
+  }
+}
+
 TEST(Parse, WherePredicatesAndAppending) {
   auto preds = parse_where_predicates(lex("T: Clone, U: Copy,"));
   ASSERT_TRUE(preds);
