@@ -19,11 +19,22 @@ constexpr std::size_t kBlockBits = 12;
 constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
 constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kBlockBits);
 
+using Block = std::array<std::string_view, kBlockSize>;
+
+// The interner's table of blocks, set once as the interner is made, so that `text()` reads a
+// text without going through `interner()` and its guard: `text()` is asked of every identifier
+// and literal a derive hands back. Sound without a lock or an atomic: a symbol other than the
+// empty one or a reserved word's (which `Symbol::reserved` makes at compile time, and `text()`
+// answers from `kReservedWords`) comes from `intern`, which made the interner first, and a
+// symbol reaches another thread only through whatever orders the two threads.
+constinit Block* const* published_blocks = nullptr;
+
 class Interner {
  public:
   Interner() {
     insert("");
     for (std::string_view word : kReservedWords) insert(word);
+    published_blocks = blocks_;
   }
 
   std::uint32_t intern(std::string_view text) {
@@ -68,7 +79,6 @@ class Interner {
 
   std::mutex mutex_;
   std::unordered_map<std::string_view, std::uint32_t> map_;
-  using Block = std::array<std::string_view, kBlockSize>;
   // Room for a pointer to every block there may ever be, so that a block never moves and a
   // text is read without the lock. From `calloc`, which takes so large a zeroed table straight
   // from fresh pages: the table costs memory only for the few blocks in use, instead of 8 MiB
@@ -175,8 +185,9 @@ Symbol Symbol::intern(std::string_view text) {
 }
 
 std::string_view Symbol::text() const {
+  if (is_reserved_word()) return kReservedWords[index_ - 1];
   if (index_ == 0) return {};
-  return interner().text(index_);
+  return (*published_blocks[index_ >> kBlockBits])[index_ & (kBlockSize - 1)];
 }
 
 }  // namespace morvane::syntax
