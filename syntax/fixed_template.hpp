@@ -431,7 +431,7 @@ struct Fill {
 };
 
 template <bool kReserved, class F>
-inline void append(TokenStream& out, std::size_t n, F&& make) {
+[[gnu::always_inline]] inline void append(TokenStream& out, std::size_t n, F&& make) {
   if constexpr (kReserved) {
     out.append_reserved(n, make);
   } else {

@@ -406,7 +406,7 @@ inline constexpr auto kTreesInClass = [] {
 }();
 }  // namespace detail
 
-inline TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
+[[gnu::always_inline]] inline TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
   static_assert(sizeof(Storage) == 16, "the header is two words");
   constexpr std::size_t kPooled = (pool::kMaxSize - sizeof(Storage)) / sizeof(TokenTree);
   if (capacity > kPooled) return allocate_large(capacity);
