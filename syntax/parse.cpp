@@ -846,12 +846,15 @@ bool read_plain_args(ParseStream& in, AngleBracketedGenericArguments& args, int 
   }
 }
 
-// A plain path type into `out` at a plain identifier, inside the nesting level of the type; the
-// stream is moved past it only when it is one. After it may come anything the general reader
-// would not take as more of the type (`!` of a macro, `+` of a trait object, a `:`).
+// A plain path type into `out`; the stream is moved past it only when it is one. The level of
+// nesting the type itself takes is counted, not entered: the reader enters none. After the type
+// may come anything the general reader would not take as more of it (`!` of a macro, `+` of a
+// trait object, a `:`).
 bool read_plain_type(ParseStream& input, Type& out) {
+  const Ident* first = input.cursor().peek_ident();
+  if (!first || !is_plain_ident(*first) || input.nesting_room() == 0) return false;
   ParseStream in = input.fork();
-  if (!read_plain_path(in, out.emplace_path().path, input.nesting_room())) return false;
+  if (!read_plain_path(in, out.emplace_path().path, input.nesting_room() - 1)) return false;
   if (const Punct* next = in.cursor().peek_punct()) {
     char ch = next->as_char();
     if (ch == '!' || ch == '+' || ch == ':') return false;
@@ -863,14 +866,14 @@ bool read_plain_type(ParseStream& input, Type& out) {
 // A type, read into `out` (a path type, the commonest, in place: its payload is made there and
 // filled there).
 ParseResult<void> parse_type_into(ParseStream& input, Type& out, bool allow_plus) {
+  if (read_plain_type(input, out)) return {};
+  // Not plain: read the general way (a path type made here drops what was read).
   NestingGuard guard = MORVANE_TRY(input.enter_nested());
   // No other form starts with `::` or a segment identifier. Only a none-delimited group must be
   // tested first, as the path tests look through such a group.
   if (!input.peek_group(Delimiter::None)) {
     // The commonest start, a segment's identifier, is taken as it is tested.
     if (const Ident* ident = input.cursor().peek_ident(); ident && segment_ident(*ident)) {
-      if (is_plain_ident(*ident) && read_plain_type(input, out)) return {};
-      // Not plain: read again the general way (the path type made here drops what was read).
       PathSegment& first = out.emplace_path().path.segments.emplace_value();
       first.ident = *ident;
       input.set_cursor(input.cursor().after_token());
