@@ -13,50 +13,54 @@
 
 #include "codegen/naked.hpp"
 #include "core/from_meta/from_meta.hpp"
-#include "syntax/quote.hpp"
+#include "syntax/fixed_template.hpp"
 
 namespace morvane::codegen {
 namespace {
 
+using syntax::FixedTemplate;
 using syntax::Literal;
 using syntax::Span;
-using syntax::Template;
 using syntax::TokenBuilder;
 using syntax::TokenStream;
 
 // The body is the braces' whole content, so the function's group shares the body's stream
 // instead of copying its trees (and the body's own storage is not freed afterwards): that is
 // why the function's imports open the body rather than this template.
-const Template function = Template(R"(
+constexpr FixedTemplate<R"(
     fn from_meta(__meta: &::morvane::MetaItem) -> ::morvane::Result<Self> { #BODY }
-)");
+)">
+    function;
 
 // The run-time messages are written into the templates as string literals, so they are
 // spanned like every other template token (at the field, or at the call site) and cost no
 // binding; each is printable ASCII without `"` or `\`, which a string literal holds as is.
-const Template opening = Template(R"(
+constexpr FixedTemplate<R"(
     #[allow(unused_imports)]
     use ::morvane::ext::SpanDiagnosticExt;
     use ::morvane::Spanned;
     let __span = __meta.span();
     let mut __list = __meta.list()?;
-)");
+)">
+    opening;
 
-const Template declaration = Template(R"(
+constexpr FixedTemplate<R"(
     #[allow(unused_assignments)]
     let mut #FIELD = None;
-)");
+)">
+    declaration;
 
-const Template naked_piece = Template(R"(
+constexpr FixedTemplate<R"(
     match __list.next() {
         Some(__i) if __i.is_bare() => { #FIELD = Some(<#TYPE>::from_meta(__i)?) },
         Some(__i) => return Err(__i.span().error(
             "unexpected keyed parameter: expected literal or identifier")),
         None => return Err(__span.error(format!("missing expected parameter: `{}`", #NAME))),
     };
-)");
+)">
+    naked_piece;
 
-const Template keyed_piece = Template(R"(
+constexpr FixedTemplate<R"(
     if __name == #NAME {
         if #FIELD.is_some() {
             return Err(__span.error(format!("duplicate attribute parameter: {}", #NAME)));
@@ -64,15 +68,17 @@ const Template keyed_piece = Template(R"(
         #FIELD = Some(<#TYPE>::from_meta(__meta)?);
         continue;
     }
-)");
+)">
+    keyed_piece;
 
-const Template initializer = Template(R"(
+constexpr FixedTemplate<R"(
     #FIELD: #FIELD
         .or_else(::morvane::FromMeta::default)
         .ok_or_else(|| __span.error(format!("missing required attribute parameter: `{}`", #NAME)))?,
-)");
+)">
+    initializer;
 
-const Template parameter_loop = Template(R"(
+constexpr FixedTemplate<R"(
     for __meta in __list {
         let __span = __meta.span();
         let __name = match __meta.name() {
@@ -84,7 +90,8 @@ const Template parameter_loop = Template(R"(
         return Err(__span.error(__msg));
     }
     Ok(Self { #INITS })
-)");
+)">
+    parameter_loop;
 
 // What the pieces of one field need.
 struct FieldFacts {

@@ -24,6 +24,7 @@
 #include <tuple>
 
 #include "syntax/fatal.hpp"
+#include "syntax/fixed_template.hpp"
 #include "syntax/lexer.hpp"
 
 namespace morvane::syntax {
@@ -116,6 +117,7 @@ struct Template::Compiled {
   // The leaves of every repetition's separator, the same way.
   std::vector<TokenTree> separator_images;
   std::vector<std::string> holes;
+  std::vector<std::uint64_t> hole_keys;  // per hole, `HoleName::key_of` its name
   // Per hole, whether the template writes it exactly once (once, and not in a repetition): only
   // such a hole may take a stream handed over.
   std::vector<bool> written_once;
@@ -340,6 +342,7 @@ class Compiler {
       if (out_.holes[i] == name) return static_cast<std::uint32_t>(i);
     }
     out_.holes.emplace_back(name);
+    out_.hole_keys.push_back(HoleName::key_of(name));
     out_.written_once.push_back(false);
     uses_.push_back(0);
     return static_cast<std::uint32_t>(out_.holes.size() - 1);
@@ -355,6 +358,66 @@ class Compiler {
 // The `k`-th of the ready-made leaves from `images` at `at`, as `append_with` takes it.
 auto copies(const TokenTree* images, Span at) {
   return [images, at](std::size_t k) noexcept { return TokenTree(images[k], at); };
+}
+
+// Each hole's binding into `slots`. Call sites list their bindings in the order of the holes,
+// so the first pass only checks that each binding names the hole of its own position; only a
+// fill whose bindings are out of that order, or missing, or too many, looks holes up by name.
+void bind(const Compiled& c, std::span<const Binding> bindings, const Binding** slots) {
+  auto fail = [&](const std::string& what) { fatal("template `" + c.excerpt + "`: " + what); };
+  const std::size_t holes = c.holes.size();
+  bool in_order = bindings.size() == holes;
+  for (std::size_t k = 0; k < holes && in_order; ++k) {
+    in_order = bindings[k].hole_name().names(c.holes[k], c.hole_keys[k]);
+    slots[k] = &bindings[k];
+  }
+  if (in_order) return;
+  std::fill_n(slots, holes, nullptr);
+  for (const Binding& b : bindings) {
+    const std::size_t hole = static_cast<std::size_t>(
+        std::find(c.holes.begin(), c.holes.end(), b.name()) - c.holes.begin());
+    if (hole == holes) fail("there is no hole `#" + std::string(b.name()) + "` to fill");
+    if (slots[hole]) fail("hole `#" + std::string(b.name()) + "` is filled twice");
+    slots[hole] = &b;
+  }
+  for (std::size_t i = 0; i < holes; ++i) {
+    if (!slots[i]) fail("hole `#" + c.holes[i] + "` is not filled");
+  }
+}
+
+// The common length of the sequences among the holes `holes` of a repetition.
+std::size_t repeat_length(const Compiled& c, const Binding* const* slots,
+                          std::span<const std::uint32_t> holes) {
+  auto fail = [&](const std::string& what) { fatal("template `" + c.excerpt + "`: " + what); };
+  const Binding* first = nullptr;
+  for (std::uint32_t h : holes) {
+    const Binding* b = slots[h];
+    if (!b->is_sequence()) continue;
+    if (!first) {
+      first = b;
+    } else if (b->many().size() != first->many().size()) {
+      fail("the sequences of one repetition differ in length: `#" + std::string(first->name()) +
+           "` has " + std::to_string(first->many().size()) + " elements, `#" +
+           std::string(b->name()) + "` has " + std::to_string(b->many().size()));
+    }
+  }
+  if (!first) {
+    std::string names;
+    for (std::uint32_t h : holes) names += (names.empty() ? "`#" : ", `#") + c.holes[h] + "`";
+    fail("a repetition `#(...)` needs a sequence to repeat over, but " + names +
+         (holes.size() == 1 ? " holds a single value" : " hold single values"));
+  }
+  return first->many().size();
+}
+
+// A hole's value for the element `element` of the repetition being written.
+const Tokens& element_of(const Compiled& c, std::uint32_t hole, const Binding& b,
+                         std::size_t element) {
+  if (element == fixed_detail::kNoElement) {
+    fatal("template `" + c.excerpt + "`: `#" + c.holes[hole] +
+          "` is filled with a sequence but stands outside any repetition `#(...)`");
+  }
+  return b.many()[element];
 }
 
 class Filler {
@@ -473,7 +536,7 @@ class Filler {
   }
 
  private:
-  static constexpr std::size_t kNoElement = SIZE_MAX;
+  static constexpr std::size_t kNoElement = fixed_detail::kNoElement;
 
   // The stream handed over to a hole the template writes once, or null.
   TokenStream* handed_over(std::uint32_t hole) const {
@@ -484,36 +547,14 @@ class Filler {
   const Tokens& value(std::uint32_t hole) const {
     const Binding& b = *slots_[hole];
     if (!b.is_sequence()) return b.one();
-    if (element_ == kNoElement) {
-      fail("`#" + t_.holes[hole] +
-           "` is filled with a sequence but stands outside any repetition `#(...)`");
-    }
-    return b.many()[element_];
+    return element_of(t_, hole, b, element_);
   }
 
   // The common length of the sequences a repetition names.
   std::size_t length(const Compiled::Step& s) const {
-    const Binding* first = nullptr;
-    for (std::uint32_t h = s.holes_begin; h < s.holes_end; ++h) {
-      const Binding* b = slots_[t_.repeat_holes[h]];
-      if (!b->is_sequence()) continue;
-      if (!first) {
-        first = b;
-      } else if (b->many().size() != first->many().size()) {
-        fail("the sequences of one repetition differ in length: `#" + std::string(first->name()) +
-             "` has " + std::to_string(first->many().size()) + " elements, `#" +
-             std::string(b->name()) + "` has " + std::to_string(b->many().size()));
-      }
-    }
-    if (!first) {
-      std::string names;
-      for (std::uint32_t h = s.holes_begin; h < s.holes_end; ++h) {
-        names += (names.empty() ? "`#" : ", `#") + t_.holes[t_.repeat_holes[h]] + "`";
-      }
-      fail("a repetition `#(...)` needs a sequence to repeat over, but " + names +
-           (s.holes_end - s.holes_begin == 1 ? " holds a single value" : " hold single values"));
-    }
-    return first->many().size();
+    return repeat_length(t_, slots_,
+                         std::span<const std::uint32_t>(t_.repeat_holes.data() + s.holes_begin,
+                                                        s.holes_end - s.holes_begin));
   }
 
   [[noreturn]] void fail(const std::string& what) const {
@@ -575,34 +616,15 @@ std::size_t Template::width() const {
 void Template::append(TokenStream& out, std::size_t& room, Span at,
                       std::span<const Binding> bindings) const {
   const Compiled& c = compiled();
-  auto fail = [&](const std::string& what) { fatal("template `" + c.excerpt + "`: " + what); };
-
-  // Hole index to binding. Call sites list their bindings in the order of the holes, so each
-  // binding is first tried against the hole of its own position; only a binding out of that
-  // order is looked up among all the holes.
   constexpr std::size_t kInline = 16;
-  const Binding* inline_slots[kInline] = {};
+  const Binding* inline_slots[kInline];
   std::vector<const Binding*> heap_slots;
   const Binding** slots = inline_slots;
-  const std::size_t holes = c.holes.size();
-  if (holes > kInline) {
-    heap_slots.assign(holes, nullptr);
+  if (c.holes.size() > kInline) {
+    heap_slots.resize(c.holes.size());
     slots = heap_slots.data();
   }
-  for (std::size_t k = 0; k < bindings.size(); ++k) {
-    const Binding& b = bindings[k];
-    std::size_t hole = k;
-    if (hole >= holes || b.name() != c.holes[hole]) {
-      hole = static_cast<std::size_t>(std::find(c.holes.begin(), c.holes.end(), b.name()) -
-                                      c.holes.begin());
-      if (hole == holes) fail("there is no hole `#" + std::string(b.name()) + "` to fill");
-    }
-    if (slots[hole]) fail("hole `#" + std::string(b.name()) + "` is filled twice");
-    slots[hole] = &b;
-  }
-  for (std::size_t i = 0; i < holes; ++i) {
-    if (!slots[i]) fail("hole `#" + c.holes[i] + "` is not filled");
-  }
+  bind(c, bindings, slots);
 
   Filler filler(c, at, slots);
   bool exact = !c.top_repeats;
@@ -710,16 +732,8 @@ TokenBuilder& TokenBuilder::append(const Tokens& tokens) {
 }
 
 TokenBuilder& TokenBuilder::fill(const Template& tmpl, std::initializer_list<Binding> bindings) {
-  if (planned_ > room_) {
-    room_ = planned_;
-    trees_.reserve(room_);
-  }
+  make_planned_room();
   tmpl.append(trees_, room_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
-  return *this;
-}
-
-TokenBuilder& TokenBuilder::reserve(const Template& tmpl, std::size_t times) {
-  planned_ = std::max(planned_, trees_.size()) + times * tmpl.width();
   return *this;
 }
 
@@ -728,6 +742,55 @@ TokenStream TokenBuilder::finish() {
   trees_ = TokenStream();
   room_ = planned_ = 0;
   return out;
+}
+
+// --- FixedTemplate ---------------------------------------------------------------------------
+
+fixed_detail::Access::Parts fixed_detail::Access::parts(const Template& tmpl,
+                                                        std::span<const ShapeStep> steps,
+                                                        std::span<const std::uint32_t> level_holes,
+                                                        std::span<const std::uint32_t> repeat_holes,
+                                                        std::span<const bool> written_once) {
+  const Compiled& c = tmpl.compiled();
+  const auto same_step = [](const Compiled::Step& a, const ShapeStep& b) {
+    const ShapeStep::Kind kind = is_leaf(a.kind)         ? ShapeStep::Kind::Leaf
+                                 : a.kind == Kind::Group ? ShapeStep::Kind::Group
+                                 : a.kind == Kind::Hole  ? ShapeStep::Kind::Hole
+                                                         : ShapeStep::Kind::Repeat;
+    return kind == b.kind && a.delimiter == b.delimiter && a.sole_hole == b.sole_hole &&
+           a.leaves_only == b.leaves_only && a.repeats == b.repeats && a.index == b.index &&
+           a.image == b.image && a.end == b.end && a.separator_begin == b.separator_begin &&
+           a.separator_end == b.separator_end && a.holes_begin == b.holes_begin &&
+           a.holes_end == b.holes_end;
+  };
+  const bool same =
+      std::equal(c.steps.begin(), c.steps.end(), steps.begin(), steps.end(), same_step) &&
+      std::equal(c.level_holes.begin(), c.level_holes.end(), level_holes.begin(),
+                 level_holes.end()) &&
+      std::equal(c.repeat_holes.begin(), c.repeat_holes.end(), repeat_holes.begin(),
+                 repeat_holes.end()) &&
+      std::equal(c.written_once.begin(), c.written_once.end(), written_once.begin(),
+                 written_once.end());
+  if (!same) {
+    fatal("template `" + c.excerpt +
+          "`: its shape as the compiler read it differs from the lexed one");
+  }
+  return {c.images.data(), c.separator_images.data()};
+}
+
+void fixed_detail::Access::bind(const Template& tmpl, std::span<const Binding> bindings,
+                                const Binding** slots) {
+  syntax::bind(tmpl.compiled(), bindings, slots);
+}
+
+const Tokens& fixed_detail::Access::element(const Template& tmpl, std::uint32_t hole,
+                                            const Binding& binding, std::size_t element) {
+  return element_of(tmpl.compiled(), hole, binding, element);
+}
+
+std::size_t fixed_detail::Access::repeat_length(const Template& tmpl, const Binding* const* slots,
+                                                std::span<const std::uint32_t> holes) {
+  return syntax::repeat_length(tmpl.compiled(), slots, holes);
 }
 
 }  // namespace morvane::syntax

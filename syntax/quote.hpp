@@ -56,6 +56,7 @@
 // takes another delimiter, `R"rs(...)rs"`.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
@@ -165,17 +166,46 @@ template <class R>
 concept InterpolateSequence = std::ranges::input_range<const R> && !Interpolate<R> &&
                               Interpolate<std::ranges::range_value_t<const R>>;
 
+// The name of the hole a binding fills, with a key that settles its comparison with a hole's
+// name in one test: the length and the first seven characters. Bindings name their holes with
+// literals, whose keys are worked out as the program is compiled, so matching a fill's bindings
+// to its holes reads no text.
+class HoleName {
+ public:
+  template <std::size_t N>
+  consteval HoleName(const char (&text)[N]) : text_(text, N - 1), key_(key_of(text_)) {}
+  HoleName(std::string_view text) : text_(text), key_(key_of(text)) {}
+
+  std::string_view text() const { return text_; }
+  // Whether this is the hole name `text`, whose key is `key`.
+  bool names(std::string_view text, std::uint64_t key) const {
+    return key_ == key && (text_.size() < 8 || text_ == text);
+  }
+
+  static constexpr std::uint64_t key_of(std::string_view text) {
+    std::uint64_t key = text.size() < 255 ? text.size() : 255;
+    for (std::size_t i = 0; i < text.size() && i < 7; ++i) {
+      key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i + 1));
+    }
+    return key;
+  }
+
+ private:
+  std::string_view text_;
+  std::uint64_t key_;
+};
+
 // A hole's name and the value it is filled with.
 class Binding {
  public:
   template <Interpolate T>
-  Binding(std::string_view name, const T& value) : name_(name), one_(value) {}
+  Binding(HoleName name, const T& value) : name_(name), one_(value) {}
   // A stream handed over: a hole written once takes its trees by moving them when nothing else
   // holds them, instead of copying them (and counting a reference for each group among them).
-  Binding(std::string_view name, TokenStream&& stream)
+  Binding(HoleName name, TokenStream&& stream)
       : name_(name), one_(std::move(stream)), handed_over_(true) {}
   template <InterpolateSequence R>
-  Binding(std::string_view name, const R& values) : name_(name), sequence_(true) {
+  Binding(HoleName name, const R& values) : name_(name), sequence_(true) {
     if constexpr (std::ranges::sized_range<const R>) many_.reserve(std::ranges::size(values));
     for (const auto& value : values) {
       // Elements the range makes on the fly die with the loop: their tokens are taken now.
@@ -187,7 +217,8 @@ class Binding {
     }
   }
 
-  std::string_view name() const { return name_; }
+  std::string_view name() const { return name_.text(); }
+  const HoleName& hole_name() const { return name_; }
   bool is_sequence() const { return sequence_; }
   const Tokens& one() const { return one_; }
   // The stream handed over, for the fill to take (once), or null.
@@ -195,13 +226,17 @@ class Binding {
   const std::vector<Tokens>& many() const { return many_; }
 
  private:
-  std::string_view name_;
+  HoleName name_;
   // Mutable for a stream handed over only: its one fill may take it.
   mutable Tokens one_;
   std::vector<Tokens> many_;
   bool sequence_ = false;
   bool handed_over_ = false;
 };
+
+namespace fixed_detail {
+struct Access;
+}  // namespace fixed_detail
 
 class Template {
  public:
@@ -233,6 +268,7 @@ class Template {
 
  private:
   friend class TokenBuilder;
+  friend struct fixed_detail::Access;
   const Compiled& compiled() const;
   // `fill_into` for a caller that appends many fills to one stream: `room` is the capacity the
   // caller has reserved so far, and grows geometrically.
@@ -282,14 +318,40 @@ class TokenBuilder {
   TokenBuilder& append(const Tokens& tokens);
   // A template filled at the current span.
   TokenBuilder& fill(const Template& tmpl, std::initializer_list<Binding> bindings = {});
+  // The same for a template fixed at compile time (`FixedTemplate`).
+  template <class Fixed>
+  requires requires { Fixed::width(); }
+  TokenBuilder& fill(const Fixed& tmpl, std::initializer_list<Binding> bindings = {}) {
+    make_planned_room();
+    tmpl.append(trees_, room_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
+    return *this;
+  }
   // Plans room for `times` more fills of `tmpl` (by its width), taken at the next fill: a
   // builder that grows instead moves every tree it holds each time.
-  TokenBuilder& reserve(const Template& tmpl, std::size_t times = 1);
+  TokenBuilder& reserve(const Template& tmpl, std::size_t times = 1) {
+    return reserve_trees(tmpl.width() * times);
+  }
+  template <class Fixed>
+  requires requires { Fixed::width(); }
+  TokenBuilder& reserve(const Fixed&, std::size_t times = 1) {
+    return reserve_trees(Fixed::width() * times);
+  }
 
   // The stream built so far; the builder is left empty.
   TokenStream finish();
 
  private:
+  TokenBuilder& reserve_trees(std::size_t trees) {
+    planned_ = std::max(planned_, trees_.size()) + trees;
+    return *this;
+  }
+  void make_planned_room() {
+    if (planned_ > room_) {
+      room_ = planned_;
+      trees_.reserve(room_);
+    }
+  }
+
   Span at_;
   TokenStream trees_;
   std::size_t room_ = 0;     // the capacity reserved for `trees_` so far

@@ -1,5 +1,7 @@
 // Storage of interned text: chunks of text that never move, an index table in fixed-size
-// blocks that never move, and a hash map from text to index for interning.
+// blocks that never move, and a hash map from text to index for interning, behind a lock. In
+// front of the map, each thread remembers the texts it interned last (96 KiB a thread), which
+// answers nearly every look-up of a derive without the lock.
 #include "syntax/symbol.hpp"
 
 #include <array>
@@ -19,11 +21,22 @@ constexpr std::size_t kBlockBits = 12;
 constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
 constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kBlockBits);
 
+using Block = std::array<std::string_view, kBlockSize>;
+
+// The interner's table of blocks, set once as the interner is made, so that `text()` reads a
+// text without going through `interner()` and its guard: `text()` is asked of every identifier
+// and literal a derive hands back. Sound without a lock or an atomic: a symbol other than the
+// empty one or a reserved word's (which `Symbol::reserved` makes at compile time, and `text()`
+// answers from `kReservedWords`) comes from `intern`, which made the interner first, and a
+// symbol reaches another thread only through whatever orders the two threads.
+constinit Block* const* published_blocks = nullptr;
+
 class Interner {
  public:
   Interner() {
     insert("");
     for (std::string_view word : kReservedWords) insert(word);
+    published_blocks = blocks_;
   }
 
   std::uint32_t intern(std::string_view text) {
@@ -68,7 +81,6 @@ class Interner {
 
   std::mutex mutex_;
   std::unordered_map<std::string_view, std::uint32_t> map_;
-  using Block = std::array<std::string_view, kBlockSize>;
   // Room for a pointer to every block there may ever be, so that a block never moves and a
   // text is read without the lock. From `calloc`, which takes so large a zeroed table straight
   // from fresh pages: the table costs memory only for the few blocks in use, instead of 8 MiB
@@ -102,7 +114,7 @@ struct TextKey {
 };
 
 template <class Word>
-Word load(const char* at) {
+Word read_word(const char* at) {
   Word word;
   std::memcpy(&word, at, sizeof word);
   return word;
@@ -112,8 +124,8 @@ Word load(const char* at) {
 TextKey key_of(std::string_view text) {
   const char* p = text.data();
   const std::size_t n = text.size();
-  if (n >= 8) return {load<std::uint64_t>(p), load<std::uint64_t>(p + n - 8), n};
-  if (n >= 4) return {load<std::uint32_t>(p), load<std::uint32_t>(p + n - 4), n};
+  if (n >= 8) return {read_word<std::uint64_t>(p), read_word<std::uint64_t>(p + n - 8), n};
+  if (n >= 4) return {read_word<std::uint32_t>(p), read_word<std::uint32_t>(p + n - 4), n};
   // Bytes 0, n/2 and n-1 are all the bytes of a text of one to three.
   const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
   return {byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16), 0, n};
@@ -175,8 +187,9 @@ Symbol Symbol::intern(std::string_view text) {
 }
 
 std::string_view Symbol::text() const {
+  if (is_reserved_word()) return kReservedWords[index_ - 1];
   if (index_ == 0) return {};
-  return interner().text(index_);
+  return (*published_blocks[index_ >> kBlockBits])[index_ & (kBlockSize - 1)];
 }
 
 }  // namespace morvane::syntax

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "syntax/fatal.hpp"
+#include "syntax/fixed_template.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/quote.hpp"
@@ -332,6 +333,22 @@ TEST(Template, TheKeyedFieldPieceReadsLikeItsRust) {
   EXPECT_EQ(keyed_piece.holes(), (std::vector<std::string_view>{"NAME", "FIELD", "TYPE"}));
 }
 
+TEST(Template, HolesWithLongNamesBindByTheirWholeName) {
+  // Bindings are matched to holes by a key of a name's length and first seven characters;
+  // these names agree in both, so only the whole name tells them apart.
+  static const Template t = "#FIELD_NAME_A #FIELD_NAME_B"_template;
+  const std::string runtime_name = "FIELD_NAME_B";
+  TokenStream out = t.fill(AT, {{std::string_view(runtime_name), Ident("b", user(2))},
+                                {"FIELD_NAME_A", Ident("a", user(1))}});
+  EXPECT_TRUE(has_tokens(out, {"ident a @101", "ident b @102"}));
+  Ident x("x", user(0));
+  EXPECT_TRUE(is_fatal(
+      [&] {
+        (void)t.fill(AT, {{"FIELD_NAME_A", x}, {"FIELD_NAME_C", x}});
+      },
+      "there is no hole `#FIELD_NAME_C` to fill"));
+}
+
 TEST(Template, MisuseIsFatalWithAClearMessage) {
   static const Template pair = "#A + #B"_template;
   static const Template rep = "#(#XS, #YS),*"_template;
@@ -416,6 +433,97 @@ TEST(TokenBuilder, WritesTokensAtItsSpanAndKeepsAppendedOnes) {
   EXPECT_TRUE(b.finish().empty());
   EXPECT_TRUE(is_fatal([] { TokenBuilder().path("a::::b"); }, "is no path"));
   EXPECT_TRUE(is_fatal([] { TokenBuilder().punct("a"); }, "is no operator"));
+}
+
+// --- Templates fixed at compile time ---------------------------------------------------------
+
+// Fills the run-time template and the fixed template of `kText` by `fill` (called with each)
+// and compares their tokens and spans.
+template <fixed_detail::Text kText, class Fill>
+::testing::AssertionResult fills_alike(Fill fill) {
+  static const Template run_time(kText.view());
+  static constexpr FixedTemplate<kText> fixed;
+  std::vector<std::string> expected;
+  flatten(fill(run_time), expected);
+  return has_tokens(fill(fixed), expected);
+}
+
+TEST(FixedTemplate, WritesWhatTheRunTimeTemplateWrites) {
+  const Ident x("x", user(1));
+  const TokenStream pair = *lex_str("a + (b)");
+  std::vector<Ident> xs{Ident("p", user(2)), Ident("q", user(3))};
+  std::vector<Literal> ys{Literal::string("p"), Literal::string("q")};
+  auto none = [](const auto& t) { return t.fill(AT); };
+  EXPECT_TRUE((fills_alike<R"(
+      use ::morvane::Spanned; let mut __list = __meta.list()?;
+      #[allow(unused_assignments)] x => 'a' '\n' r#type "s\"t" 1.5 7u8 ## {} [()]
+  )">(none)));
+  auto one = [&](const auto& t) { return t.fill(AT, {{"X", x}}); };
+  // A joint punct before a hole is alone; a hole in a group at any depth, or twice.
+  EXPECT_TRUE((fills_alike<"a +#X { f(#X, [#X]) } (#X)">(one)));
+  auto values = [&](const auto& t) {
+    return t.fill(AT, {{"S", pair}, {"N", FakeType{}}, {"E", TokenStream()}, {"L", ys[0]}});
+  };
+  EXPECT_TRUE((fills_alike<"(#S) [#S #N] {#N} (#E) f(#L) #S">(values)));
+  // A stream handed over to a hole written once, alone in its group or not.
+  auto handed = [&](const auto& t) {
+    TokenStream copy = pair;
+    copy.push_back(Ident("c", user(4)));
+    return t.fill(AT, {{"H", std::move(copy)}, {"G", TokenStream(pair)}});
+  };
+  EXPECT_TRUE((fills_alike<"{ #H } ; #G">(handed)));
+  auto repeated = [&](const auto& t) { return t.fill(AT, {{"XS", xs}, {"YS", ys}, {"X", x}}); };
+  EXPECT_TRUE((fills_alike<"#(#XS: #YS),* ; #(f(#XS) #X)=>* ; [#(#YS)*] #X">(repeated)));
+}
+
+TEST(FixedTemplate, FillsABuilderAsTheRunTimeTemplateDoes) {
+  static constexpr FixedTemplate<"let #FIELD = None;"> fixed;
+  static const Template run_time("let #FIELD = None;");
+  auto build = [](const auto& t) {
+    TokenBuilder b(AT);
+    b.reserve(t, 2).ident("head");
+    for (std::uint32_t i = 0; i < 3; ++i)
+      b.at(user(i)).fill(t, {{"FIELD", Ident("f", user(10 + i))}});
+    return b.finish();
+  };
+  std::vector<std::string> expected;
+  flatten(build(run_time), expected);
+  EXPECT_TRUE(has_tokens(build(fixed), expected));
+  EXPECT_EQ(FixedTemplate<"let #FIELD = None;">::width(), run_time.width());
+}
+
+TEST(FixedTemplate, MisuseIsFatalAsForTheRunTimeTemplate) {
+  static constexpr FixedTemplate<"#A + #B"> pair;
+  static constexpr FixedTemplate<"#(#XS, #YS),*"> rep;
+  static constexpr FixedTemplate<"#(#X),*"> single;
+  std::vector<Ident> two{Ident("a", user(1)), Ident("b", user(2))};
+  std::vector<Ident> three{Ident("a", user(1)), Ident("b", user(2)), Ident("c", user(3))};
+  Ident x("x", user(0));
+  EXPECT_TRUE(is_fatal(
+      [&] {
+        (void)pair.fill(AT, {{"A", x}});
+      },
+      "`#A + #B`: hole `#B` is not filled"));
+  EXPECT_TRUE(is_fatal(
+      [&] {
+        (void)pair.fill(AT, {{"A", x}, {"A", x}, {"B", x}});
+      },
+      "hole `#A` is filled twice"));
+  EXPECT_TRUE(is_fatal(
+      [&] {
+        (void)pair.fill(AT, {{"A", two}, {"B", x}});
+      },
+      "`#A` is filled with a sequence but stands outside any repetition"));
+  EXPECT_TRUE(is_fatal(
+      [&] {
+        (void)rep.fill(AT, {{"XS", two}, {"YS", three}});
+      },
+      "differ in length: `#XS` has 2 elements, `#YS` has 3"));
+  EXPECT_TRUE(is_fatal(
+      [&] {
+        (void)single.fill(AT, {{"X", x}});
+      },
+      "needs a sequence to repeat over, but `#X` holds a single value"));
 }
 
 }  // namespace

@@ -116,6 +116,21 @@ TEST(Symbol, TextsDifferingInOneByteAreDistinct) {
   }
 }
 
+// Reserved words are the first symbols, in table order, and read back their own text (which
+// `text()` takes from the word table rather than from the interner).
+TEST(Symbol, ReservedWordsAreTheFirstSymbols) {
+  for (std::size_t i = 0; i < kReservedWords.size(); ++i) {
+    const Symbol word = Symbol::intern(kReservedWords[i]);
+    EXPECT_EQ(word.index(), i + 1) << kReservedWords[i];
+    EXPECT_TRUE(word.is_reserved_word());
+    EXPECT_EQ(word.text(), kReservedWords[i]);
+  }
+  EXPECT_EQ(Symbol::reserved("where").text(), "where");
+  EXPECT_EQ(Symbol::reserved("_").text(), "_");
+  EXPECT_FALSE(Symbol::intern("wherever").is_reserved_word());
+  EXPECT_EQ(Symbol().text(), "");
+}
+
 TEST(SourceMap, LocatesLinesAndCharacterColumns) {
   const SourceFile& file = SourceMap::global().add("a.rs", "ab\r\né x\n");
   EXPECT_EQ(file.text(), "ab\né x\n");

@@ -1,0 +1,602 @@
+// Templates whose shape is known when the program is compiled.
+//
+// A `FixedTemplate<"...">` is a template whose text is a template argument. The compiler works
+// out its shape (which trees are leaves, groups, holes and repetitions, where each level ends,
+// which holes each level writes), so a fill is straight-line code for that one template: no
+// walk over a list of steps with a dispatch per step, no call per group, and the size of every
+// level without holes a constant. A `Template` of the same text still lexes the leaves at run
+// time, once, and keeps them as ready-made trees; on that first fill the shape the compiler
+// saw is checked against the one the lexer made, so the two cannot drift apart unseen. A fill
+// writes exactly what `Template::fill` writes for the same text and bindings, and fails the
+// same way.
+//
+// The compile-time lexer knows the tokens templates are written in: identifiers, punctuation,
+// string, character and number literals, and groups. Anything else (comments, byte or raw
+// strings, lifetimes, non-ASCII text) is a compile error; such a template is a `Template`.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "syntax/quote.hpp"
+
+namespace morvane::syntax {
+
+namespace fixed_detail {
+
+// A template's text as a template argument.
+template <std::size_t N>
+struct Text {
+  char chars[N]{};
+  consteval Text(const char (&text)[N]) {
+    for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
+  }
+  constexpr std::string_view view() const { return {chars, N - 1}; }
+};
+
+// The lexed token the compile-time lowering reads.
+struct Token {
+  enum class Kind : std::uint8_t { Ident, Punct, Literal, Open, Close };
+  Kind kind = Kind::Ident;
+  char ch = 0;  // Punct
+  bool joint = false;
+  bool raw = false;
+  Delimiter delimiter = Delimiter::None;  // Open, Close
+  std::uint32_t begin = 0, size = 0;      // the text, for an identifier
+  std::uint32_t after = 0;                // Open: the token after its close
+};
+
+constexpr bool is_punct_char(char c) {
+  return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(c) != std::string_view::npos;
+}
+constexpr bool is_ident_start(char c) {
+  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool is_ident_char(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
+
+template <std::size_t N>
+struct Lexed {
+  std::array<Token, N> tokens{};
+  std::uint32_t size = 0;
+};
+
+// Throwing in a constant evaluation is how a fault in a template's text stops the compiler.
+[[noreturn]] inline void fault(const char* what) { throw what; }
+
+template <std::size_t N>
+constexpr Lexed<N> lex(std::string_view text) {
+  Lexed<N> out;
+  std::array<std::uint32_t, N> open{};
+  std::uint32_t depth = 0;
+  auto push = [&](Token t) { out.tokens[out.size++] = t; };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
+      fault("a fixed template holds no comments");
+    } else if (is_ident_start(c)) {
+      std::size_t j = i;
+      bool raw = false;
+      if (c == 'r' && i + 2 < text.size() && text[i + 1] == '#' && is_ident_start(text[i + 2])) {
+        raw = true;
+        j = i + 2;
+      }
+      const std::size_t begin = j;
+      while (j < text.size() && is_ident_char(text[j])) ++j;
+      const std::string_view word = text.substr(begin, j - begin);
+      const char after = j < text.size() ? text[j] : ' ';
+      if (!raw && (after == '"' || (after == '\'' && word == "b") ||
+                   (after == '#' && (word == "r" || word == "br" || word == "cr")))) {
+        fault("a fixed template holds no byte, raw or C strings");
+      }
+      push({.kind = Token::Kind::Ident,
+            .raw = raw,
+            .begin = static_cast<std::uint32_t>(begin),
+            .size = static_cast<std::uint32_t>(j - begin)});
+      i = j;
+    } else if (c >= '0' && c <= '9') {
+      std::size_t j = i + 1;
+      while (j < text.size() &&
+             (is_ident_char(text[j]) || (text[j] == '.' && j + 1 < text.size() &&
+                                         text[j + 1] >= '0' && text[j + 1] <= '9'))) {
+        ++j;
+      }
+      if ((text[j - 1] == 'e' || text[j - 1] == 'E') && j < text.size() &&
+          (text[j] == '+' || text[j] == '-')) {
+        fault("a fixed template holds no signed exponents");
+      }
+      push({.kind = Token::Kind::Literal});
+      i = j;
+    } else if (c == '"') {
+      std::size_t j = i + 1;
+      while (j < text.size() && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+      if (j >= text.size()) fault("an unterminated string in a fixed template");
+      push({.kind = Token::Kind::Literal});
+      i = j + 1;
+    } else if (c == '\'') {
+      // Only character literals: a lifetime is two tokens that the run-time lexer spans apart.
+      std::size_t j = i + 1;
+      if (j < text.size() && text[j] == '\\') {
+        j += 2;
+        while (j < text.size() && text[j] != '\'') ++j;
+      } else {
+        j += 1;
+      }
+      if (j >= text.size() || text[j] != '\'') fault("a fixed template holds no lifetimes");
+      push({.kind = Token::Kind::Literal});
+      i = j + 1;
+    } else if (c == '(' || c == '[' || c == '{') {
+      open[depth++] = out.size;
+      push({.kind = Token::Kind::Open,
+            .delimiter = c == '('   ? Delimiter::Parenthesis
+                         : c == '[' ? Delimiter::Bracket
+                                    : Delimiter::Brace});
+      ++i;
+    } else if (c == ')' || c == ']' || c == '}') {
+      const Delimiter d = c == ')'   ? Delimiter::Parenthesis
+                          : c == ']' ? Delimiter::Bracket
+                                     : Delimiter::Brace;
+      if (depth == 0 || out.tokens[open[depth - 1]].delimiter != d) {
+        fault("unbalanced delimiters in a fixed template");
+      }
+      push({.kind = Token::Kind::Close, .delimiter = d});
+      out.tokens[open[--depth]].after = out.size;
+      ++i;
+    } else if (is_punct_char(c)) {
+      const bool joint = i + 1 < text.size() && is_punct_char(text[i + 1]) && text[i + 1] != '\'';
+      push({.kind = Token::Kind::Punct, .ch = c, .joint = joint});
+      ++i;
+    } else {
+      fault("a fixed template holds a character its lexer does not know");
+    }
+  }
+  if (depth != 0) fault("unbalanced delimiters in a fixed template");
+  return out;
+}
+
+// One step of a template's shape: what `Template` lowers its text into, less the leaves'
+// texts. A leaf that starts a run of leaves holds the run's length in `index`; the other leaves
+// of the run hold 0.
+struct ShapeStep {
+  enum class Kind : std::uint8_t { Leaf, Group, Hole, Repeat };
+  Kind kind = Kind::Leaf;
+  Delimiter delimiter = Delimiter::None;
+  bool sole_hole = false, leaves_only = false, repeats = false;
+  std::uint32_t index = 0, image = 0, end = 0;
+  std::uint32_t separator_begin = 0, separator_end = 0;
+  std::uint32_t holes_begin = 0, holes_end = 0;
+};
+
+// A whole template's shape, in arrays as long as its text (which bounds every count).
+template <std::size_t N>
+struct Shape {
+  std::array<ShapeStep, N> steps{};
+  std::uint32_t step_count = 0;
+  std::array<std::uint32_t, N> level_holes{};
+  std::uint32_t level_hole_count = 0;
+  std::array<std::uint32_t, N> repeat_holes{};
+  std::uint32_t repeat_hole_count = 0;
+  std::array<std::uint32_t, N> hole_begin{}, hole_size{};  // each hole's name, in the text
+  std::array<std::uint32_t, N> hole_uses{};
+  std::array<bool, N> written_once{};
+  std::uint32_t hole_count = 0;
+  std::uint32_t image_count = 0, separator_count = 0;
+  std::uint32_t top_reserve = 0, top_holes_begin = 0, top_holes_end = 0;
+  bool top_repeats = false;
+};
+
+// The compile-time twin of the lowering in quote.cpp: the same steps, in the same order, with
+// the same indices.
+template <std::size_t N>
+class Lowering {
+ public:
+  constexpr Lowering(std::string_view text, const Lexed<N>& tokens)
+      : text_(text), t_(tokens.tokens) {}
+
+  constexpr Shape<N> run(std::uint32_t size) {
+    std::array<std::uint32_t, N> top{};
+    std::uint32_t top_count = 0;
+    out_.top_reserve = lower(0, size, false, top, top_count, out_.top_repeats);
+    out_.top_holes_begin = out_.level_hole_count;
+    for (std::uint32_t k = 0; k < top_count; ++k)
+      out_.level_holes[out_.level_hole_count++] = top[k];
+    out_.top_holes_end = out_.level_hole_count;
+    return out_;
+  }
+
+ private:
+  static constexpr std::uint32_t kNoRun = UINT32_MAX;
+  using Kind = Token::Kind;
+
+  constexpr std::uint32_t next(std::uint32_t i) const {
+    return t_[i].kind == Kind::Open ? t_[i].after : i + 1;
+  }
+  // The end of the group whose open is at `i`: the index of its close.
+  constexpr std::uint32_t body_end(std::uint32_t i) const { return t_[i].after - 1; }
+
+  constexpr std::uint32_t lower(std::uint32_t begin, std::uint32_t end, bool in_repeat,
+                                std::array<std::uint32_t, N>& holes_here,
+                                std::uint32_t& holes_count, bool& repeats) {
+    std::uint32_t direct = 0;
+    repeats = false;
+    std::uint32_t run_start = kNoRun;
+    for (std::uint32_t i = begin; i < end; i = next(i)) {
+      const Token& tree = t_[i];
+      const std::uint32_t after = next(i);
+      const bool has_next = after < end;
+      if (tree.kind == Kind::Punct && tree.ch == '#' && has_next) {
+        const Token& n = t_[after];
+        if (n.kind == Kind::Punct && n.ch == '#') {
+          leaf(run_start);
+          ++direct;
+          i = after;
+          continue;
+        }
+        if (n.kind == Kind::Ident) {
+          if (n.raw || !is_hole_name(text_.substr(n.begin, n.size))) {
+            fault("not a hole: hole names are UPPER_CASE, and `##` writes a literal `#`");
+          }
+          const std::uint32_t slot = hole(n.begin, n.size);
+          out_.written_once[slot] = !in_repeat && out_.hole_uses[slot]++ == 0;
+          if (in_repeat) repeat_holes_[repeat_hole_count_++] = slot;
+          holes_here[holes_count++] = slot;
+          step({.kind = ShapeStep::Kind::Hole, .index = slot});
+          i = after;
+          continue;
+        }
+        if (n.kind == Kind::Open && n.delimiter == Delimiter::Parenthesis) {
+          if (in_repeat) fault("repetitions `#(...)` do not nest");
+          i = repetition(after, end);
+          repeats = true;
+          continue;
+        }
+      }
+      ++direct;
+      if (tree.kind == Kind::Open) {
+        const std::uint32_t at =
+            step({.kind = ShapeStep::Kind::Group, .delimiter = tree.delimiter});
+        std::array<std::uint32_t, N> inner{};
+        std::uint32_t inner_count = 0;
+        bool inner_repeats = false;
+        const std::uint32_t reserve =
+            lower(i + 1, body_end(i), in_repeat, inner, inner_count, inner_repeats);
+        ShapeStep& s = out_.steps[at];
+        s.repeats = inner_repeats;
+        s.index = reserve;
+        s.sole_hole = out_.step_count == at + 2 && out_.steps[at + 1].kind == ShapeStep::Kind::Hole;
+        s.leaves_only =
+            out_.step_count == at + 1 || (out_.steps[at + 1].kind == ShapeStep::Kind::Leaf &&
+                                          at + 1 + out_.steps[at + 1].index == out_.step_count);
+        s.holes_begin = out_.level_hole_count;
+        for (std::uint32_t k = 0; k < inner_count; ++k) {
+          out_.level_holes[out_.level_hole_count++] = inner[k];
+        }
+        s.holes_end = out_.level_hole_count;
+        s.end = out_.step_count;
+        continue;
+      }
+      leaf(run_start);
+    }
+    return direct;
+  }
+
+  // The repetition whose body is the group opened at `at`; returns the index of its `*`.
+  constexpr std::uint32_t repetition(std::uint32_t at, std::uint32_t end) {
+    std::uint32_t star = next(at);
+    std::uint32_t count = 0;
+    while (star < end && !(t_[star].kind == Kind::Punct && t_[star].ch == '*')) {
+      star = next(star);
+      ++count;
+    }
+    if (star >= end) fault("a repetition `#(...)` must be followed by `*` or `SEP *`");
+    const std::uint32_t sep = next(at);
+    const bool one_token =
+        count == 1 && (t_[sep].kind == Kind::Ident || t_[sep].kind == Kind::Literal);
+    bool one_operator = count >= 1 && count <= 3;
+    for (std::uint32_t k = sep; k < star && one_operator; k = next(k)) {
+      one_operator = t_[k].kind == Kind::Punct && (next(k) == star || t_[k].joint);
+    }
+    if (count > 0 && !one_token && !one_operator) {
+      fault("the separator of a repetition `#(...)` must be one token or one operator");
+    }
+    const std::uint32_t repeat = step({.kind = ShapeStep::Kind::Repeat});
+    out_.steps[repeat].separator_begin = out_.separator_count;
+    out_.separator_count += count;
+    out_.steps[repeat].separator_end = out_.separator_count;
+
+    repeat_hole_count_ = 0;
+    std::array<std::uint32_t, N> uncounted{};
+    std::uint32_t uncounted_count = 0;
+    bool nested = false;
+    lower(at + 1, body_end(at), true, uncounted, uncounted_count, nested);
+    if (repeat_hole_count_ == 0) fault("a repetition `#(...)` must hold at least one hole");
+    // Sorted, each once.
+    for (std::uint32_t a = 1; a < repeat_hole_count_; ++a) {
+      for (std::uint32_t b = a; b > 0 && repeat_holes_[b - 1] > repeat_holes_[b]; --b) {
+        const std::uint32_t t = repeat_holes_[b];
+        repeat_holes_[b] = repeat_holes_[b - 1];
+        repeat_holes_[b - 1] = t;
+      }
+    }
+    out_.steps[repeat].holes_begin = out_.repeat_hole_count;
+    for (std::uint32_t k = 0; k < repeat_hole_count_; ++k) {
+      if (k == 0 || repeat_holes_[k] != repeat_holes_[k - 1]) {
+        out_.repeat_holes[out_.repeat_hole_count++] = repeat_holes_[k];
+      }
+    }
+    out_.steps[repeat].holes_end = out_.repeat_hole_count;
+    out_.steps[repeat].end = out_.step_count;
+    return star;
+  }
+
+  constexpr std::uint32_t step(ShapeStep s) {
+    out_.steps[out_.step_count] = s;
+    return out_.step_count++;
+  }
+
+  constexpr void leaf(std::uint32_t& run_start) {
+    const std::uint32_t at = step({.kind = ShapeStep::Kind::Leaf});
+    out_.steps[at].image = out_.image_count++;
+    if (run_start != kNoRun && run_start + out_.steps[run_start].index == at) {
+      ++out_.steps[run_start].index;
+    } else {
+      run_start = at;
+      out_.steps[at].index = 1;
+    }
+  }
+
+  constexpr std::uint32_t hole(std::uint32_t begin, std::uint32_t size) {
+    const std::string_view name = text_.substr(begin, size);
+    for (std::uint32_t i = 0; i < out_.hole_count; ++i) {
+      if (text_.substr(out_.hole_begin[i], out_.hole_size[i]) == name) return i;
+    }
+    out_.hole_begin[out_.hole_count] = begin;
+    out_.hole_size[out_.hole_count] = size;
+    return out_.hole_count++;
+  }
+
+  static constexpr bool is_hole_name(std::string_view text) {
+    bool letter = false;
+    for (char c : text) {
+      if (c >= 'A' && c <= 'Z') {
+        letter = true;
+      } else if (!(c == '_' || (c >= '0' && c <= '9'))) {
+        return false;
+      }
+    }
+    return letter;
+  }
+
+  std::string_view text_;
+  const std::array<Token, N>& t_;
+  Shape<N> out_{};
+  std::array<std::uint32_t, N> repeat_holes_{};
+  std::uint32_t repeat_hole_count_ = 0;
+};
+
+template <std::size_t N>
+constexpr Shape<N> shape_of(const Text<N>& text) {
+  const Lexed<N> tokens = lex<N>(text.view());
+  return Lowering<N>(text.view(), tokens).run(tokens.size);
+}
+
+// What a fixed template's fill needs of the run-time `Template` of its text (defined in
+// quote.cpp, which sees the run-time shape).
+struct Access {
+  struct Parts {
+    const TokenTree* images;
+    const TokenTree* separators;
+  };
+  // The ready-made leaves, once the run-time shape is checked to be `shape`: a difference is
+  // fatal, naming the template.
+  static Parts parts(const Template& tmpl, std::span<const ShapeStep> steps,
+                     std::span<const std::uint32_t> level_holes,
+                     std::span<const std::uint32_t> repeat_holes,
+                     std::span<const bool> written_once);
+  // Each hole's binding into `slots`, as `Template::fill` matches them.
+  static void bind(const Template& tmpl, std::span<const Binding> bindings, const Binding** slots);
+  // A hole's value inside a repetition (`element`), or the failure of a sequence outside one.
+  static const Tokens& element(const Template& tmpl, std::uint32_t hole, const Binding& binding,
+                               std::size_t element);
+  // The common length of the sequences a repetition names, or its failure.
+  static std::size_t repeat_length(const Template& tmpl, const Binding* const* slots,
+                                   std::span<const std::uint32_t> holes);
+};
+
+inline constexpr std::size_t kNoElement = SIZE_MAX;
+
+// The state of one fill.
+struct Fill {
+  const TokenTree* images;
+  const TokenTree* separators;
+  const Binding* const* slots;
+  const Template* tmpl;
+  Span at;
+  std::size_t element = kNoElement;
+
+  const Tokens& value(std::uint32_t hole) const {
+    const Binding& b = *slots[hole];
+    if (!b.is_sequence()) [[likely]]
+      return b.one();
+    return Access::element(*tmpl, hole, b, element);
+  }
+  auto copies(const TokenTree* from) const {
+    return [from, at = at](std::size_t k) noexcept { return TokenTree(from[k], at); };
+  }
+};
+
+template <bool kReserved, class F>
+inline void append(TokenStream& out, std::size_t n, F&& make) {
+  if constexpr (kReserved) {
+    out.append_reserved(n, make);
+  } else {
+    out.append_with(n, make);
+  }
+}
+
+// The straight-line fill of the shape `S`: one instantiation per step, each handing on to the
+// step after it, so that the compiler sees the whole template as one function.
+template <const auto& S>
+struct Writer {
+  // The trees a level holds: its template trees and what the holes [begin, end) of
+  // `level_holes` splice in. `exact` is cleared when a hole's size is only a guess.
+  template <std::uint32_t kTrees, std::uint32_t kBegin, std::uint32_t kEnd>
+  [[gnu::always_inline]] static std::size_t level_size(const Fill& f, bool& exact) {
+    std::size_t n = kTrees;
+    [&]<std::uint32_t... K>(std::integer_sequence<std::uint32_t, K...>) {
+      ((n += hole_size(f, S.level_holes[kBegin + K], exact)), ...);
+    }
+    (std::make_integer_sequence<std::uint32_t, kEnd - kBegin>{});
+    return n;
+  }
+
+  static std::size_t hole_size(const Fill& f, std::uint32_t hole, bool& exact) {
+    const Binding& b = *f.slots[hole];
+    if (!b.is_sequence()) {
+      exact = exact && b.one().size_is_exact();
+      return b.one().size_hint();
+    }
+    if (f.element == kNoElement) return 0;
+    exact = exact && b.many()[f.element].size_is_exact();
+    return b.many()[f.element].size_hint();
+  }
+
+  template <std::uint32_t I, std::uint32_t kEnd, bool kReserved>
+  [[gnu::always_inline]] static void steps(Fill& f, TokenStream& out) {
+    if constexpr (I < kEnd) {
+      constexpr ShapeStep s = S.steps[I];
+      if constexpr (s.kind == ShapeStep::Kind::Leaf) {
+        append<kReserved>(out, s.index, f.copies(f.images + s.image));
+        steps<I + s.index, kEnd, kReserved>(f, out);
+      } else if constexpr (s.kind == ShapeStep::Kind::Group) {
+        group<I, kReserved>(f, out);
+        steps<s.end, kEnd, kReserved>(f, out);
+      } else if constexpr (s.kind == ShapeStep::Kind::Hole) {
+        if constexpr (S.written_once[s.index]) {
+          if (TokenStream* handed = f.slots[s.index]->handed_over()) {
+            out.splice(std::move(*handed));
+            steps<I + 1, kEnd, kReserved>(f, out);
+            return;
+          }
+        }
+        f.value(s.index).append_to(out);
+        steps<I + 1, kEnd, kReserved>(f, out);
+      } else {
+        const std::size_t n = Access::repeat_length(
+            *f.tmpl, f.slots,
+            std::span<const std::uint32_t>(S.repeat_holes.data() + s.holes_begin,
+                                           s.holes_end - s.holes_begin));
+        for (std::size_t k = 0; k < n; ++k) {
+          if (k > 0) {
+            out.append_with(s.separator_end - s.separator_begin,
+                            f.copies(f.separators + s.separator_begin));
+          }
+          f.element = k;
+          steps<I + 1, s.end, false>(f, out);
+        }
+        f.element = kNoElement;
+        steps<s.end, kEnd, kReserved>(f, out);
+      }
+    }
+  }
+
+  template <std::uint32_t I, bool kReserved>
+  [[gnu::always_inline]] static void group(Fill& f, TokenStream& out) {
+    constexpr ShapeStep s = S.steps[I];
+    const auto close = [&](TokenStream&& inner) {
+      append<kReserved>(out, 1, [&](std::size_t) noexcept {
+        return TokenTree(Group(s.delimiter, std::move(inner), f.at));
+      });
+    };
+    if constexpr (s.sole_hole) {
+      constexpr std::uint32_t hole = S.steps[I + 1].index;
+      if constexpr (S.written_once[hole]) {
+        if (TokenStream* handed = f.slots[hole]->handed_over()) return close(std::move(*handed));
+      }
+      if (const TokenStream* whole = f.value(hole).as_stream()) return close(TokenStream(*whole));
+    }
+    TokenStream inner;
+    if constexpr (s.leaves_only) {
+      // The commonest group, `(__i)` or `()`: its leaves and nothing else.
+      if constexpr (s.index != 0) {
+        inner.reserve(s.index);
+        inner.append_reserved(s.index, f.copies(f.images + S.steps[I + 1].image));
+      }
+    } else if constexpr (s.holes_begin == s.holes_end && !s.repeats) {
+      inner.reserve(s.index);
+      steps<I + 1, s.end, true>(f, inner);
+    } else {
+      bool exact = !s.repeats;
+      inner.reserve(level_size<s.index, s.holes_begin, s.holes_end>(f, exact));
+      steps<I + 1, s.end, false>(f, inner);
+    }
+    close(std::move(inner));
+  }
+};
+
+}  // namespace fixed_detail
+
+// A template fixed at compile time (see the top of this file): `FixedTemplate<R"(...)">`.
+template <fixed_detail::Text kText>
+class FixedTemplate {
+ public:
+  constexpr FixedTemplate() = default;
+
+  // The template's tokens at `at`, its holes filled by `bindings`.
+  TokenStream fill(Span at, std::initializer_list<Binding> bindings = {}) const {
+    TokenStream out;
+    std::size_t room = 0;
+    append(out, room, at, std::span<const Binding>(bindings.begin(), bindings.size()));
+    return out;
+  }
+
+  // The trees a fill writes at its top level when each hole takes one tree: what a builder
+  // reserves for it.
+  static constexpr std::size_t width() {
+    return kShape.top_reserve + (kShape.top_holes_end - kShape.top_holes_begin);
+  }
+
+  // `fill` appended to `out`, whose reserved capacity so far is `room` (see `TokenBuilder`).
+  void append(TokenStream& out, std::size_t& room, Span at,
+              std::span<const Binding> bindings) const {
+    static const fixed_detail::Access::Parts parts = fixed_detail::Access::parts(
+        runtime(), std::span<const fixed_detail::ShapeStep>(kShape.steps.data(), kShape.step_count),
+        std::span<const std::uint32_t>(kShape.level_holes.data(), kShape.level_hole_count),
+        std::span<const std::uint32_t>(kShape.repeat_holes.data(), kShape.repeat_hole_count),
+        std::span<const bool>(kShape.written_once.data(), kShape.hole_count));
+    constexpr std::size_t kHoles = kShape.hole_count;
+    const Binding* slots[kHoles == 0 ? 1 : kHoles];
+    fixed_detail::Access::bind(runtime(), bindings, slots);
+    fixed_detail::Fill f{parts.images, parts.separators, slots, &runtime(), at};
+    using W = fixed_detail::Writer<kShape>;
+    bool exact = !kShape.top_repeats;
+    const std::size_t need =
+        out.size() +
+        W::template level_size<kShape.top_reserve, kShape.top_holes_begin, kShape.top_holes_end>(
+            f, exact);
+    if (need > room) {
+      room = need > 2 * room ? need : 2 * room;
+      out.reserve(room);
+    }
+    if (exact && out.spare() >= need - out.size()) {
+      W::template steps<0, kShape.step_count, true>(f, out);
+    } else {
+      W::template steps<0, kShape.step_count, false>(f, out);
+    }
+  }
+
+ private:
+  static constexpr fixed_detail::Shape<sizeof(kText.chars)> kShape = fixed_detail::shape_of(kText);
+
+  static const Template& runtime() {
+    static const Template tmpl(kText.view());
+    return tmpl;
+  }
+};
+
+}  // namespace morvane::syntax
