@@ -1,5 +1,7 @@
 // Storage of interned text: chunks of text that never move, an index table in fixed-size
-// blocks that never move, and a hash map from text to index for interning.
+// blocks that never move, and a hash map from text to index for interning, behind a lock. In
+// front of the map, each thread remembers the texts it interned last (96 KiB a thread), which
+// answers nearly every look-up of a derive without the lock.
 #include "syntax/symbol.hpp"
 
 #include <array>
@@ -112,7 +114,7 @@ struct TextKey {
 };
 
 template <class Word>
-Word load(const char* at) {
+Word read_word(const char* at) {
   Word word;
   std::memcpy(&word, at, sizeof word);
   return word;
@@ -122,8 +124,8 @@ Word load(const char* at) {
 TextKey key_of(std::string_view text) {
   const char* p = text.data();
   const std::size_t n = text.size();
-  if (n >= 8) return {load<std::uint64_t>(p), load<std::uint64_t>(p + n - 8), n};
-  if (n >= 4) return {load<std::uint32_t>(p), load<std::uint32_t>(p + n - 4), n};
+  if (n >= 8) return {read_word<std::uint64_t>(p), read_word<std::uint64_t>(p + n - 8), n};
+  if (n >= 4) return {read_word<std::uint32_t>(p), read_word<std::uint32_t>(p + n - 4), n};
   // Bytes 0, n/2 and n-1 are all the bytes of a text of one to three.
   const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
   return {byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16), 0, n};
