@@ -39,13 +39,14 @@ constexpr Symbol kCrate = Symbol::reserved("crate");
 constexpr Symbol kTrue = Symbol::reserved("true");
 constexpr Symbol kFalse = Symbol::reserved("false");
 
-bool cursor_punct(Cursor c, char ch) {
+// These two are inline: they are a few loads and tests, made at every path segment.
+MORVANE_ALWAYS_INLINE bool cursor_punct(Cursor c, char ch) {
   const Punct* p = c.peek_punct();
   return p && p->as_char() == ch;
 }
 
 // `c` is at `::` (a joint `:` and a `:`).
-bool cursor_colon2(Cursor c) {
+MORVANE_ALWAYS_INLINE bool cursor_colon2(Cursor c) {
   const Punct* a = c.peek_punct();
   if (!a || a->as_char() != ':' || !a->is_joint()) return false;
   return cursor_punct(c.after_token(), ':');
