@@ -191,6 +191,9 @@ template <class List>
 ParseResult<void> parse_attribute_into(ParseStream& input, Punct pound, std::optional<Punct> bang,
                                        List& attrs) {
   ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Bracket));
+  // Most lists get one attribute: reserving it and then adding it in place costs half of what
+  // the vector's general growth path, which its first insertion takes, does.
+  if (attrs.empty()) attrs.reserve(1);
   Attribute& attr = attrs.emplace_back();
   attr.pound = pound;
   attr.bang = bang;
