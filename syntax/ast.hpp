@@ -107,7 +107,12 @@ class Box {
   void swap(Box& o) noexcept { std::swap(p_, o.p_); }
 
  private:
-  static void destroy(T* p) noexcept { pool::destroy(p); }
+  // Out of line, where a tree's destruction recurses (a path type holds boxed argument lists
+  // holding types): the compilers then inline the destructors around it, so the empty path of
+  // a field's visibility costs a test and a path type's nodes down to its next box one call,
+  // where they otherwise break the recursion at the path's list of segments, called for every
+  // path, empty or not.
+  [[gnu::noinline]] static void destroy(T* p) noexcept { pool::destroy(p); }
   template <class U>
   static T* make(U&& value) {
     return pool::make<T>(std::forward<U>(value));

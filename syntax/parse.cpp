@@ -791,86 +791,96 @@ ParseResult<Type> parse_other_type(ParseStream& input, bool allow_plus);
 // plain way only where the general way reads the same nodes, and every error is the general
 // readers' own.
 
-bool read_plain_args(ParseStream& in, AngleBracketedGenericArguments& args, int room);
+bool read_plain_args(Cursor& at, AngleBracketedGenericArguments& args, int room);
 
 // The segments of a plain path into `path` (an empty one), with `room` levels of `<...>` lists
-// left before the nesting limit.
-bool read_plain_path(ParseStream& in, Path& path, int room) {
+// left before the nesting limit. The readers step a cursor of their own, which stays in
+// registers but across their recursion, and give it back at the end.
+bool read_plain_path(Cursor& at, Path& path, int room) {
+  Cursor c = at;
   while (true) {
     // The identifier tests look through a none-delimited group; the general readers may not.
-    if (in.peek_group(Delimiter::None)) return false;
-    const Ident* ident = in.cursor().peek_ident();
+    if (c.peek_group(Delimiter::None)) return false;
+    const Ident* ident = c.peek_ident();
     if (!ident || !is_plain_ident(*ident)) return false;
     PathSegment& segment = path.segments.emplace_value();
     segment.ident = *ident;
-    in.set_cursor(in.cursor().after_token());
-    const Punct* next = in.cursor().peek_punct();
-    if (!next) return !in.peek_group(Delimiter::Parenthesis);  // `Fn(A) -> B` is not plain
+    c = c.after_token();
+    const Punct* next = c.peek_punct();
+    if (!next) {
+      at = c;
+      return !c.peek_group(Delimiter::Parenthesis);  // `Fn(A) -> B` is not plain
+    }
     if (next->as_char() == '<') {
       if (room == 0) return false;
       segment.arguments.kind = PathArguments::Kind::AngleBracketed;
-      if (!read_plain_args(in, segment.arguments.angle_bracketed.emplace(), room - 1)) return false;
-      next = in.cursor().peek_punct();
-      if (!next) return true;
+      if (!read_plain_args(c, segment.arguments.angle_bracketed.emplace(), room - 1)) return false;
+      next = c.peek_punct();
+      if (!next) break;
     }
     // The path goes on after `::` (a joint `:` and a `:`), unless a turbofish follows.
-    if (next->as_char() != ':' || !next->is_joint()) return true;
-    Cursor colon = in.cursor().after_token();
+    if (next->as_char() != ':' || !next->is_joint()) break;
+    Cursor colon = c.after_token();
     const Punct* second = colon.peek_punct();
-    if (!second || second->as_char() != ':') return true;
+    if (!second || second->as_char() != ':') break;
     Cursor after = colon.after_token();
     if (cursor_punct(after, '<')) return false;
     path.segments.push_punct(Punct2{*next, *second});
-    in.set_cursor(after);
+    c = after;
   }
+  at = c;
+  return true;
 }
 
 // A `<...>` list of plain path types into `args` (an empty one), at its `<`.
-bool read_plain_args(ParseStream& in, AngleBracketedGenericArguments& args, int room) {
-  args.lt = *in.cursor().peek_punct();
-  in.set_cursor(in.cursor().after_token());
+bool read_plain_args(Cursor& at, AngleBracketedGenericArguments& args, int room) {
+  args.lt = *at.peek_punct();
+  at = at.after_token();
   while (true) {
     // A named path type: what the general reader makes of an argument that is one.
     GenericArgument& arg = args.args.emplace_value();
-    if (!read_plain_path(in, arg.ty.emplace_path().path, room)) return false;
-    const Punct* next = in.cursor().peek_punct();
+    if (!read_plain_path(at, arg.ty.emplace_path().path, room)) return false;
+    const Punct* next = at.peek_punct();
     if (!next) return false;
     if (next->as_char() == '>') {
       args.gt = *next;
-      in.set_cursor(in.cursor().after_token());
+      at = at.after_token();
       return true;
     }
     if (next->as_char() != ',') return false;
     args.args.push_punct(*next);
-    in.set_cursor(in.cursor().after_token());
+    at = at.after_token();
   }
 }
 
-// A plain path type into `out` at a plain identifier, inside the nesting level of the type; the
-// stream is moved past it only when it is one. After it may come anything the general reader
-// would not take as more of the type (`!` of a macro, `+` of a trait object, a `:`).
+// A plain path type into `out`; the stream is moved past it only when it is one. The level of
+// nesting the type itself takes is counted, not entered: the reader enters none. After the type
+// may come anything the general reader would not take as more of it (`!` of a macro, `+` of a
+// trait object, a `:`).
 bool read_plain_type(ParseStream& input, Type& out) {
-  ParseStream in = input.fork();
-  if (!read_plain_path(in, out.emplace_path().path, input.nesting_room())) return false;
-  if (const Punct* next = in.cursor().peek_punct()) {
+  const Ident* first = input.cursor().peek_ident();
+  if (!first || !is_plain_ident(*first) || input.nesting_room() == 0) return false;
+  Cursor c = input.cursor();
+  if (!read_plain_path(c, out.emplace_path().path, input.nesting_room() - 1)) return false;
+  if (const Punct* next = c.peek_punct()) {
     char ch = next->as_char();
     if (ch == '!' || ch == '+' || ch == ':') return false;
   }
-  input.advance_to(in);
+  input.set_cursor(c);
   return true;
 }
 
 // A type, read into `out` (a path type, the commonest, in place: its payload is made there and
 // filled there).
 ParseResult<void> parse_type_into(ParseStream& input, Type& out, bool allow_plus) {
+  if (read_plain_type(input, out)) return {};
+  // Not plain: read the general way (a path type made here drops what was read).
   NestingGuard guard = MORVANE_TRY(input.enter_nested());
   // No other form starts with `::` or a segment identifier. Only a none-delimited group must be
   // tested first, as the path tests look through such a group.
   if (!input.peek_group(Delimiter::None)) {
     // The commonest start, a segment's identifier, is taken as it is tested.
     if (const Ident* ident = input.cursor().peek_ident(); ident && segment_ident(*ident)) {
-      if (is_plain_ident(*ident) && read_plain_type(input, out)) return {};
-      // Not plain: read again the general way (the path type made here drops what was read).
       PathSegment& first = out.emplace_path().path.segments.emplace_value();
       first.ident = *ident;
       input.set_cursor(input.cursor().after_token());
