@@ -431,7 +431,7 @@ struct Fill {
 };
 
 template <bool kReserved, class F>
-inline void append(TokenStream& out, std::size_t n, F&& make) {
+[[gnu::always_inline]] inline void append(TokenStream& out, std::size_t n, F&& make) {
   if constexpr (kReserved) {
     out.append_reserved(n, make);
   } else {
@@ -571,7 +571,7 @@ class FixedTemplate {
         std::span<const bool>(kShape.written_once.data(), kShape.hole_count));
     constexpr std::size_t kHoles = kShape.hole_count;
     const Binding* slots[kHoles == 0 ? 1 : kHoles];
-    fixed_detail::Access::bind(runtime(), bindings, slots);
+    if (!bind_in_order(bindings, slots)) fixed_detail::Access::bind(runtime(), bindings, slots);
     fixed_detail::Fill f{parts.images, parts.separators, slots, &runtime(), at};
     using W = fixed_detail::Writer<kShape>;
     bool exact = !kShape.top_repeats;
@@ -592,6 +592,26 @@ class FixedTemplate {
 
  private:
   static constexpr fixed_detail::Shape<sizeof(kText.chars)> kShape = fixed_detail::shape_of(kText);
+
+  static constexpr std::string_view hole_name(std::size_t k) {
+    return kText.view().substr(kShape.hole_begin[k], kShape.hole_size[k]);
+  }
+  static constexpr auto kHoleKeys = [] {
+    std::array<std::uint64_t, kShape.hole_count> keys{};
+    for (std::size_t k = 0; k < keys.size(); ++k) keys[k] = HoleName::key_of(hole_name(k));
+    return keys;
+  }();
+
+  // The common case of `Access::bind`, with the holes' names known here: each binding names
+  // the hole of its own position.
+  static bool bind_in_order(std::span<const Binding> bindings, const Binding** slots) {
+    if (bindings.size() != kShape.hole_count) return false;
+    for (std::size_t k = 0; k < kShape.hole_count; ++k) {
+      if (!bindings[k].hole_name().names(hole_name(k), kHoleKeys[k])) return false;
+      slots[k] = &bindings[k];
+    }
+    return true;
+  }
 
   static const Template& runtime() {
     static const Template tmpl(kText.view());

@@ -107,7 +107,7 @@ class Tokens {
   }
 
   // Inline for a single tree, the commonest value, which is made straight in its slot.
-  void append_to(TokenStream& out) const {
+  [[gnu::always_inline]] void append_to(TokenStream& out) const {
     if (is_tree()) {
       out.append_with(1, [this](std::size_t) noexcept { return tree(); });
     } else {

@@ -175,7 +175,7 @@ class TokenStream {
   void splice(TokenStream&& other);
   // Room for at least `n` trees in all. Inline for an empty stream, which is how every group
   // of a template fill starts: one call to the allocator.
-  void reserve(std::size_t n) {
+  [[gnu::always_inline]] void reserve(std::size_t n) {
     if (!storage_) {
       if (n != 0) storage_ = allocate(n);
       return;
@@ -406,7 +406,7 @@ inline constexpr auto kTreesInClass = [] {
 }();
 }  // namespace detail
 
-inline TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
+[[gnu::always_inline]] inline TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
   static_assert(sizeof(Storage) == 16, "the header is two words");
   constexpr std::size_t kPooled = (pool::kMaxSize - sizeof(Storage)) / sizeof(TokenTree);
   if (capacity > kPooled) return allocate_large(capacity);
@@ -445,7 +445,7 @@ inline void TokenStream::push_back(TokenTree tree) {
 }
 
 template <class F>
-inline void TokenStream::append_reserved(std::size_t n, F&& make) noexcept {
+[[gnu::always_inline]] inline void TokenStream::append_reserved(std::size_t n, F&& make) noexcept {
   static_assert(noexcept(make(std::size_t{0})));
   assert(n == 0 || (storage_ && storage_->capacity - storage_->size >= n &&
                     storage_->refs.load(std::memory_order_relaxed) == 1));
@@ -458,7 +458,7 @@ inline void TokenStream::append_reserved(std::size_t n, F&& make) noexcept {
 }
 
 template <class F>
-inline void TokenStream::append_with(std::size_t n, F&& make) {
+[[gnu::always_inline]] inline void TokenStream::append_with(std::size_t n, F&& make) {
   if (n == 0) return;
   if (!storage_ || storage_->capacity - storage_->size < n ||
       storage_->refs.load(std::memory_order_acquire) != 1)
