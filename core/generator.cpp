@@ -6,6 +6,7 @@
 #include "core/ext.hpp"
 #include "core/field.hpp"
 #include "syntax/fatal.hpp"
+#include "syntax/fixed_template.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/quote.hpp"
 
@@ -195,13 +196,15 @@ Result<TokenStream> DeriveGenerator::generate() {
 
   // An underscore constant may appear any number of times, so two derived items in one
   // module never collide, and the block keeps the outer code out of the user's namespace.
-  static const syntax::Template kOutput = R"(
+  // Fixed at compile time: its fill is straight-line code (see `syntax/fixed_template.hpp`).
+  static constexpr syntax::FixedTemplate<R"(
       #[allow(non_snake_case)]
       const _: () = {
           #OUTER
           impl #IMPL_GENERICS #TRAIT for #NAME #TYPE_ARGS #WHERE_CLAUSE { #INNER }
       };
-  )"_template;
+  )">
+      kOutput;
   return kOutput.fill(Span::call_site(), {{"OUTER", std::move(outer)},
                                           {"IMPL_GENERICS", std::move(impl_params)},
                                           {"TRAIT", trait_item_->trait_path},

@@ -39,13 +39,14 @@ constexpr Symbol kCrate = Symbol::reserved("crate");
 constexpr Symbol kTrue = Symbol::reserved("true");
 constexpr Symbol kFalse = Symbol::reserved("false");
 
-bool cursor_punct(Cursor c, char ch) {
+// These two are inline: they are a few loads and tests, made at every path segment.
+MORVANE_ALWAYS_INLINE bool cursor_punct(Cursor c, char ch) {
   const Punct* p = c.peek_punct();
   return p && p->as_char() == ch;
 }
 
 // `c` is at `::` (a joint `:` and a `:`).
-bool cursor_colon2(Cursor c) {
+MORVANE_ALWAYS_INLINE bool cursor_colon2(Cursor c) {
   const Punct* a = c.peek_punct();
   if (!a || a->as_char() != ':' || !a->is_joint()) return false;
   return cursor_punct(c.after_token(), ':');
@@ -190,6 +191,9 @@ template <class List>
 ParseResult<void> parse_attribute_into(ParseStream& input, Punct pound, std::optional<Punct> bang,
                                        List& attrs) {
   ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Bracket));
+  // Most lists get one attribute: reserving it and then adding it in place costs half of what
+  // the vector's general growth path, which its first insertion takes, does.
+  if (attrs.empty()) attrs.reserve(1);
   Attribute& attr = attrs.emplace_back();
   attr.pound = pound;
   attr.bang = bang;
