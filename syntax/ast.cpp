@@ -51,13 +51,6 @@ void ReturnType::to_tokens(TokenStream& out) const {
   if (ty) ty->to_tokens(out);
 }
 
-void AngleBracketedGenericArguments::to_tokens(TokenStream& out) const {
-  if (colon2) colon2->to_tokens(out);
-  out.push_back(lt);
-  args.to_tokens(out);
-  out.push_back(gt);
-}
-
 void ParenthesizedGenericArguments::to_tokens(TokenStream& out) const {
   group(out, Delimiter::Parenthesis, paren, [&](TokenStream& in) { inputs.to_tokens(in); });
   output.to_tokens(out);
@@ -103,92 +96,84 @@ Span Path::span() const {
 
 namespace {
 
-// The tokens of a plain path, gathered before any is written: a path whose segments have no
-// arguments or `<...>` lists of plain path types (`u8`, `Option<Vec<u8>>`, `std::fmt::Debug`),
-// which is what nearly every field type and attribute path is. The tokens are then written in
-// one step (`TokenStream::append_with`: one test for room, each token made in its place)
-// instead of one push, a moved temporary and a walk down the node kinds per token. Any other
-// shape, or more than `kMax` tokens, makes `gather` fail, and the caller prints the node the
-// general way, which writes the same tokens.
-class PathLeaves {
+// Writes paths straight into a stream: each token made in its place, tested only against the
+// room counted before (`spare`), not for a shared or full stream as each `push_back` tests; a
+// template fill makes room for a node's typical tokens before it writes the node. A
+// segment's parenthesized arguments, and a generic argument other than a path type, are
+// written the general way, after which the room is counted again. The tokens and their order
+// are those of the nodes' own `to_tokens`.
+class PathWriter {
  public:
-  // Appends the tokens of `path`; false when it is not plain (the gathered tokens are then of
-  // no use).
-  bool gather(const Path& path) {
-    if (path.leading_colon && !add(*path.leading_colon)) return false;
+  explicit PathWriter(TokenStream& out) : out_(out), room_(out.spare()) {}
+
+  void path(const Path& path) {
+    if (path.leading_colon) put(*path.leading_colon);
     const std::size_t n = path.segments.size();
     for (std::size_t i = 0; i < n; ++i) {
       const PathSegment& segment = path.segments[i];
-      if (!add(segment.ident)) return false;
+      put(segment.ident);
       switch (segment.arguments.kind) {
         case PathArguments::Kind::None:
           break;
         case PathArguments::Kind::AngleBracketed:
-          if (segment.arguments.angle_bracketed && !gather(*segment.arguments.angle_bracketed))
-            return false;
+          if (segment.arguments.angle_bracketed) args(*segment.arguments.angle_bracketed);
           break;
         case PathArguments::Kind::Parenthesized:
-          return false;
+          general(segment.arguments);
+          break;
       }
-      if (const Punct2* sep = path.segments.punct_after(i); sep && !add(*sep)) return false;
+      if (const Punct2* sep = path.segments.punct_after(i)) put(*sep);
     }
-    return true;
-  }
-  // The same for a path type without a qualified self (`<T as Trait>::X` is not plain).
-  bool gather(const Type& ty) {
-    const TypePath* p = ty.as_path();
-    return p && !p->qself && gather(p->path);
   }
 
-  void write(TokenStream& out) const {
-    out.append_with(size_, [this](std::size_t i) noexcept {
-      const Leaf& leaf = leaves_[i];
-      if (leaf.ident) return TokenTree(*leaf.ident);
-      return TokenTree(*leaf.punct);
-    });
-  }
-
- private:
-  // A token of the node being printed (which outlives the gathering).
-  struct Leaf {
-    const Ident* ident;  // null for a punctuation
-    const Punct* punct;
-  };
-  static constexpr std::size_t kMax = 32;
-
-  bool gather(const AngleBracketedGenericArguments& args) {
-    if (args.colon2 && !add(*args.colon2)) return false;
-    if (!add(args.lt)) return false;
+  void args(const AngleBracketedGenericArguments& args) {
+    if (args.colon2) put(*args.colon2);
+    put(args.lt);
     const std::size_t n = args.args.size();
     for (std::size_t i = 0; i < n; ++i) {
       const GenericArgument& arg = args.args[i];
-      if (arg.kind != GenericArgument::Kind::Type || !gather(arg.ty)) return false;
-      if (const Punct* sep = args.args.punct_after(i); sep && !add(*sep)) return false;
+      const TypePath* p = arg.kind == GenericArgument::Kind::Type ? arg.ty.as_path() : nullptr;
+      if (p && !p->qself) {
+        path(p->path);
+      } else {
+        general(arg);
+      }
+      if (const Punct* sep = args.args.punct_after(i)) put(*sep);
     }
-    return add(args.gt);
+    put(args.gt);
   }
-  bool add(const Ident& ident) {
-    if (size_ == kMax) return false;
-    leaves_[size_++] = {&ident, nullptr};
-    return true;
-  }
-  bool add(const Punct& punct) {
-    if (size_ == kMax) return false;
-    leaves_[size_++] = {nullptr, &punct};
-    return true;
-  }
-  bool add(const Punct2& op) { return add(op.first) && add(op.second); }
 
-  Leaf leaves_[kMax];
-  std::size_t size_ = 0;
+ private:
+  template <class Leaf>
+  void put(const Leaf& leaf) {
+    if (room_ == 0) [[unlikely]] {
+      out_.append_with(1, [&leaf](std::size_t) noexcept { return TokenTree(leaf); });
+      room_ = out_.spare();
+      return;
+    }
+    out_.append_reserved(1, [&leaf](std::size_t) noexcept { return TokenTree(leaf); });
+    --room_;
+  }
+  void put(const Punct2& op) {
+    put(op.first);
+    put(op.second);
+  }
+  template <class Node>
+  void general(const Node& node) {
+    node.to_tokens(out_);
+    room_ = out_.spare();
+  }
+
+  TokenStream& out_;
+  std::size_t room_;
 };
 
 }  // namespace
 
-void Path::to_tokens(TokenStream& out) const {
-  if (PathLeaves leaves; leaves.gather(*this)) return leaves.write(out);
-  if (leading_colon) leading_colon->to_tokens(out);
-  segments.to_tokens(out);
+void Path::to_tokens(TokenStream& out) const { PathWriter(out).path(*this); }
+
+void AngleBracketedGenericArguments::to_tokens(TokenStream& out) const {
+  PathWriter(out).args(*this);
 }
 
 TokenStream Path::to_token_stream() const { return syntax::to_token_stream(*this); }
@@ -492,7 +477,7 @@ void Type::to_tokens(TokenStream& out) const {
     case Kind::Path: {
       const TypePath& t = *as<TypePath>();
       if (t.qself) t.qself->to_tokens(out);
-      t.path.to_tokens(out);  // a plain path is written in one step (see `PathLeaves`)
+      t.path.to_tokens(out);  // see `PathWriter`
       break;
     }
     case Kind::Reference: {
