@@ -530,10 +530,20 @@ struct Writer {
     } else if constexpr (s.holes_begin == s.holes_end && !s.repeats) {
       inner.reserve(s.index);
       steps<I + 1, s.end, true>(f, inner);
-    } else {
-      bool exact = !s.repeats;
+    } else if constexpr (s.repeats) {
+      bool exact = false;
       inner.reserve(level_size<s.index, s.holes_begin, s.holes_end>(f, exact));
       steps<I + 1, s.end, false>(f, inner);
+    } else {
+      // Holes whose values know their sizes (all but nodes) leave the level exact, and its
+      // own trees go into the room without a check.
+      bool exact = true;
+      inner.reserve(level_size<s.index, s.holes_begin, s.holes_end>(f, exact));
+      if (exact) {
+        steps<I + 1, s.end, true>(f, inner);
+      } else {
+        steps<I + 1, s.end, false>(f, inner);
+      }
     }
     close(std::move(inner));
   }

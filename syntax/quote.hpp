@@ -220,32 +220,34 @@ class Binding {
   Binding(HoleName name, TokenStream&& stream)
       : name_(name), one_(std::move(stream)), handed_over_(true) {}
   template <InterpolateSequence R>
-  Binding(HoleName name, const R& values) : name_(name), sequence_(true) {
-    if constexpr (std::ranges::sized_range<const R>) many_.reserve(std::ranges::size(values));
+  Binding(HoleName name, const R& values)
+      : name_(name), many_(std::make_unique<std::vector<Tokens>>()) {
+    if constexpr (std::ranges::sized_range<const R>) many_->reserve(std::ranges::size(values));
     for (const auto& value : values) {
       // Elements the range makes on the fly die with the loop: their tokens are taken now.
       if constexpr (std::is_reference_v<std::ranges::range_reference_t<const R>>) {
-        many_.emplace_back(value);
+        many_->emplace_back(value);
       } else {
-        many_.push_back(Tokens(value).owned());
+        many_->push_back(Tokens(value).owned());
       }
     }
   }
 
   std::string_view name() const { return name_.text(); }
   const HoleName& hole_name() const { return name_; }
-  bool is_sequence() const { return sequence_; }
+  bool is_sequence() const { return many_ != nullptr; }
   const Tokens& one() const { return one_; }
   // The stream handed over, for the fill to take (once), or null.
   TokenStream* handed_over() const { return handed_over_ ? one_.as_stream() : nullptr; }
-  const std::vector<Tokens>& many() const { return many_; }
+  const std::vector<Tokens>& many() const { return *many_; }
 
  private:
   HoleName name_;
   // Mutable for a stream handed over only: its one fill may take it.
   mutable Tokens one_;
-  std::vector<Tokens> many_;
-  bool sequence_ = false;
+  // A sequence's values; null for a single value, which most bindings are, so that making and
+  // destroying one is a pointer's worth of work.
+  std::unique_ptr<std::vector<Tokens>> many_;
   bool handed_over_ = false;
 };
 
