@@ -31,12 +31,6 @@ namespace morvane::syntax {
 
 // --- Tokens ----------------------------------------------------------------------------------
 
-namespace {
-// What a node is assumed to write when a reserve counts it: a field type such as
-// `Option<Vec<u8>>` is seven trees. A larger node only makes its stream grow once.
-constexpr std::size_t kNodeGuess = 8;
-}  // namespace
-
 void Tokens::append_many_to(TokenStream& out) const {
   if (const TokenStream* stream = as_stream()) {
     // Not `extend`, which makes an empty stream share the other one and so drops a reserve
@@ -45,19 +39,6 @@ void Tokens::append_many_to(TokenStream& out) const {
     return;
   }
   if (const Node* node = std::get_if<Node>(&value_)) node->write(node->node, out);
-}
-
-std::size_t Tokens::size_hint() const {
-  switch (value_.index()) {
-    case 0:
-      return 0;
-    case 4:
-      return std::get_if<TokenStream>(&value_)->size();
-    case 5:
-      return kNodeGuess;
-    default:
-      return 1;
-  }
 }
 
 TokenStream Tokens::to_stream() const {

@@ -116,7 +116,18 @@ class Tokens {
   }
   // The number of trees `append_to` writes; for a node, which is only counted by writing it, a
   // typical size (what a reserve needs, not a promise).
-  std::size_t size_hint() const;
+  std::size_t size_hint() const {
+    switch (value_.index()) {
+      case 0:
+        return 0;
+      case 4:
+        return std::get_if<TokenStream>(&value_)->size();
+      case 5:
+        return kNodeGuess;
+      default:
+        return 1;
+    }
+  }
   // Whether `size_hint` is what `append_to` writes: always, but for a node.
   bool size_is_exact() const { return value_.index() != 5; }
   // The stream itself when the value is one, so that a caller may share it instead of copying
@@ -146,6 +157,10 @@ class Tokens {
   }
   // `append_to` for a stream, a node or nothing.
   void append_many_to(TokenStream& out) const;
+
+  // What a node is assumed to write when a reserve counts it: a field type such as
+  // `Option<Vec<u8>>` is seven trees. A larger node only makes its stream grow once.
+  static constexpr std::size_t kNodeGuess = 8;
 
   struct Node {
     const void* node;

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -345,19 +346,15 @@ class TokenTree {
   void copy_leaf(const TokenTree& other) noexcept {
     std::memcpy(static_cast<void*>(&ident_), static_cast<const void*>(&other.ident_), kLeafBytes);
   }
+  // Every leaf keeps its span at the same offset, so a leaf of any kind is re-spanned by one
+  // store into its bytes (leaves are trivially copyable), without a branch on its kind.
   void set_leaf_span(Span span) noexcept {
-    switch (kind()) {
-      case Kind::Ident:
-        ident_.set_span(span);
-        break;
-      case Kind::Punct:
-        punct_.set_span(span);
-        break;
-      default:
-        literal_.set_span(span);
-        break;
-    }
+    static_assert(offsetof(Ident, span_) == kLeafSpanOffset &&
+                  offsetof(Punct, span_) == kLeafSpanOffset &&
+                  offsetof(Literal, span_) == kLeafSpanOffset);
+    std::memcpy(reinterpret_cast<unsigned char*>(this) + kLeafSpanOffset, &span, sizeof span);
   }
+  static constexpr std::size_t kLeafSpanOffset = 4;
 
   union {
     Group group_;
