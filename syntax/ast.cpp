@@ -467,19 +467,25 @@ Span Type::span() const {
   return Span::call_site();
 }
 
+// A path type, what nearly every field's type is, is written here, in a small frame; the others
+// through the switch over every kind.
 void Type::to_tokens(TokenStream& out) const {
+  if (kind_ != Kind::Path) return other_to_tokens(out);
+  const TypePath& t = *as<TypePath>();
+  if (t.qself) t.qself->to_tokens(out);
+  PathWriter(out).path(t.path);
+}
+
+void Type::other_to_tokens(TokenStream& out) const {
   auto elem_tokens = [](const Box<Type>& elem) {
     return [&elem](TokenStream& o) {
       if (elem) elem->to_tokens(o);
     };
   };
   switch (kind()) {
-    case Kind::Path: {
-      const TypePath& t = *as<TypePath>();
-      if (t.qself) t.qself->to_tokens(out);
-      t.path.to_tokens(out);  // see `PathWriter`
+    case Kind::Path:
+      to_tokens(out);
       break;
-    }
     case Kind::Reference: {
       const TypeReference& t = *as<TypeReference>();
       out.push_back(t.and_token);

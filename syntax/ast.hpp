@@ -815,6 +815,8 @@ struct Type {
     payload_ = pool::make<T>(std::forward<U>(value));
     kind_ = kind_of<T>();
   }
+  // `to_tokens` of the kinds other than a path type.
+  void other_to_tokens(TokenStream& out) const;
   // Destroys and frees the payload (which is not null); out of line, where every payload is
   // complete.
   void destroy() noexcept;

@@ -782,11 +782,11 @@ ParseResult<Type> parse_other_type(ParseStream& input, bool allow_plus);
 //
 // Nearly every type a derive input holds is a plain path type: identifier segments separated by
 // `::`, each with at most a `<...>` list of plain path types (`u8`, `String`, `Option<Vec<u8>>`,
-// `std::path::PathBuf`, `HashMap<K, V>`). These two readers read only that shape, making the
+// `std::path::PathBuf`, `HashMap<K, V>`). The readers below read only that shape, making the
 // nodes the general readers make for it (segments, arguments and separators copied from the
 // tokens, in place), but testing each token only for what may follow in this shape, where the
-// general readers try every form a type, a segment and a generic argument could take: for a
-// field of type `Option<Vec<u8>>` that is less than half the work.
+// general readers try every form a type, a segment and a generic argument could take: a field
+// type such as `Option<Vec<u8>>` is read with about a third fewer instructions.
 //
 // They give up (false) at the first token outside the shape: a keyword, a lifetime, `&`, a
 // parenthesized or none-delimited group, a turbofish, an empty or trailing-comma list, an
