@@ -360,18 +360,6 @@ class Lowering {
     return out_.hole_count++;
   }
 
-  static constexpr bool is_hole_name(std::string_view text) {
-    bool letter = false;
-    for (char c : text) {
-      if (c >= 'A' && c <= 'Z') {
-        letter = true;
-      } else if (!(c == '_' || (c >= '0' && c <= '9'))) {
-        return false;
-      }
-    }
-    return letter;
-  }
-
   std::string_view text_;
   const std::array<Token, N>& t_;
   Shape<N> out_{};

@@ -133,18 +133,6 @@ std::string excerpt_of(std::string_view text) {
   return out;
 }
 
-bool is_hole_name(std::string_view text) {
-  bool letter = false;
-  for (char c : text) {
-    if (c >= 'A' && c <= 'Z') {
-      letter = true;
-    } else if (!(c == '_' || (c >= '0' && c <= '9'))) {
-      return false;
-    }
-  }
-  return letter;
-}
-
 bool is_leaf(Kind kind) {
   return kind == Kind::Ident || kind == Kind::Punct || kind == Kind::Literal;
 }

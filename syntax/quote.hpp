@@ -181,6 +181,20 @@ template <class R>
 concept InterpolateSequence = std::ranges::input_range<const R> && !Interpolate<R> &&
                               Interpolate<std::ranges::range_value_t<const R>>;
 
+// Whether `text` can name a hole: upper-case letters, digits and underscores, with one letter
+// at least (`#FIELD`, `#T2`).
+constexpr bool is_hole_name(std::string_view text) {
+  bool letter = false;
+  for (char c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      letter = true;
+    } else if (!(c == '_' || (c >= '0' && c <= '9'))) {
+      return false;
+    }
+  }
+  return letter;
+}
+
 // The name of the hole a binding fills, with a key that settles its comparison with a hole's
 // name in one test: the length and the first seven characters. Bindings name their holes with
 // literals, whose keys are worked out as the program is compiled, so matching a fill's bindings
