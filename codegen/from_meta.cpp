@@ -19,6 +19,7 @@ namespace morvane::codegen {
 namespace {
 
 using syntax::FixedTemplate;
+using syntax::hole;
 using syntax::Literal;
 using syntax::Span;
 using syntax::TokenBuilder;
@@ -112,7 +113,7 @@ Literal name_literal(const syntax::Ident& ident) {
 }  // namespace
 
 TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
-  return function.fill(Span::call_site(), {{"BODY", std::move(body)}});
+  return function.fill(Span::call_site(), hole<"BODY">(std::move(body)));
 }
 
 diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {
@@ -145,18 +146,20 @@ diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fiel
   inits.reserve(initializer, facts.size());
 
   body.fill(opening);
-  for (const FieldFacts& f : facts) body.at(f.span).fill(declaration, {{"FIELD", *f.ident}});
+  for (const FieldFacts& f : facts) body.at(f.span).fill(declaration, hole<"FIELD">(*f.ident));
   for (const FieldFacts& f : facts) {
     if (!f.naked) continue;
-    body.at(f.span).fill(naked_piece, {{"FIELD", *f.ident}, {"TYPE", *f.ty}, {"NAME", f.name}});
+    body.at(f.span).fill(naked_piece, hole<"FIELD">(*f.ident), hole<"TYPE">(*f.ty),
+                         hole<"NAME">(f.name));
   }
   for (const FieldFacts& f : facts) {
     if (!f.naked) {
-      keyed.at(f.span).fill(keyed_piece, {{"NAME", f.name}, {"FIELD", *f.ident}, {"TYPE", *f.ty}});
+      keyed.at(f.span).fill(keyed_piece, hole<"NAME">(f.name), hole<"FIELD">(*f.ident),
+                            hole<"TYPE">(*f.ty));
     }
-    inits.at(f.span).fill(initializer, {{"FIELD", *f.ident}, {"NAME", f.name}});
+    inits.at(f.span).fill(initializer, hole<"FIELD">(*f.ident), hole<"NAME">(f.name));
   }
-  body.at(site).fill(parameter_loop, {{"KEYED", keyed.finish()}, {"INITS", inits.finish()}});
+  body.at(site).fill(parameter_loop, hole<"KEYED">(keyed.finish()), hole<"INITS">(inits.finish()));
   return body.finish();
 }
 

@@ -205,13 +205,12 @@ Result<TokenStream> DeriveGenerator::generate() {
       };
   )">
       kOutput;
-  return kOutput.fill(Span::call_site(), {{"OUTER", std::move(outer)},
-                                          {"IMPL_GENERICS", std::move(impl_params)},
-                                          {"TRAIT", trait_item_->trait_path},
-                                          {"NAME", input_.ident()},
-                                          {"TYPE_ARGS", std::move(type_args)},
-                                          {"WHERE_CLAUSE", std::move(where_clause)},
-                                          {"INNER", std::move(inner)}});
+  using syntax::hole;
+  return kOutput.fill(
+      Span::call_site(), hole<"OUTER">(std::move(outer)),
+      hole<"IMPL_GENERICS">(std::move(impl_params)), hole<"TRAIT">(trait_item_->trait_path),
+      hole<"NAME">(input_.ident()), hole<"TYPE_ARGS">(std::move(type_args)),
+      hole<"WHERE_CLAUSE">(std::move(where_clause)), hole<"INNER">(std::move(inner)));
 }
 
 namespace {

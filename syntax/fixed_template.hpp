@@ -10,6 +10,10 @@
 // writes exactly what `Template::fill` writes for the same text and bindings, and fails the
 // same way.
 //
+// Holes take `Binding`s as a `Template`'s do, or typed values, `hole<"NAME">(value)`, which are
+// matched to the holes by the compiler: a fill of typed values builds no binding, looks up no
+// name and writes each value by what its type is.
+//
 // The compile-time lexer knows the tokens templates are written in: identifiers, punctuation,
 // string, character and number literals, and groups. Anything else (comments, byte or raw
 // strings, lifetimes, non-ASCII text) is a compile error; such a template is a `Template`.
@@ -20,6 +24,8 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include "syntax/quote.hpp"
 
@@ -394,27 +400,194 @@ struct Access {
   // The common length of the sequences a repetition names, or its failure.
   static std::size_t repeat_length(const Template& tmpl, const Binding* const* slots,
                                    std::span<const std::uint32_t> holes);
+  // The same for typed holes: per hole of the template, its length and whether it is a
+  // sequence.
+  static std::size_t repeat_length(const Template& tmpl, std::span<const std::uint32_t> holes,
+                                   const std::size_t* lengths, const bool* is_sequence);
+  // The failure of a sequence filling a hole outside any repetition.
+  [[noreturn]] static void outside_repetition(const Template& tmpl, std::uint32_t hole);
 };
 
 inline constexpr std::size_t kNoElement = SIZE_MAX;
 
-// The state of one fill.
-struct Fill {
+// What every fill keeps: the template's ready-made leaves and the fill's span.
+struct FillBase {
   const TokenTree* images;
   const TokenTree* separators;
+  Span at;
+  std::size_t element = kNoElement;  // the element of the repetition being written, if any
+
+  auto copies(const TokenTree* from) const {
+    return [from, at = at](std::size_t k) noexcept { return TokenTree(from[k], at); };
+  }
+};
+
+// A fill whose holes take `Binding`s, matched by name when the fill runs. Each hole operation
+// takes the hole's index in the template as a template argument, as the fill of typed holes
+// (in `FixedTemplate`) does.
+struct BindingFill : FillBase {
   const Binding* const* slots;
   const Template* tmpl;
-  Span at;
-  std::size_t element = kNoElement;
 
-  const Tokens& value(std::uint32_t hole) const {
+  [[gnu::always_inline]] const Tokens& value(std::uint32_t hole) const {
     const Binding& b = *slots[hole];
     if (!b.is_sequence()) [[likely]]
       return b.one();
     return Access::element(*tmpl, hole, b, element);
   }
-  auto copies(const TokenTree* from) const {
-    return [from, at = at](std::size_t k) noexcept { return TokenTree(from[k], at); };
+  // The hole's size, clearing `exact` when it is a guess.
+  template <std::uint32_t kHole>
+  [[gnu::always_inline]] std::size_t size(bool& exact) const {
+    const Binding& b = *slots[kHole];
+    if (!b.is_sequence()) {
+      exact = exact && b.one().size_is_exact();
+      return b.one().size_hint();
+    }
+    if (element == kNoElement) return 0;
+    exact = exact && b.many()[element].size_is_exact();
+    return b.many()[element].size_hint();
+  }
+  // The stream handed over to a hole written once, or null.
+  template <std::uint32_t kHole>
+  [[gnu::always_inline]] TokenStream* handed_over() const {
+    return slots[kHole]->handed_over();
+  }
+  // The hole's value when it is one stream (which a group of nothing else may share), or null.
+  template <std::uint32_t kHole>
+  [[gnu::always_inline]] const TokenStream* stream() const {
+    return value(kHole).as_stream();
+  }
+  template <std::uint32_t kHole>
+  [[gnu::always_inline]] void write(TokenStream& out) const {
+    value(kHole).append_to(out);
+  }
+  // The common length of the sequences among the holes `holes` of a repetition.
+  std::size_t length(std::span<const std::uint32_t> holes) const {
+    return Access::repeat_length(*tmpl, slots, holes);
+  }
+};
+
+// A hole named at compile time and its value (`hole<"FIELD">(ident)`): the value by address,
+// for the one fill it is made for, and whether it was handed over as an rvalue stream.
+template <Text kName, class T>
+struct Bound {
+  using Value = std::remove_cvref_t<T>;
+  static constexpr std::string_view name() { return kName.view(); }
+  static constexpr bool kHandedOver =
+      !std::is_lvalue_reference_v<T> && std::is_same_v<Value, TokenStream>;
+  const Value* value;
+};
+
+template <class T>
+inline constexpr bool kIsBound = false;
+template <Text kName, class T>
+inline constexpr bool kIsBound<Bound<kName, T>> = true;
+
+// A value written as one tree.
+template <class V>
+concept OneTree = std::is_same_v<V, Ident> || std::is_same_v<V, Literal> ||
+    std::is_same_v<V, Punct> || std::is_same_v<V, TokenTree>;
+
+// A fill whose holes take typed values (`Bound`), matched to the holes when the program is
+// compiled: `kArg[h]` is the index in `holes` of hole `h`'s value. Each value is written by
+// what its type is, with no `Binding` built, looked up or destroyed.
+template <const auto& kArg, class... H>
+struct TypedFill : FillBase {
+  const std::tuple<H...>* holes;
+  const Template* tmpl;
+
+  template <std::uint32_t kHole>
+  using BoundOf = std::tuple_element_t<kArg[kHole], std::tuple<H...>>;
+  template <std::uint32_t kHole>
+  [[gnu::always_inline]] const auto& value() const {
+    return *std::get<kArg[kHole]>(*holes).value;
+  }
+  // A sequence's element for the repetition being written; `Value` itself otherwise.
+  template <std::uint32_t kHole>
+  [[gnu::always_inline]] const auto& one() const {
+    using V = typename BoundOf<kHole>::Value;
+    if constexpr (InterpolateSequence<V>) {
+      static_assert(std::ranges::random_access_range<const V>,
+                    "a sequence filling a fixed template's hole must be indexable");
+      if (element == kNoElement) Access::outside_repetition(*tmpl, kHole);
+      return value<kHole>()[element];
+    } else {
+      return value<kHole>();
+    }
+  }
+
+  template <std::uint32_t kHole>
+  [[gnu::always_inline]] std::size_t size(bool& exact) const {
+    using V = typename BoundOf<kHole>::Value;
+    if constexpr (InterpolateSequence<V>) {
+      if (element == kNoElement) return 0;
+    }
+    using E = std::remove_cvref_t<decltype(one<kHole>())>;
+    if constexpr (OneTree<E>) {
+      return 1;
+    } else if constexpr (std::is_same_v<E, TokenStream>) {
+      return one<kHole>().size();
+    } else {
+      const Tokens tokens(one<kHole>());
+      exact = exact && tokens.size_is_exact();
+      return tokens.size_hint();
+    }
+  }
+  template <std::uint32_t kHole>
+  [[gnu::always_inline]] TokenStream* handed_over() const {
+    if constexpr (BoundOf<kHole>::kHandedOver) {
+      return const_cast<TokenStream*>(&value<kHole>());
+    } else {
+      return nullptr;
+    }
+  }
+  template <std::uint32_t kHole>
+  [[gnu::always_inline]] const TokenStream* stream() const {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(one<kHole>())>, TokenStream>) {
+      return &one<kHole>();
+    } else {
+      return nullptr;
+    }
+  }
+  template <std::uint32_t kHole>
+  [[gnu::always_inline]] void write(TokenStream& out) const {
+    const auto& v = one<kHole>();
+    using E = std::remove_cvref_t<decltype(v)>;
+    if constexpr (OneTree<E>) {
+      out.append_with(1, [&](std::size_t) noexcept { return TokenTree(v); });
+    } else if constexpr (ToTokens<E>) {
+      v.to_tokens(out);
+    } else {
+      Tokens(v).append_to(out);
+    }
+  }
+  std::size_t length(std::span<const std::uint32_t> holes_of_repetition) const {
+    std::size_t lengths[sizeof...(H) == 0 ? 1 : sizeof...(H)];
+    bool sequence[sizeof...(H) == 0 ? 1 : sizeof...(H)];
+    [&]<std::size_t... J>(std::index_sequence<J...>) {
+      ((sequence[J] =
+            InterpolateSequence<typename std::tuple_element_t<J, std::tuple<H...>>::Value>,
+        lengths[J] = sequence_size(*std::get<J>(*holes).value)),
+       ...);
+    }
+    (std::index_sequence_for<H...>{});
+    std::size_t by_hole[kArg.size() == 0 ? 1 : kArg.size()];
+    bool is_sequence[kArg.size() == 0 ? 1 : kArg.size()];
+    for (std::size_t h = 0; h < kArg.size(); ++h) {
+      by_hole[h] = lengths[kArg[h]];
+      is_sequence[h] = sequence[kArg[h]];
+    }
+    return Access::repeat_length(*tmpl, holes_of_repetition, by_hole, is_sequence);
+  }
+
+ private:
+  template <class V>
+  static std::size_t sequence_size(const V& v) {
+    if constexpr (InterpolateSequence<V>) {
+      return static_cast<std::size_t>(std::ranges::distance(v));
+    } else {
+      return 0;
+    }
   }
 };
 
@@ -429,7 +602,7 @@ template <bool kReserved, class F>
 
 // The straight-line fill of the shape `S`: one instantiation per step, each handing on to the
 // step after it, so that the compiler sees the whole template as one function.
-template <const auto& S>
+template <const auto& S, class Fill>
 struct Writer {
   // The trees a level holds: its template trees and what the holes [begin, end) of
   // `level_holes` splice in. `exact` is cleared when a hole's size is only a guess.
@@ -437,21 +610,10 @@ struct Writer {
   [[gnu::always_inline]] static std::size_t level_size(const Fill& f, bool& exact) {
     std::size_t n = kTrees;
     [&]<std::uint32_t... K>(std::integer_sequence<std::uint32_t, K...>) {
-      ((n += hole_size(f, S.level_holes[kBegin + K], exact)), ...);
+      ((n += f.template size<S.level_holes[kBegin + K]>(exact)), ...);
     }
     (std::make_integer_sequence<std::uint32_t, kEnd - kBegin>{});
     return n;
-  }
-
-  static std::size_t hole_size(const Fill& f, std::uint32_t hole, bool& exact) {
-    const Binding& b = *f.slots[hole];
-    if (!b.is_sequence()) {
-      exact = exact && b.one().size_is_exact();
-      return b.one().size_hint();
-    }
-    if (f.element == kNoElement) return 0;
-    exact = exact && b.many()[f.element].size_is_exact();
-    return b.many()[f.element].size_hint();
   }
 
   template <std::uint32_t I, std::uint32_t kEnd, bool kReserved>
@@ -466,19 +628,17 @@ struct Writer {
         steps<s.end, kEnd, kReserved>(f, out);
       } else if constexpr (s.kind == ShapeStep::Kind::Hole) {
         if constexpr (S.written_once[s.index]) {
-          if (TokenStream* handed = f.slots[s.index]->handed_over()) {
+          if (TokenStream* handed = f.template handed_over<s.index>()) {
             out.splice(std::move(*handed));
             steps<I + 1, kEnd, kReserved>(f, out);
             return;
           }
         }
-        f.value(s.index).append_to(out);
+        f.template write<s.index>(out);
         steps<I + 1, kEnd, kReserved>(f, out);
       } else {
-        const std::size_t n = Access::repeat_length(
-            *f.tmpl, f.slots,
-            std::span<const std::uint32_t>(S.repeat_holes.data() + s.holes_begin,
-                                           s.holes_end - s.holes_begin));
+        const std::size_t n = f.length(std::span<const std::uint32_t>(
+            S.repeat_holes.data() + s.holes_begin, s.holes_end - s.holes_begin));
         for (std::size_t k = 0; k < n; ++k) {
           if (k > 0) {
             out.append_with(s.separator_end - s.separator_begin,
@@ -504,9 +664,9 @@ struct Writer {
     if constexpr (s.sole_hole) {
       constexpr std::uint32_t hole = S.steps[I + 1].index;
       if constexpr (S.written_once[hole]) {
-        if (TokenStream* handed = f.slots[hole]->handed_over()) return close(std::move(*handed));
+        if (TokenStream* handed = f.template handed_over<hole>()) return close(std::move(*handed));
       }
-      if (const TokenStream* whole = f.value(hole).as_stream()) return close(TokenStream(*whole));
+      if (const TokenStream* whole = f.template stream<hole>()) return close(TokenStream(*whole));
     }
     TokenStream inner;
     if constexpr (s.leaves_only) {
@@ -559,19 +719,41 @@ class FixedTemplate {
     return kShape.top_reserve + (kShape.top_holes_end - kShape.top_holes_begin);
   }
 
+  // The template's tokens at `at`, its holes filled by typed values, as in
+  // `tmpl.fill(at, hole<"FIELD">(ident), hole<"TYPE">(ty))`. Which value fills which hole is
+  // settled when the program is compiled: a hole left without a value, a value that names no
+  // hole and a hole filled twice do not compile. Nothing is built per value, so this is the
+  // cheaper of the two ways to fill.
+  template <class... H>
+  requires(fixed_detail::kIsBound<H>&&...) TokenStream fill(Span at, H... holes)
+  const {
+    TokenStream out;
+    std::size_t room = 0;
+    append_typed(out, room, at, std::tuple<H...>(holes...));
+    return out;
+  }
+
   // `fill` appended to `out`, whose reserved capacity so far is `room` (see `TokenBuilder`).
   void append(TokenStream& out, std::size_t& room, Span at,
               std::span<const Binding> bindings) const {
-    static const fixed_detail::Access::Parts parts = fixed_detail::Access::parts(
-        runtime(), std::span<const fixed_detail::ShapeStep>(kShape.steps.data(), kShape.step_count),
-        std::span<const std::uint32_t>(kShape.level_holes.data(), kShape.level_hole_count),
-        std::span<const std::uint32_t>(kShape.repeat_holes.data(), kShape.repeat_hole_count),
-        std::span<const bool>(kShape.written_once.data(), kShape.hole_count));
     constexpr std::size_t kHoles = kShape.hole_count;
     const Binding* slots[kHoles == 0 ? 1 : kHoles];
     if (!bind_in_order(bindings, slots)) fixed_detail::Access::bind(runtime(), bindings, slots);
-    fixed_detail::Fill f{parts.images, parts.separators, slots, &runtime(), at};
-    using W = fixed_detail::Writer<kShape>;
+    fixed_detail::BindingFill f{{parts().images, parts().separators, at}, slots, &runtime()};
+    run(f, out, room);
+  }
+  template <class... H>
+  void append_typed(TokenStream& out, std::size_t& room, Span at,
+                    const std::tuple<H...>& holes) const {
+    fixed_detail::TypedFill<kArgOf<H...>, H...> f{
+        {parts().images, parts().separators, at}, &holes, &runtime()};
+    run(f, out, room);
+  }
+
+ private:
+  template <class Fill>
+  [[gnu::always_inline]] void run(Fill& f, TokenStream& out, std::size_t& room) const {
+    using W = fixed_detail::Writer<kShape, Fill>;
     bool exact = !kShape.top_repeats;
     const std::size_t need =
         out.size() +
@@ -588,7 +770,15 @@ class FixedTemplate {
     }
   }
 
- private:
+  static const fixed_detail::Access::Parts& parts() {
+    static const fixed_detail::Access::Parts parts = fixed_detail::Access::parts(
+        runtime(), std::span<const fixed_detail::ShapeStep>(kShape.steps.data(), kShape.step_count),
+        std::span<const std::uint32_t>(kShape.level_holes.data(), kShape.level_hole_count),
+        std::span<const std::uint32_t>(kShape.repeat_holes.data(), kShape.repeat_hole_count),
+        std::span<const bool>(kShape.written_once.data(), kShape.hole_count));
+    return parts;
+  }
+
   static constexpr fixed_detail::Shape<sizeof(kText.chars)> kShape = fixed_detail::shape_of(kText);
 
   static constexpr std::string_view hole_name(std::size_t k) {
@@ -615,6 +805,38 @@ class FixedTemplate {
     static const Template tmpl(kText.view());
     return tmpl;
   }
+
+  // For typed holes `H...`: per hole of the template, the index of its value.
+  template <class... H>
+  static constexpr auto kArgOf = [] {
+    constexpr std::array<std::string_view, sizeof...(H)> names{H::name()...};
+    std::array<std::size_t, kShape.hole_count> arg{};
+    for (std::size_t h = 0; h < arg.size(); ++h) {
+      std::size_t found = 0;
+      for (std::size_t j = 0; j < names.size(); ++j) {
+        if (names[j] == hole_name(h)) {
+          arg[h] = j;
+          ++found;
+        }
+      }
+      if (found == 0) fixed_detail::fault("a hole of the template is not filled");
+      if (found > 1) fixed_detail::fault("a hole of the template is filled twice");
+    }
+    for (std::size_t j = 0; j < names.size(); ++j) {
+      bool named = false;
+      for (std::size_t h = 0; h < arg.size(); ++h) named = named || names[j] == hole_name(h);
+      if (!named) fixed_detail::fault("a value names no hole of the template");
+    }
+    return arg;
+  }();
 };
+
+// A typed value for the hole `#NAME` of a fixed template: `hole<"NAME">(value)`. The fill
+// reads the value where it is, so it must outlive the fill (a temporary in the fill's call
+// does); a token stream passed as an rvalue is handed over, as with a `Binding`.
+template <fixed_detail::Text kName, class T>
+fixed_detail::Bound<kName, T> hole(T&& value) {
+  return {&value};
+}
 
 }  // namespace morvane::syntax

@@ -762,6 +762,38 @@ std::size_t fixed_detail::Access::repeat_length(const Template& tmpl, const Bind
   return syntax::repeat_length(tmpl.compiled(), slots, holes);
 }
 
+std::size_t fixed_detail::Access::repeat_length(const Template& tmpl,
+                                                std::span<const std::uint32_t> holes,
+                                                const std::size_t* lengths,
+                                                const bool* is_sequence) {
+  const Compiled& c = tmpl.compiled();
+  auto fail = [&](const std::string& what) { fatal("template `" + c.excerpt + "`: " + what); };
+  std::optional<std::uint32_t> first;
+  for (std::uint32_t h : holes) {
+    if (!is_sequence[h]) continue;
+    if (!first) {
+      first = h;
+    } else if (lengths[h] != lengths[*first]) {
+      fail("the sequences of one repetition differ in length: `#" + c.holes[*first] + "` has " +
+           std::to_string(lengths[*first]) + " elements, `#" + c.holes[h] + "` has " +
+           std::to_string(lengths[h]));
+    }
+  }
+  if (!first) {
+    std::string names;
+    for (std::uint32_t h : holes) names += (names.empty() ? "`#" : ", `#") + c.holes[h] + "`";
+    fail("a repetition `#(...)` needs a sequence to repeat over, but " + names +
+         (holes.size() == 1 ? " holds a single value" : " hold single values"));
+  }
+  return lengths[*first];
+}
+
+void fixed_detail::Access::outside_repetition(const Template& tmpl, std::uint32_t hole) {
+  const Compiled& c = tmpl.compiled();
+  fatal("template `" + c.excerpt + "`: `#" + c.holes[hole] +
+        "` is filled with a sequence but stands outside any repetition `#(...)`");
+}
+
 }  // namespace morvane::syntax
 
 namespace morvane {

@@ -67,6 +67,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -355,6 +356,17 @@ class TokenBuilder {
   TokenBuilder& fill(const Fixed& tmpl, std::initializer_list<Binding> bindings = {}) {
     make_planned_room();
     tmpl.append(trees_, room_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
+    return *this;
+  }
+  // The same with typed holes (`hole<"NAME">(value)`, see `FixedTemplate`).
+  template <class Fixed, class... H>
+  requires requires(const Fixed& t, TokenStream& out, std::size_t& room, Span at,
+                    const std::tuple<H...>& holes) {
+    t.append_typed(out, room, at, holes);
+  }
+  TokenBuilder& fill(const Fixed& tmpl, H... holes) {
+    make_planned_room();
+    tmpl.append_typed(trees_, room_, at_, std::tuple<H...>(holes...));
     return *this;
   }
   // Plans room for `times` more fills of `tmpl` (by its width), taken at the next fill: a

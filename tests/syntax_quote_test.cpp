@@ -476,6 +476,80 @@ TEST(FixedTemplate, WritesWhatTheRunTimeTemplateWrites) {
   EXPECT_TRUE((fills_alike<"#(#XS: #YS),* ; #(f(#XS) #X)=>* ; [#(#YS)*] #X">(repeated)));
 }
 
+// The same for a fill of typed holes: `typed` fills the fixed template, `bound` the run-time
+// one with the same values as bindings.
+template <fixed_detail::Text kText, class Bound, class Typed>
+::testing::AssertionResult typed_fills_alike(Bound bound, Typed typed) {
+  static const Template run_time(kText.view());
+  static constexpr FixedTemplate<kText> fixed;
+  std::vector<std::string> expected;
+  flatten(bound(run_time), expected);
+  return has_tokens(typed(fixed), expected);
+}
+
+TEST(FixedTemplate, TypedHolesWriteWhatBindingsWrite) {
+  const Ident x("x", user(1));
+  const Literal l = Literal::string("l");
+  const TokenStream pair = *lex_str("a + (b)");
+  const FakeType node;
+  std::vector<Ident> xs{Ident("p", user(2)), Ident("q", user(3))};
+  std::vector<Literal> ys{Literal::string("p"), Literal::string("q")};
+  EXPECT_TRUE((typed_fills_alike<"a +#X { f(#X, [#L]) } (#S) [#S #N] {#N} (#E) #S">(
+      [&](const Template& t) {
+        return t.fill(AT, {{"X", x}, {"L", l}, {"S", pair}, {"N", node}, {"E", TokenStream()}});
+      },
+      [&](const auto& t) {
+        return t.fill(AT, hole<"X">(x), hole<"L">(l), hole<"S">(pair), hole<"N">(node),
+                      hole<"E">(TokenStream()));
+      })));
+  // Streams handed over, alone in a group or not; the values in any order.
+  auto extended = [&] {
+    TokenStream copy = pair;
+    copy.push_back(Ident("c", user(4)));
+    return copy;
+  };
+  EXPECT_TRUE((typed_fills_alike<"{ #H } ; #G">(
+      [&](const Template& t) {
+        return t.fill(AT, {{"H", extended()}, {"G", TokenStream(pair)}});
+      },
+      [&](const auto& t) {
+        return t.fill(AT, hole<"G">(TokenStream(pair)), hole<"H">(extended()));
+      })));
+  EXPECT_TRUE((typed_fills_alike<"#(#XS: #YS),* ; #(f(#XS) #X)=>* ; [#(#YS)*] #X">(
+      [&](const Template& t) {
+        return t.fill(AT, {{"XS", xs}, {"YS", ys}, {"X", x}});
+      },
+      [&](const auto& t) { return t.fill(AT, hole<"XS">(xs), hole<"YS">(ys), hole<"X">(x)); })));
+}
+
+TEST(FixedTemplate, ATypedStreamPassedAsAnRvalueIsHandedOver) {
+  static constexpr FixedTemplate<"{ #H } #G"> t;
+  TokenStream h = *lex_str("a b");
+  TokenStream g = *lex_str("c (d)");
+  const TokenStream g_copy = g;
+  TokenStream out = t.fill(AT, hole<"H">(std::move(h)), hole<"G">(g));
+  EXPECT_TRUE(h.empty());     // taken as the group's own stream
+  EXPECT_EQ(g.size(), 2u);    // an lvalue is copied from
+  EXPECT_TRUE(has_tokens(out, {"open { @7", "ident a @0", "ident b @0", "close } @7",
+                               "ident c @0", "open ( @0", "ident d @0", "close ) @0"}));
+  EXPECT_TRUE(g.shares_with(g_copy));
+}
+
+TEST(FixedTemplate, TypedHolesFailAsBindingsDo) {
+  static constexpr FixedTemplate<"#A + #B"> pair;
+  static constexpr FixedTemplate<"#(#XS, #YS),*"> rep;
+  static constexpr FixedTemplate<"#(#X),*"> single;
+  std::vector<Ident> two{Ident("a", user(1)), Ident("b", user(2))};
+  std::vector<Ident> three{Ident("a", user(1)), Ident("b", user(2)), Ident("c", user(3))};
+  Ident x("x", user(0));
+  EXPECT_TRUE(is_fatal([&] { (void)pair.fill(AT, hole<"A">(two), hole<"B">(x)); },
+                       "`#A` is filled with a sequence but stands outside any repetition"));
+  EXPECT_TRUE(is_fatal([&] { (void)rep.fill(AT, hole<"XS">(two), hole<"YS">(three)); },
+                       "differ in length: `#XS` has 2 elements, `#YS` has 3"));
+  EXPECT_TRUE(is_fatal([&] { (void)single.fill(AT, hole<"X">(x)); },
+                       "needs a sequence to repeat over, but `#X` holds a single value"));
+}
+
 TEST(FixedTemplate, FillsABuilderAsTheRunTimeTemplateDoes) {
   static constexpr FixedTemplate<"let #FIELD = None;"> fixed;
   static const Template run_time("let #FIELD = None;");
@@ -489,6 +563,12 @@ TEST(FixedTemplate, FillsABuilderAsTheRunTimeTemplateDoes) {
   std::vector<std::string> expected;
   flatten(build(run_time), expected);
   EXPECT_TRUE(has_tokens(build(fixed), expected));
+  TokenBuilder typed(AT);
+  typed.reserve(fixed, 2).ident("head");
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    typed.at(user(i)).fill(fixed, hole<"FIELD">(Ident("f", user(10 + i))));
+  }
+  EXPECT_TRUE(has_tokens(typed.finish(), expected));
   EXPECT_EQ(FixedTemplate<"let #FIELD = None;">::width(), run_time.width());
 }
 
