@@ -437,15 +437,20 @@ TEST(TokenBuilder, WritesTokensAtItsSpanAndKeepsAppendedOnes) {
 
 // --- Templates fixed at compile time ---------------------------------------------------------
 
-// Fills the run-time template and the fixed template of `kText` by `fill` (called with each)
-// and compares their tokens and spans.
-template <fixed_detail::Text kText, class Fill>
-::testing::AssertionResult fills_alike(Fill fill) {
+// Fills the run-time template of `kText` by `run_time_fill` and the fixed template of the same
+// text by `fixed_fill`, and compares their tokens and spans.
+template <fixed_detail::Text kText, class RunTimeFill, class FixedFill>
+::testing::AssertionResult fills_alike(RunTimeFill run_time_fill, FixedFill fixed_fill) {
   static const Template run_time(kText.view());
   static constexpr FixedTemplate<kText> fixed;
   std::vector<std::string> expected;
-  flatten(fill(run_time), expected);
-  return has_tokens(fill(fixed), expected);
+  flatten(run_time_fill(run_time), expected);
+  return has_tokens(fixed_fill(fixed), expected);
+}
+// The same with one fill, called with each template.
+template <fixed_detail::Text kText, class Fill>
+::testing::AssertionResult fills_alike(Fill fill) {
+  return fills_alike<kText>(fill, fill);
 }
 
 TEST(FixedTemplate, WritesWhatTheRunTimeTemplateWrites) {
@@ -476,17 +481,7 @@ TEST(FixedTemplate, WritesWhatTheRunTimeTemplateWrites) {
   EXPECT_TRUE((fills_alike<"#(#XS: #YS),* ; #(f(#XS) #X)=>* ; [#(#YS)*] #X">(repeated)));
 }
 
-// The same for a fill of typed holes: `typed` fills the fixed template, `bound` the run-time
-// one with the same values as bindings.
-template <fixed_detail::Text kText, class Bound, class Typed>
-::testing::AssertionResult typed_fills_alike(Bound bound, Typed typed) {
-  static const Template run_time(kText.view());
-  static constexpr FixedTemplate<kText> fixed;
-  std::vector<std::string> expected;
-  flatten(bound(run_time), expected);
-  return has_tokens(typed(fixed), expected);
-}
-
+// Typed holes: the run-time template takes the same values as bindings.
 TEST(FixedTemplate, TypedHolesWriteWhatBindingsWrite) {
   const Ident x("x", user(1));
   const Literal l = Literal::string("l");
@@ -494,7 +489,7 @@ TEST(FixedTemplate, TypedHolesWriteWhatBindingsWrite) {
   const FakeType node;
   std::vector<Ident> xs{Ident("p", user(2)), Ident("q", user(3))};
   std::vector<Literal> ys{Literal::string("p"), Literal::string("q")};
-  EXPECT_TRUE((typed_fills_alike<"a +#X { f(#X, [#L]) } (#S) [#S #N] {#N} (#E) #S">(
+  EXPECT_TRUE((fills_alike<"a +#X { f(#X, [#L]) } (#S) [#S #N] {#N} (#E) #S">(
       [&](const Template& t) {
         return t.fill(AT, {{"X", x}, {"L", l}, {"S", pair}, {"N", node}, {"E", TokenStream()}});
       },
@@ -508,14 +503,14 @@ TEST(FixedTemplate, TypedHolesWriteWhatBindingsWrite) {
     copy.push_back(Ident("c", user(4)));
     return copy;
   };
-  EXPECT_TRUE((typed_fills_alike<"{ #H } ; #G">(
+  EXPECT_TRUE((fills_alike<"{ #H } ; #G">(
       [&](const Template& t) {
         return t.fill(AT, {{"H", extended()}, {"G", TokenStream(pair)}});
       },
       [&](const auto& t) {
         return t.fill(AT, hole<"G">(TokenStream(pair)), hole<"H">(extended()));
       })));
-  EXPECT_TRUE((typed_fills_alike<"#(#XS: #YS),* ; #(f(#XS) #X)=>* ; [#(#YS)*] #X">(
+  EXPECT_TRUE((fills_alike<"#(#XS: #YS),* ; #(f(#XS) #X)=>* ; [#(#YS)*] #X">(
       [&](const Template& t) {
         return t.fill(AT, {{"XS", xs}, {"YS", ys}, {"X", x}});
       },
@@ -528,10 +523,10 @@ TEST(FixedTemplate, ATypedStreamPassedAsAnRvalueIsHandedOver) {
   TokenStream g = *lex_str("c (d)");
   const TokenStream g_copy = g;
   TokenStream out = t.fill(AT, hole<"H">(std::move(h)), hole<"G">(g));
-  EXPECT_TRUE(h.empty());     // taken as the group's own stream
-  EXPECT_EQ(g.size(), 2u);    // an lvalue is copied from
-  EXPECT_TRUE(has_tokens(out, {"open { @7", "ident a @0", "ident b @0", "close } @7",
-                               "ident c @0", "open ( @0", "ident d @0", "close ) @0"}));
+  EXPECT_TRUE(h.empty());   // taken as the group's own stream
+  EXPECT_EQ(g.size(), 2u);  // an lvalue is copied from
+  EXPECT_TRUE(has_tokens(out, {"open { @7", "ident a @0", "ident b @0", "close } @7", "ident c @0",
+                               "open ( @0", "ident d @0", "close ) @0"}));
   EXPECT_TRUE(g.shares_with(g_copy));
 }
 
