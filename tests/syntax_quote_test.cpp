@@ -530,21 +530,6 @@ TEST(FixedTemplate, ATypedStreamPassedAsAnRvalueIsHandedOver) {
   EXPECT_TRUE(g.shares_with(g_copy));
 }
 
-TEST(FixedTemplate, TypedHolesFailAsBindingsDo) {
-  static constexpr FixedTemplate<"#A + #B"> pair;
-  static constexpr FixedTemplate<"#(#XS, #YS),*"> rep;
-  static constexpr FixedTemplate<"#(#X),*"> single;
-  std::vector<Ident> two{Ident("a", user(1)), Ident("b", user(2))};
-  std::vector<Ident> three{Ident("a", user(1)), Ident("b", user(2)), Ident("c", user(3))};
-  Ident x("x", user(0));
-  EXPECT_TRUE(is_fatal([&] { (void)pair.fill(AT, hole<"A">(two), hole<"B">(x)); },
-                       "`#A` is filled with a sequence but stands outside any repetition"));
-  EXPECT_TRUE(is_fatal([&] { (void)rep.fill(AT, hole<"XS">(two), hole<"YS">(three)); },
-                       "differ in length: `#XS` has 2 elements, `#YS` has 3"));
-  EXPECT_TRUE(is_fatal([&] { (void)single.fill(AT, hole<"X">(x)); },
-                       "needs a sequence to repeat over, but `#X` holds a single value"));
-}
-
 TEST(FixedTemplate, FillsABuilderAsTheRunTimeTemplateDoes) {
   static constexpr FixedTemplate<"let #FIELD = None;"> fixed;
   static const Template run_time("let #FIELD = None;");
@@ -599,6 +584,13 @@ TEST(FixedTemplate, MisuseIsFatalAsForTheRunTimeTemplate) {
         (void)single.fill(AT, {{"X", x}});
       },
       "needs a sequence to repeat over, but `#X` holds a single value"));
+  // Typed holes fail at run time as bindings do.
+  EXPECT_TRUE(is_fatal([&] { (void)pair.fill(AT, hole<"A">(two), hole<"B">(x)); },
+                       "`#A` is filled with a sequence but stands outside any repetition"));
+  EXPECT_TRUE(is_fatal([&] { (void)rep.fill(AT, hole<"XS">(two), hole<"YS">(three)); },
+                       "differ in length: `#XS` has 2 elements, `#YS` has 3"));
+  EXPECT_TRUE(is_fatal([&] { (void)single.fill(AT, hole<"X">(x)); },
+                       "needs a sequence to repeat over, but `#X` holds a single value"));
 }
 
 }  // namespace
