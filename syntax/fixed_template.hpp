@@ -27,6 +27,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "syntax/lexer.hpp"
 #include "syntax/quote.hpp"
 
 namespace morvane::syntax {
@@ -55,14 +56,6 @@ struct Token {
   std::uint32_t after = 0;                // Open: the token after its close
 };
 
-constexpr bool is_punct_char(char c) {
-  return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(c) != std::string_view::npos;
-}
-constexpr bool is_ident_start(char c) {
-  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-constexpr bool is_ident_char(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
-
 template <std::size_t N>
 struct Lexed {
   std::array<Token, N> tokens{};
@@ -85,15 +78,16 @@ constexpr Lexed<N> lex(std::string_view text) {
       ++i;
     } else if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
       fault("a fixed template holds no comments");
-    } else if (is_ident_start(c)) {
+    } else if (is_ascii_ident_start(c)) {
       std::size_t j = i;
       bool raw = false;
-      if (c == 'r' && i + 2 < text.size() && text[i + 1] == '#' && is_ident_start(text[i + 2])) {
+      if (c == 'r' && i + 2 < text.size() && text[i + 1] == '#' &&
+          is_ascii_ident_start(text[i + 2])) {
         raw = true;
         j = i + 2;
       }
       const std::size_t begin = j;
-      while (j < text.size() && is_ident_char(text[j])) ++j;
+      while (j < text.size() && is_ascii_ident_continue(text[j])) ++j;
       const std::string_view word = text.substr(begin, j - begin);
       const char after = j < text.size() ? text[j] : ' ';
       if (!raw && (after == '"' || (after == '\'' && word == "b") ||
@@ -108,8 +102,8 @@ constexpr Lexed<N> lex(std::string_view text) {
     } else if (c >= '0' && c <= '9') {
       std::size_t j = i + 1;
       while (j < text.size() &&
-             (is_ident_char(text[j]) || (text[j] == '.' && j + 1 < text.size() &&
-                                         text[j + 1] >= '0' && text[j + 1] <= '9'))) {
+             (is_ascii_ident_continue(text[j]) || (text[j] == '.' && j + 1 < text.size() &&
+                                                   text[j + 1] >= '0' && text[j + 1] <= '9'))) {
         ++j;
       }
       if ((text[j - 1] == 'e' || text[j - 1] == 'E') && j < text.size() &&
@@ -154,7 +148,7 @@ constexpr Lexed<N> lex(std::string_view text) {
       out.tokens[open[--depth]].after = out.size;
       ++i;
     } else if (is_punct_char(c)) {
-      const bool joint = i + 1 < text.size() && is_punct_char(text[i + 1]) && text[i + 1] != '\'';
+      const bool joint = i + 1 < text.size() && is_punct_char(text[i + 1]);
       push({.kind = Token::Kind::Punct, .ch = c, .joint = joint});
       ++i;
     } else {

@@ -22,6 +22,43 @@ struct LexError {
 
 using LexResult = Expected<TokenStream, LexError>;
 
+// The lexer's character classes, for code that reads token text as it does.
+// A punctuation character: a token of its own, joint when another one follows at once.
+constexpr bool is_punct_char(unsigned char c) {
+  switch (c) {
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case '~':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '&':
+    case '|':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?':
+      return true;
+    default:
+      return false;
+  }
+}
+constexpr bool is_ascii_ident_start(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+constexpr bool is_ascii_ident_continue(unsigned char c) {
+  return is_ascii_ident_start(c) || (c >= '0' && c <= '9');
+}
+
 // Lexes a file of the source map; every token's span is its position in the file.
 LexResult lex_file(const SourceFile& file);
 // Lexes text that is not in the source map; every token gets `span` (the host gives the

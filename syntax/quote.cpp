@@ -629,9 +629,8 @@ TokenStream Template::fill(Span at, std::span<const Binding> bindings) const {
 
 namespace {
 
-bool is_punct_char(char c) {
-  return std::string_view("~!@#$%^&*-=+|;:,.<>/?'").find(c) != std::string_view::npos;
-}
+// The lexer's punctuation, and `'`, which the builder writes before a lifetime's name.
+bool is_builder_punct(char c) { return c == '\'' || is_punct_char(static_cast<unsigned char>(c)); }
 
 bool is_ident_text(std::string_view text) {
   if (text.empty()) return false;
@@ -657,7 +656,7 @@ TokenBuilder& TokenBuilder::ident(std::string_view text) {
 TokenBuilder& TokenBuilder::punct(std::string_view op) {
   if (op.empty()) fatal("token builder: empty operator");
   for (std::size_t i = 0; i < op.size(); ++i) {
-    if (!is_punct_char(op[i])) {
+    if (!is_builder_punct(op[i])) {
       fatal("token builder: `" + std::string(op) + "` is no operator");
     }
     trees_.push_back(Punct(op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, at_));
