@@ -354,20 +354,23 @@ void bind(const Compiled& c, std::span<const Binding> bindings, const Binding** 
   }
 }
 
-// The common length of the sequences among the holes `holes` of a repetition.
-std::size_t repeat_length(const Compiled& c, const Binding* const* slots,
-                          std::span<const std::uint32_t> holes) {
+// The common length of the sequences among the holes `holes` of a repetition, of which
+// `length_of(h)` tells hole `h`'s length, or nothing for a single value.
+template <class LengthOf>
+std::size_t repeat_length(const Compiled& c, std::span<const std::uint32_t> holes,
+                          LengthOf length_of) {
   auto fail = [&](const std::string& what) { fatal("template `" + c.excerpt + "`: " + what); };
-  const Binding* first = nullptr;
+  std::optional<std::uint32_t> first;
+  std::size_t length = 0;
   for (std::uint32_t h : holes) {
-    const Binding* b = slots[h];
-    if (!b->is_sequence()) continue;
+    const std::optional<std::size_t> n = length_of(h);
+    if (!n) continue;
     if (!first) {
-      first = b;
-    } else if (b->many().size() != first->many().size()) {
-      fail("the sequences of one repetition differ in length: `#" + std::string(first->name()) +
-           "` has " + std::to_string(first->many().size()) + " elements, `#" +
-           std::string(b->name()) + "` has " + std::to_string(b->many().size()));
+      first = h;
+      length = *n;
+    } else if (*n != length) {
+      fail("the sequences of one repetition differ in length: `#" + c.holes[*first] + "` has " +
+           std::to_string(length) + " elements, `#" + c.holes[h] + "` has " + std::to_string(*n));
     }
   }
   if (!first) {
@@ -376,16 +379,27 @@ std::size_t repeat_length(const Compiled& c, const Binding* const* slots,
     fail("a repetition `#(...)` needs a sequence to repeat over, but " + names +
          (holes.size() == 1 ? " holds a single value" : " hold single values"));
   }
-  return first->many().size();
+  return length;
+}
+
+// The same for holes filled by bindings.
+std::size_t repeat_length(const Compiled& c, const Binding* const* slots,
+                          std::span<const std::uint32_t> holes) {
+  return repeat_length(c, holes, [slots](std::uint32_t h) -> std::optional<std::size_t> {
+    if (!slots[h]->is_sequence()) return std::nullopt;
+    return slots[h]->many().size();
+  });
+}
+
+[[noreturn]] void outside_repetition(const Compiled& c, std::uint32_t hole) {
+  fatal("template `" + c.excerpt + "`: `#" + c.holes[hole] +
+        "` is filled with a sequence but stands outside any repetition `#(...)`");
 }
 
 // A hole's value for the element `element` of the repetition being written.
 const Tokens& element_of(const Compiled& c, std::uint32_t hole, const Binding& b,
                          std::size_t element) {
-  if (element == fixed_detail::kNoElement) {
-    fatal("template `" + c.excerpt + "`: `#" + c.holes[hole] +
-          "` is filled with a sequence but stands outside any repetition `#(...)`");
-  }
+  if (element == fixed_detail::kNoElement) outside_repetition(c, hole);
   return b.many()[element];
 }
 
@@ -765,32 +779,15 @@ std::size_t fixed_detail::Access::repeat_length(const Template& tmpl,
                                                 std::span<const std::uint32_t> holes,
                                                 const std::size_t* lengths,
                                                 const bool* is_sequence) {
-  const Compiled& c = tmpl.compiled();
-  auto fail = [&](const std::string& what) { fatal("template `" + c.excerpt + "`: " + what); };
-  std::optional<std::uint32_t> first;
-  for (std::uint32_t h : holes) {
-    if (!is_sequence[h]) continue;
-    if (!first) {
-      first = h;
-    } else if (lengths[h] != lengths[*first]) {
-      fail("the sequences of one repetition differ in length: `#" + c.holes[*first] + "` has " +
-           std::to_string(lengths[*first]) + " elements, `#" + c.holes[h] + "` has " +
-           std::to_string(lengths[h]));
-    }
-  }
-  if (!first) {
-    std::string names;
-    for (std::uint32_t h : holes) names += (names.empty() ? "`#" : ", `#") + c.holes[h] + "`";
-    fail("a repetition `#(...)` needs a sequence to repeat over, but " + names +
-         (holes.size() == 1 ? " holds a single value" : " hold single values"));
-  }
-  return lengths[*first];
+  return syntax::repeat_length(tmpl.compiled(), holes,
+                               [&](std::uint32_t h) -> std::optional<std::size_t> {
+                                 if (!is_sequence[h]) return std::nullopt;
+                                 return lengths[h];
+                               });
 }
 
 void fixed_detail::Access::outside_repetition(const Template& tmpl, std::uint32_t hole) {
-  const Compiled& c = tmpl.compiled();
-  fatal("template `" + c.excerpt + "`: `#" + c.holes[hole] +
-        "` is filled with a sequence but stands outside any repetition `#(...)`");
+  syntax::outside_repetition(tmpl.compiled(), hole);
 }
 
 }  // namespace morvane::syntax
