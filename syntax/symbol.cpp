@@ -166,7 +166,8 @@ bool same_key(const RecentTexts::Entry& entry, const TextKey& key) {
 
 // Every look-up but the hit on a short text: a longer text's hit, confirmed by its bytes, or a
 // miss, interned in the shared table and remembered in `entry`. Out of line, so that the short
-// hit, the common case, saves no register for a call.
+// hit, the common case, saves no register for a call; for the same reason it works the key out
+// again rather than take the caller's (measured: passing it costs the hit more than this).
 [[gnu::noinline]] std::uint32_t intern_rest(std::string_view text, RecentTexts::Entry& entry) {
   const TextKey key = key_of(text);
   Interner& table = interner();
