@@ -166,22 +166,37 @@ Cursor skip_meta_path(Cursor c) {
 // skipped on a cursor (a few tokens) and then read into its place in the kind's payload, which
 // is made in place: no path is moved from a local into the payload. A path that does not read
 // fails as it is read, whatever the kind chosen.
+//
+// Nearly every attribute's path is one identifier (`doc`, `meta`, `allow`): that one is taken
+// as it is found, not skipped and then read again, into the same node.
 ParseResult<void> parse_meta_into(ParseStream& input, Meta& meta) {
-  Cursor after = skip_meta_path(input.cursor());
+  const Ident* single = input.cursor().peek_ident();
+  Cursor after;
+  if (single) {
+    after = input.cursor().after_token();
+    if (cursor_colon2(after)) single = nullptr;
+  }
+  if (!single) after = skip_meta_path(input.cursor());
+  auto read_path = [&](Path& path) -> ParseResult<void> {
+    if (!single) return parse_meta_path_into(input, path);
+    path.segments.emplace_value().ident = *single;
+    input.set_cursor(after);
+    return {};
+  };
   if (auto g = after.any_group()) {
     MetaList& list = meta.value.emplace<MetaList>();
-    MORVANE_TRY(parse_meta_path_into(input, list.path));
+    MORVANE_TRY(read_path(list.path));
     list.delimiter = g->group->delimiter();
     list.delim_span = DelimSpan::of(*g->group);
     list.tokens = g->group->stream();
     input.set_cursor(g->next);
   } else if (cursor_punct(after, '=')) {
     MetaNameValue& nv = meta.value.emplace<MetaNameValue>();
-    MORVANE_TRY(parse_meta_path_into(input, nv.path));
+    MORVANE_TRY(read_path(nv.path));
     nv.eq = *input.parse_punct('=');
     MORVANE_TRY(parse_expr_into(input, nv.value.emplace()));
   } else {
-    MORVANE_TRY(parse_meta_path_into(input, std::get<Path>(meta.value)));
+    MORVANE_TRY(read_path(std::get<Path>(meta.value)));
   }
   return input.expect_end();
 }
