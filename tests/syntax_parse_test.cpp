@@ -582,6 +582,43 @@ TEST(Parse, PlainPathTypeKeptAsTokensActsAsItsNodes) {
   EXPECT_EQ(to_rust_text(to_token_stream(*ty)), "Vec<u8>");
 }
 
+// Random runs of the tokens plain path types are made of, and of those that end or spoil one:
+// a type is read as a type (the quick walk over plain paths, which then keeps the tokens) as the
+// generic argument grammar reads it, to the same nodes, the same end, or the same error.
+TEST(Parse, RandomPathTokensReadAlikeAsTypesAndAsGenericArguments) {
+  const char* words[] = {"A", "u8", "r#type", "dyn", "Self", "<",  ">", ">>", ",", "::",
+                         "!", "+",  ";",      "(x)", "[y]",  "'a", "1", "<=", "-"};
+  std::uint64_t state = 0x2545f4914f6cdd1du;
+  auto next = [&](std::uint64_t n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = next(4) == 0 ? "Vec<" : "A";
+    for (std::uint64_t i = 0, len = next(10); i < len; ++i) {
+      text += ' ';
+      text += words[next(std::size(words))];
+    }
+    TokenStream tokens = lex(text);
+    TokenBuffer buffer(tokens);
+    ParseStream as_type(buffer), as_arg(buffer);
+    ParseResult<Type> ty = parse_type(as_type);
+    ParseResult<GenericArgument> arg = parse_generic_argument(as_arg);
+    ASSERT_EQ(ty.has_value(), arg.has_value()) << text;
+    if (!ty) {
+      EXPECT_EQ(ty.error().message(), arg.error().message()) << text;
+      EXPECT_EQ(position(ty.error().span()), position(arg.error().span())) << text;
+      continue;
+    }
+    ASSERT_EQ(arg->kind, GenericArgument::Kind::Type) << text;
+    EXPECT_EQ(shape(*ty), shape(arg->ty)) << text;
+    EXPECT_EQ(dump(to_token_stream(*ty)), dump(to_token_stream(arg->ty))) << text;
+    EXPECT_TRUE(as_type.cursor() == as_arg.cursor()) << text;
+  }
+}
+
 // The nesting limit is where it is for any type, whatever reads it: a name or a macro inside
 // 127 lists is fine, a type read on its own (a keyword, `&`) inside 127 lists enters one level
 // more.
