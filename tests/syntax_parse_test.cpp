@@ -218,6 +218,10 @@ TEST(Parse, MalformedInputGivesTheMessageAtTheToken) {
   const Failure cases[] = {
       {Entry::DeriveInput, "struct S { x: u8 y: u8 }", "expected `,`", "1:18"},
       {Entry::DeriveInput, "struct S { x u8 }", "expected `:`", "1:14"},
+      {Entry::DeriveInput, "struct S { pub: u8 }", "expected identifier", "1:15"},
+      {Entry::DeriveInput, "struct S { pub pub: u8 }", "expected identifier, found keyword `pub`",
+       "1:16"},
+      {Entry::DeriveInput, "struct S { pub x u8 }", "expected `:`", "1:18"},
       {Entry::DeriveInput, "struct S { x: }", "unexpected end of input, expected type", "1:15"},
       {Entry::DeriveInput, "struct S",
        "unexpected end of input, expected one of: `where`, parentheses, curly braces, `;`",
