@@ -169,6 +169,12 @@ class TokenStream {
   // group's stream exactly, writes its own trees. `make` must not throw.
   template <class F>
   void append_reserved(std::size_t n, F&& make) noexcept;
+  // Places trees one after another in room reserved ahead (as for `append_reserved`), keeping
+  // the place in a local pointer and storing the count once, at `close`: how a template fill,
+  // which sizes each level before it writes it, places a level's trees. Each `append_reserved`
+  // instead loads and stores the count around its run, since a tree written as bytes might
+  // alias it.
+  class Slots;
   void extend(const TokenStream& other);
   // Appends `other`'s trees and leaves it empty; trees that only `other` held are moved, not
   // copied, so their groups' streams change no reference count. A stream spliced into itself
@@ -388,6 +394,33 @@ struct alignas(TokenTree) TokenStream::Storage {
   const TokenTree* trees() const {
     return std::launder(reinterpret_cast<const TokenTree*>(this + 1));
   }
+};
+
+class TokenStream::Slots {
+ public:
+  // The stream must be the writer's alone and have room for every tree placed before `close`.
+  explicit Slots(TokenStream& stream) noexcept : storage_(stream.storage_), size_(storage_->size) {}
+
+  // A copy of the ready-made leaf `leaf` at `span`.
+  void leaf(const TokenTree& leaf, Span span) noexcept { new (next()) TokenTree(leaf, span); }
+  // A leaf of a known kind is copied as it is, without the test for a group a tree's copy has.
+  void put(const Ident& ident) noexcept { new (next()) TokenTree(ident); }
+  void put(const Literal& literal) noexcept { new (next()) TokenTree(literal); }
+  void put(const Punct& punct) noexcept { new (next()) TokenTree(punct); }
+  void put(const TokenTree& tree) noexcept { new (next()) TokenTree(tree); }
+  void put(TokenTree&& tree) noexcept { new (next()) TokenTree(std::move(tree)); }
+  // Counts the trees placed; the stream may then be changed as usual.
+  void close() noexcept { storage_->size = static_cast<std::uint32_t>(size_); }
+
+ private:
+  // The count is a local, so a run of trees lands at constant offsets from one address (a
+  // `size_t`, as a 32-bit count's wrap-around would keep the offsets from folding).
+  TokenTree* next() noexcept {
+    assert(size_ < storage_->capacity);
+    return storage_->trees() + size_++;
+  }
+  Storage* storage_;
+  std::size_t size_;
 };
 
 namespace detail {
