@@ -823,7 +823,7 @@ class FixedTemplate {
     run(f, out, room);
   }
   template <class... H>
-  void append_typed(TokenStream& out, std::size_t& room, Span at,
+  [[gnu::always_inline]] void append_typed(TokenStream& out, std::size_t& room, Span at,
                     const std::tuple<H...>& holes) const {
     const fixed_detail::Access::Parts& p = parts();
     fixed_detail::TypedFill<kArgOf<H...>, H...> f{{p.images, p.separators, at}, &holes, p.tmpl};

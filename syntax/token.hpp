@@ -399,7 +399,8 @@ struct alignas(TokenTree) TokenStream::Storage {
 class TokenStream::Slots {
  public:
   // The stream must be the writer's alone and have room for every tree placed before `close`.
-  explicit Slots(TokenStream& stream) noexcept : storage_(stream.storage_), size_(storage_->size) {}
+  explicit Slots(TokenStream& stream) noexcept
+      : storage_(stream.storage_), first_(storage_->trees() + storage_->size) {}
 
   // A copy of the ready-made leaf `leaf` at `span`.
   void leaf(const TokenTree& leaf, Span span) noexcept { new (next()) TokenTree(leaf, span); }
@@ -410,17 +411,18 @@ class TokenStream::Slots {
   void put(const TokenTree& tree) noexcept { new (next()) TokenTree(tree); }
   void put(TokenTree&& tree) noexcept { new (next()) TokenTree(std::move(tree)); }
   // Counts the trees placed; the stream may then be changed as usual.
-  void close() noexcept { storage_->size = static_cast<std::uint32_t>(size_); }
+  void close() noexcept { storage_->size += static_cast<std::uint32_t>(placed_); }
 
  private:
-  // The count is a local, so a run of trees lands at constant offsets from one address (a
-  // `size_t`, as a 32-bit count's wrap-around would keep the offsets from folding).
+  // The trees go at constant offsets from one address, as `placed_` is a local the compiler
+  // follows through a run of trees.
   TokenTree* next() noexcept {
-    assert(size_ < storage_->capacity);
-    return storage_->trees() + size_++;
+    assert(storage_->size + placed_ < storage_->capacity);
+    return first_ + placed_++;
   }
   Storage* storage_;
-  std::size_t size_;
+  TokenTree* first_;
+  std::size_t placed_ = 0;
 };
 
 namespace detail {
