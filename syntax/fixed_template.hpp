@@ -729,7 +729,9 @@ struct Writer {
   [[gnu::always_inline]] static void write_hole(Fill& f, TokenStream& out) {
     if constexpr (S.written_once[kHole]) {
       if (TokenStream* handed = f.template handed_over<kHole>()) {
-        out.splice(std::move(*handed));
+        // An empty stream (a derive's many absent generics and clauses) is not even spliced:
+        // nothing would change but the moment its storage, if any, is given back.
+        if (!handed->empty()) out.splice(std::move(*handed));
         return;
       }
     }
