@@ -166,22 +166,37 @@ Cursor skip_meta_path(Cursor c) {
 // skipped on a cursor (a few tokens) and then read into its place in the kind's payload, which
 // is made in place: no path is moved from a local into the payload. A path that does not read
 // fails as it is read, whatever the kind chosen.
+//
+// Nearly every attribute's path is one identifier (`doc`, `meta`, `allow`): that one is taken
+// as it is found, not skipped and then read again, into the same node.
 ParseResult<void> parse_meta_into(ParseStream& input, Meta& meta) {
-  Cursor after = skip_meta_path(input.cursor());
+  const Ident* single = input.cursor().peek_ident();
+  Cursor after;
+  if (single) {
+    after = input.cursor().after_token();
+    if (cursor_colon2(after)) single = nullptr;
+  }
+  if (!single) after = skip_meta_path(input.cursor());
+  auto read_path = [&](Path& path) -> ParseResult<void> {
+    if (!single) return parse_meta_path_into(input, path);
+    path.segments.emplace_value().ident = *single;
+    input.set_cursor(after);
+    return {};
+  };
   if (auto g = after.any_group()) {
     MetaList& list = meta.value.emplace<MetaList>();
-    MORVANE_TRY(parse_meta_path_into(input, list.path));
+    MORVANE_TRY(read_path(list.path));
     list.delimiter = g->group->delimiter();
     list.delim_span = DelimSpan::of(*g->group);
     list.tokens = g->group->stream();
     input.set_cursor(g->next);
   } else if (cursor_punct(after, '=')) {
     MetaNameValue& nv = meta.value.emplace<MetaNameValue>();
-    MORVANE_TRY(parse_meta_path_into(input, nv.path));
+    MORVANE_TRY(read_path(nv.path));
     nv.eq = *input.parse_punct('=');
     MORVANE_TRY(parse_expr_into(input, nv.value.emplace()));
   } else {
-    MORVANE_TRY(parse_meta_path_into(input, std::get<Path>(meta.value)));
+    MORVANE_TRY(read_path(std::get<Path>(meta.value)));
   }
   return input.expect_end();
 }
@@ -1289,15 +1304,19 @@ ParseResult<void> parse_unnamed_field_into(ParseStream& input, Field& f) {
 }
 
 // The fields of `g`, separated by `,`, into `fields` (an empty list: the list of the fields
-// node, filled where it stays). There are about as many as there are `,` at the top level of
-// the group, so the list is allocated once for them rather than grown (a field is a large node
-// to move).
+// node, filled where it stays). A field takes at least `min_trees` trees of the group with its
+// comma (`a: T,`, or `T,` in a tuple), so the list is allocated once for as many fields as the
+// group could hold, rather than grown (a field is a large node to move) or sized by a count of
+// the group's commas (a test of every tree); the room a struct's fields leave unused is a few
+// hundred bytes a field, and it lives as long as the derive.
 template <class F>
-ParseResult<void> parse_field_list_into(ParsedGroup& g, Punctuated<Field>& fields, F&& field) {
-  std::size_t commas = 0;
-  for (const TokenTree& tree : g.group->stream()) commas += tree.is_punct(',');
+ParseResult<void> parse_field_list_into(ParsedGroup& g, Punctuated<Field>& fields,
+                                        std::size_t min_trees, F&& field) {
   ParseStream& in = g.content;
-  if (!in.is_empty()) fields.reserve(commas + 1, commas);
+  if (!in.is_empty()) {
+    const std::size_t most = g.group->stream().size() / min_trees + 1;
+    fields.reserve(most, most);
+  }
   while (!in.is_empty()) {
     MORVANE_TRY(field(in, fields.emplace_value()));
     if (in.is_empty()) break;
@@ -1310,13 +1329,13 @@ ParseResult<void> parse_field_list_into(ParsedGroup& g, Punctuated<Field>& field
 ParseResult<void> parse_fields_named_into(ParseStream& input, FieldsNamed& f) {
   ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Brace));
   f.brace = g.span;
-  return parse_field_list_into(g, f.named, parse_named_field_into);
+  return parse_field_list_into(g, f.named, 4, parse_named_field_into);
 }
 
 ParseResult<void> parse_fields_unnamed_into(ParseStream& input, FieldsUnnamed& f) {
   ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
   f.paren = g.span;
-  return parse_field_list_into(g, f.unnamed, parse_unnamed_field_into);
+  return parse_field_list_into(g, f.unnamed, 2, parse_unnamed_field_into);
 }
 
 }  // namespace
