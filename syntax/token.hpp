@@ -169,6 +169,12 @@ class TokenStream {
   // group's stream exactly, writes its own trees. `make` must not throw.
   template <class F>
   void append_reserved(std::size_t n, F&& make) noexcept;
+  // Places trees one after another in room reserved ahead (as for `append_reserved`), keeping
+  // the place in a local pointer and storing the count once, at `close`: how a template fill,
+  // which sizes each level before it writes it, places a level's trees. Each `append_reserved`
+  // instead loads and stores the count around its run, since a tree written as bytes might
+  // alias it.
+  class Slots;
   void extend(const TokenStream& other);
   // Appends `other`'s trees and leaves it empty; trees that only `other` held are moved, not
   // copied, so their groups' streams change no reference count. A stream spliced into itself
@@ -388,6 +394,35 @@ struct alignas(TokenTree) TokenStream::Storage {
   const TokenTree* trees() const {
     return std::launder(reinterpret_cast<const TokenTree*>(this + 1));
   }
+};
+
+class TokenStream::Slots {
+ public:
+  // The stream must be the writer's alone and have room for every tree placed before `close`.
+  explicit Slots(TokenStream& stream) noexcept
+      : storage_(stream.storage_), first_(storage_->trees() + storage_->size) {}
+
+  // A copy of the ready-made leaf `leaf` at `span`.
+  void leaf(const TokenTree& leaf, Span span) noexcept { new (next()) TokenTree(leaf, span); }
+  // A leaf of a known kind is copied as it is, without the test for a group a tree's copy has.
+  void put(const Ident& ident) noexcept { new (next()) TokenTree(ident); }
+  void put(const Literal& literal) noexcept { new (next()) TokenTree(literal); }
+  void put(const Punct& punct) noexcept { new (next()) TokenTree(punct); }
+  void put(const TokenTree& tree) noexcept { new (next()) TokenTree(tree); }
+  void put(TokenTree&& tree) noexcept { new (next()) TokenTree(std::move(tree)); }
+  // Counts the trees placed; the stream may then be changed as usual.
+  void close() noexcept { storage_->size += static_cast<std::uint32_t>(placed_); }
+
+ private:
+  // The trees go at constant offsets from one address, as `placed_` is a local the compiler
+  // follows through a run of trees.
+  TokenTree* next() noexcept {
+    assert(storage_->size + placed_ < storage_->capacity);
+    return first_ + placed_++;
+  }
+  Storage* storage_;
+  TokenTree* first_;
+  std::size_t placed_ = 0;
 };
 
 namespace detail {
