@@ -411,9 +411,7 @@ struct FillBase {
   Span at;
   std::size_t element = kNoElement;  // the element of the repetition being written, if any
 
-  auto copies(const TokenTree* from) const {
-    return [from, at = at](std::size_t k) noexcept { return TokenTree(from[k], at); };
-  }
+  LeafCopies copies(const TokenTree* from) const { return {from, at}; }
 };
 
 // A fill whose holes take `Binding`s, matched by name when the fill runs. Each hole operation
@@ -548,7 +546,7 @@ struct TypedFill : FillBase {
     const auto& v = one<kHole>();
     using E = std::remove_cvref_t<decltype(v)>;
     if constexpr (OneTree<E>) {
-      out.append_with(1, [&](std::size_t) noexcept { return TokenTree(v); });
+      out.append_with(1, [&](std::size_t) noexcept { return v; });
     } else if constexpr (ToTokens<E>) {
       v.to_tokens(out);
     } else {
@@ -651,9 +649,8 @@ struct Writer {
   [[gnu::always_inline]] static void group(Fill& f, TokenStream& out) {
     constexpr ShapeStep s = S.steps[I];
     const auto close = [&](TokenStream&& inner) {
-      append<kReserved>(out, 1, [&](std::size_t) noexcept {
-        return TokenTree(Group(s.delimiter, std::move(inner), f.at));
-      });
+      append<kReserved>(
+          out, 1, [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), f.at); });
     };
     if constexpr (s.sole_hole) {
       constexpr std::uint32_t hole = S.steps[I + 1].index;

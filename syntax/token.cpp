@@ -1,6 +1,7 @@
 #include "syntax/token.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <type_traits>
 #include <vector>
@@ -33,14 +34,20 @@ void TokenStream::free(Storage* storage) {
 TokenStream::TokenStream(std::initializer_list<TokenTree> trees) {
   if (trees.size() == 0) return;
   storage_ = allocate(trees.size());
-  for (const TokenTree& tree : trees) new (storage_->trees() + storage_->size++) TokenTree(tree);
+  for (const TokenTree& tree : trees) {
+    TokenTree* at = storage_->trees() + storage_->size;
+    new (at) TokenTree(tree);
+    storage_->note(storage_->size++, *at);
+  }
 }
 
 TokenStream::TokenStream(std::vector<TokenTree> trees) {
   if (trees.empty()) return;
   storage_ = allocate(trees.size());
   for (TokenTree& tree : trees) {
-    new (storage_->trees() + storage_->size++) TokenTree(std::move(tree));
+    TokenTree* at = storage_->trees() + storage_->size;
+    new (at) TokenTree(std::move(tree));
+    storage_->note(storage_->size++, *at);
   }
 }
 
@@ -48,8 +55,12 @@ TokenStream TokenStream::take_tail(std::vector<TokenTree>& trees, std::size_t fi
   TokenStream out;
   if (first < trees.size()) {
     out.storage_ = allocate(trees.size() - first);
-    for (std::size_t i = first; i < trees.size(); ++i)
-      new (out.storage_->trees() + out.storage_->size++) TokenTree(std::move(trees[i]));
+    Storage* storage = out.storage_;
+    for (std::size_t i = first; i < trees.size(); ++i) {
+      TokenTree* at = storage->trees() + storage->size;
+      new (at) TokenTree(std::move(trees[i]));
+      storage->note(storage->size++, *at);
+    }
     trees.erase(trees.begin() + static_cast<std::ptrdiff_t>(first), trees.end());
   }
   return out;
@@ -108,19 +119,24 @@ void TokenStream::release(Storage* storage) {
   Storage* on_stack[kOnStack];
   std::size_t stacked = 0;
   std::vector<Storage*> spilled;
-  while (true) {
-    for (const TokenTree *tree = storage->trees(), *end = tree + storage->size; tree != end;
-         ++tree) {
-      const Group* group = tree->group();
-      if (!group) continue;
-      Storage* inner = group->stream().storage_;
-      if (!inner || !last_owner(inner)) continue;
-      if (stacked < kOnStack) [[likely]] {
-        on_stack[stacked++] = inner;
-      } else {
-        spill(spilled, inner);
-      }
+  const auto take = [&](const TokenTree& tree) {
+    const Group* group = tree.group();
+    if (!group) return;
+    Storage* inner = group->stream().storage_;
+    if (!inner || !last_owner(inner)) return;
+    if (stacked < kOnStack) [[likely]] {
+      on_stack[stacked++] = inner;
+    } else {
+      spill(spilled, inner);
     }
+  };
+  while (true) {
+    const TokenTree* trees = storage->trees();
+    const std::uint32_t size = storage->size;
+    std::uint64_t marked = storage->groups;
+    if (size < Storage::kMarked) marked &= (std::uint64_t{1} << size) - 1;
+    for (; marked != 0; marked &= marked - 1) take(trees[std::countr_zero(marked)]);
+    for (std::uint32_t i = Storage::kMarked; i < size; ++i) take(trees[i]);
     free(storage);
     if (!spilled.empty()) {
       storage = spilled.back();
@@ -139,6 +155,7 @@ void TokenStream::own_with_capacity(std::size_t capacity) {
     const std::uint32_t n = storage_->size;
     TokenTree* from = storage_->trees();
     TokenTree* to = fresh->trees();
+    fresh->groups = storage_->groups;
     if (storage_->refs.load(std::memory_order_acquire) == 1) {
       // The last owner moves its trees over and frees the old storage at once: every moved-from
       // tree holds nothing (see above).
@@ -169,6 +186,8 @@ void TokenStream::make_room(std::size_t extra) {
 std::span<TokenTree> TokenStream::make_mut() {
   if (!storage_) return {};
   if (storage_->refs.load(std::memory_order_acquire) != 1) own_with_capacity(storage_->size);
+  // The caller may put a group anywhere.
+  storage_->groups = ~std::uint64_t{0};
   return {storage_->trees(), storage_->size};
 }
 
@@ -182,6 +201,7 @@ void TokenStream::extend(const TokenStream& other) {
   // Read `other` only now: it may be this very stream.
   const std::uint32_t n = other.storage_->size;
   const TokenTree* from = other.storage_->trees();
+  storage_->note_all(storage_->size, *other.storage_);
   for (std::uint32_t i = 0; i < n; ++i) {
     new (storage_->trees() + storage_->size) TokenTree(from[i]);
     ++storage_->size;
@@ -198,6 +218,7 @@ void TokenStream::splice(TokenStream&& other) {
   make_room(other.size());
   Storage* from = other.storage_;
   TokenTree* to = storage_->trees() + storage_->size;
+  storage_->note_all(storage_->size, *from);
   for (std::uint32_t i = 0, n = from->size; i < n; ++i)
     new (to + i) TokenTree(std::move(from->trees()[i]));
   storage_->size += from->size;

@@ -131,6 +131,13 @@ class Literal {
 
 class TokenTree;
 
+// Copies of ready-made leaves, all at one span: the `make` of `TokenStream::append_with` and
+// `append_reserved` by which templates write their own tokens. The stream knows that these
+// trees are leaves, so it does not look at them to record where its groups are.
+struct LeafCopies;
+template <class F>
+inline constexpr bool kWritesLeaves = std::is_same_v<std::remove_cvref_t<F>, LeafCopies>;
+
 // A shared, immutable sequence of token trees.
 class TokenStream {
  public:
@@ -159,9 +166,10 @@ class TokenStream {
 
   // Changing operations copy the top level first if the trees are shared.
   void push_back(TokenTree tree);
-  // Appends `n` trees, the `i`-th made by `make(i)` (which returns a `TokenTree`) straight in
-  // the stream's own storage: room is checked once for all of them, and no tree is built only
-  // to be moved in. How templates write their runs of tokens.
+  // Appends `n` trees, the `i`-th made by `make(i)` (which returns a `TokenTree`, or a `Group`,
+  // `Ident`, `Punct` or `Literal` where it is known to be one) straight in the stream's own
+  // storage: room is checked once for all of them, and no tree is built only to be moved in.
+  // How templates write their runs of tokens.
   template <class F>
   void append_with(std::size_t n, F&& make);
   // `append_with` for a caller that has reserved room for the trees in a stream it alone holds,
@@ -369,6 +377,15 @@ static_assert(std::is_standard_layout_v<Group> && std::is_standard_layout_v<Iden
               std::is_standard_layout_v<Punct> && std::is_standard_layout_v<Literal>);
 static_assert(std::is_trivially_copyable_v<Ident> && std::is_trivially_copyable_v<Punct> &&
               std::is_trivially_copyable_v<Literal>);
+
+struct LeafCopies {
+  const TokenTree* leaves;
+  Span at;
+  TokenTree operator()(std::size_t k) const noexcept {
+    assert(!leaves[k].is_group());
+    return TokenTree(leaves[k], at);
+  }
+};
 static_assert(sizeof(TokenTree) == 24, "a tree is a group's stream and three spans, no more");
 
 struct alignas(TokenTree) TokenStream::Storage {
@@ -383,6 +400,30 @@ struct alignas(TokenTree) TokenStream::Storage {
   // would be padding, so a release need not work it out again.
   std::uint32_t block_class;
   static constexpr std::uint32_t kLarge = UINT32_MAX;
+  // Where the groups are among the first `kMarked` trees: bit `i` is set whenever tree `i` is a
+  // group (a set bit over a leaf is allowed, only slower). A release visits these trees alone,
+  // and reads every tree only past the first `kMarked`: an output's levels are short, and most
+  // of their trees are leaves.
+  std::uint64_t groups = 0;
+  static constexpr std::uint32_t kMarked = 64;
+
+  // Records that tree `i`, just written, may be a group.
+  [[gnu::always_inline]] void note(std::size_t i, const TokenTree& tree) noexcept;
+  // The same for tree `i` made by `make` (see `append_with`): by the kind of what `make`
+  // returns where that says it, so that a leaf costs nothing and a group no test.
+  template <class F>
+  [[gnu::always_inline]] void note_made(std::size_t i, const TokenTree& tree) noexcept {
+    using Made = std::remove_cvref_t<std::invoke_result_t<F&, std::size_t>>;
+    if constexpr (std::is_same_v<Made, Group>) {
+      if (i < kMarked) groups |= std::uint64_t{1} << i;
+    } else if constexpr (std::is_same_v<Made, TokenTree> && !kWritesLeaves<F>) {
+      note(i, tree);
+    }
+  }
+  // Records the groups of `other`'s trees written from position `at` on.
+  void note_all(std::size_t at, const Storage& other) noexcept {
+    if (at < kMarked) groups |= other.groups << at;
+  }
 
   TokenTree* trees() { return std::launder(reinterpret_cast<TokenTree*>(this + 1)); }
   const TokenTree* trees() const {
@@ -390,21 +431,28 @@ struct alignas(TokenTree) TokenStream::Storage {
   }
 };
 
+[[gnu::always_inline]] inline void TokenStream::Storage::note(std::size_t i,
+                                                              const TokenTree& tree) noexcept {
+  if (tree.is_group() && i < kMarked) groups |= std::uint64_t{1} << i;
+}
+
 namespace detail {
-// How many trees a storage in a block of each pool class holds past its 16-byte header: read,
-// not worked out, on each allocation.
+// How many trees a storage in a block of each pool class holds past its header: read, not
+// worked out, on each allocation.
 inline constexpr auto kTreesInClass = [] {
+  constexpr std::size_t kHeader = 24;  // the storage's header, checked in `allocate`
   std::array<std::uint32_t, pool::kClasses> trees{};
   for (std::size_t k = 0; k < pool::kClasses; ++k) {
     const std::size_t size = pool::class_size(k);
-    trees[k] = size < 16 ? 0 : static_cast<std::uint32_t>((size - 16) / sizeof(TokenTree));
+    trees[k] =
+        size < kHeader ? 0 : static_cast<std::uint32_t>((size - kHeader) / sizeof(TokenTree));
   }
   return trees;
 }();
 }  // namespace detail
 
 [[gnu::always_inline]] inline TokenStream::Storage* TokenStream::allocate(std::size_t capacity) {
-  static_assert(sizeof(Storage) == 16, "the header is two words");
+  static_assert(sizeof(Storage) == 24, "the header is three words");
   constexpr std::size_t kPooled = (pool::kMaxSize - sizeof(Storage)) / sizeof(TokenTree);
   if (capacity > kPooled) return allocate_large(capacity);
   const std::size_t want = sizeof(Storage) + capacity * sizeof(TokenTree);
@@ -437,7 +485,9 @@ inline void TokenStream::push_back(TokenTree tree) {
   if (!storage_ || storage_->size == storage_->capacity ||
       storage_->refs.load(std::memory_order_acquire) != 1)
     make_room(1);
-  new (storage_->trees() + storage_->size) TokenTree(std::move(tree));
+  TokenTree* at = storage_->trees() + storage_->size;
+  new (at) TokenTree(std::move(tree));
+  storage_->note(storage_->size, *at);
   ++storage_->size;
 }
 
@@ -450,7 +500,10 @@ template <class F>
   Storage* storage = storage_;
   const std::uint32_t size = storage->size;
   TokenTree* at = storage->trees() + size;
-  for (std::size_t i = 0; i < n; ++i) new (at + i) TokenTree(make(i));
+  for (std::size_t i = 0; i < n; ++i) {
+    new (at + i) TokenTree(make(i));
+    storage->note_made<F>(size + i, at[i]);
+  }
   storage->size = size + static_cast<std::uint32_t>(n);
 }
 
@@ -464,11 +517,15 @@ template <class F>
   const std::uint32_t size = storage->size;
   TokenTree* at = storage->trees() + size;
   if constexpr (noexcept(make(std::size_t{0}))) {
-    for (std::size_t i = 0; i < n; ++i) new (at + i) TokenTree(make(i));
+    for (std::size_t i = 0; i < n; ++i) {
+      new (at + i) TokenTree(make(i));
+      storage->note_made<F>(size + i, at[i]);
+    }
     storage->size = size + static_cast<std::uint32_t>(n);
   } else {
     for (std::size_t i = 0; i < n; ++i) {
       new (at + i) TokenTree(make(i));
+      storage->note(size + i, at[i]);
       ++storage->size;  // after each tree, so a `make` that throws leaves the stream whole
     }
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,64 @@ TEST(TokenStream, SpliceTakesTreesAndLeavesOthersWhole) {
   EXPECT_TRUE(out[1].group() && out[1].group()->stream().shares_with(inner));
   EXPECT_TRUE(out[2].is_punct(';'));
   EXPECT_TRUE(out[3].is_ident("b"));
+}
+
+// A release visits only the trees recorded as groups among a storage's first trees, so every
+// way of writing a group must record it, wherever it lands. Each stream below holds groups
+// whose streams nothing else holds, at positions on both sides of the recorded range; the
+// sanitizer build reports any of them that a release misses as a leak.
+TEST(TokenStream, GroupsWrittenAnyWayAreReleased) {
+  const Span at = Span::call_site();
+  const auto group = [&](int i) {
+    TokenStream inner{Ident("x", at)};
+    for (int depth = 0; depth < i % 3; ++depth) inner = TokenStream{Group(Delimiter::Brace, inner)};
+    return Group(Delimiter::Parenthesis, std::move(inner));
+  };
+  const auto is_group_at = [](int i) { return i % 9 == 0 || i == 63 || i == 64; };
+  const auto tree = [&](int i) {
+    return is_group_at(i) ? TokenTree(group(i)) : TokenTree(Ident("a", at));
+  };
+  constexpr int kTrees = 140;
+  std::vector<TokenTree> trees;
+  for (int i = 0; i < kTrees; ++i) trees.push_back(tree(i));
+
+  TokenStream pushed, appended, made, extended, spliced, mutated;
+  for (int i = 0; i < kTrees; ++i) pushed.push_back(tree(i));
+  appended.append_with(kTrees, [&](std::size_t i) noexcept { return tree(static_cast<int>(i)); });
+  for (int i = 0; i < kTrees; ++i) {
+    if (is_group_at(i)) {
+      made.append_with(1, [&](std::size_t) noexcept { return group(i); });
+    } else {
+      made.append_with(1, [&](std::size_t) noexcept { return Ident("a", at); });
+    }
+  }
+  TokenStream from_vector{std::vector<TokenTree>(trees)};
+  std::vector<TokenTree> tail(trees);
+  TokenStream taken = TokenStream::take_tail(tail, 3);
+  for (int i = 0; i < kTrees; i += 10) {
+    TokenStream part;
+    for (int j = i; j < i + 10; ++j) part.push_back(tree(j));
+    extended.extend(TokenStream(part));
+    spliced.splice(std::move(part));
+  }
+  for (int i = 0; i < kTrees; ++i) mutated.push_back(Ident("a", at));
+  const std::span<TokenTree> mut = mutated.make_mut();
+  for (int i = 0; i < kTrees; ++i) {
+    if (is_group_at(i)) mut[static_cast<std::size_t>(i)] = tree(i);
+  }
+  // A copy of a stream grows into a storage of its own and keeps what it records.
+  TokenStream grown = pushed;
+  grown.push_back(Ident("b", at));
+
+  for (const TokenStream* s :
+       {&pushed, &appended, &made, &from_vector, &extended, &spliced, &mutated, &grown}) {
+    ASSERT_GE(s->size(), static_cast<std::size_t>(kTrees));
+    for (int i = 0; i < kTrees; ++i) {
+      EXPECT_EQ((*s)[static_cast<std::size_t>(i)].is_group(), is_group_at(i)) << i;
+    }
+  }
+  ASSERT_EQ(taken.size(), static_cast<std::size_t>(kTrees - 3));
+  EXPECT_TRUE(taken[6].is_group());
 }
 
 // Interning is answered from a small per-thread memory of recent texts before the shared
