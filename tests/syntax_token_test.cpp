@@ -132,6 +132,86 @@ TEST(TokenStream, GroupsWrittenAnyWayAreReleased) {
   EXPECT_TRUE(taken[6].is_group());
 }
 
+// Streams made while an arena is open outlive it, share and change as any others, and die
+// with their last holder: trees taken out, copied, changed or handed to another thread must
+// stay whole after the arena's output is gone (the sanitizer build checks every read and that
+// nothing leaks, the foreign streams the arena adopted included).
+TEST(StreamArena, StreamsOutliveTheScopeAndDieWithTheirLastHolder) {
+  const Span at = Span::call_site();
+  const TokenStream foreign{Ident("f", at), Group(Delimiter::Bracket, TokenStream{Ident("g", at)})};
+  TokenStream output, kept_inner, changed;
+  {
+    StreamArena::Scope scope;
+    for (int i = 0; i < 200; ++i) {
+      TokenStream inner{Ident("x", at)};
+      for (int depth = 0; depth < i % 4; ++depth) {
+        inner = TokenStream{Group(Delimiter::Brace, std::move(inner))};
+      }
+      output.push_back(Group(Delimiter::Parenthesis, std::move(inner)));
+      if (i % 50 == 0) output.push_back(Group(Delimiter::Bracket, foreign));
+    }
+    // A storage too large for the arena's chunks gets one of its own.
+    TokenStream wide;
+    for (int i = 0; i < 20'000; ++i) wide.push_back(Punct(',', at));
+    output.push_back(Group(Delimiter::Brace, std::move(wide)));
+    TokenStream temporary{Group(Delimiter::Brace, TokenStream{Ident("t", at)})};
+    kept_inner = output[3].group()->stream();
+  }
+  // Changing an arena's stream after its scope, here and on another thread.
+  changed = output;
+  changed.push_back(Ident("y", at));
+  std::thread other([copy = output, at]() mutable {
+    copy.push_back(Ident("z", at));
+    copy.make_mut()[0] = Ident("w", at);
+    TokenStream into{Ident("a", at)};
+    into.splice(std::move(copy));
+    EXPECT_TRUE(into[1].is_ident("w"));
+  });
+  other.join();
+  std::span<TokenTree> mut = changed.make_mut();
+  TokenTree taken = std::move(mut[5]);
+  output = TokenStream();
+  changed = TokenStream();
+  ASSERT_TRUE(taken.group());
+  const TokenStream* s = &kept_inner;
+  for (int depth = 0; depth < 2; ++depth) s = &s->front().group()->stream();
+  EXPECT_TRUE(s->front().is_ident("x"));
+  EXPECT_TRUE(taken.group()->stream().front().is_ident("x"));
+  EXPECT_EQ(foreign.size(), 2u);
+}
+
+// A stream made in an arena and written into one outside it, or the other way round, moves or
+// copies as ownership allows; nested scopes each keep their own streams.
+TEST(StreamArena, SplicesAcrossArenasKeepEveryStreamWhole) {
+  const Span at = Span::call_site();
+  TokenStream outside{Ident("o", at)};
+  TokenStream from_inner, from_outer;
+  {
+    StreamArena::Scope outer;
+    TokenStream a{Group(Delimiter::Brace, TokenStream{Ident("a", at)})};
+    {
+      StreamArena::Scope inner;
+      TokenStream b{Group(Delimiter::Brace, TokenStream{Ident("b", at)})};
+      b.splice(std::move(a));
+      outside.splice(TokenStream(b));
+      from_inner = std::move(b);
+    }
+    from_outer = TokenStream{Group(Delimiter::Parenthesis, from_inner)};
+    from_outer.splice(TokenStream{Ident("c", at)});
+  }
+  TokenStream standalone{Ident("s", at)};
+  standalone.splice(std::move(from_outer));
+  ASSERT_EQ(standalone.size(), 3u);
+  EXPECT_TRUE(standalone[1].group()->stream().shares_with(from_inner));
+  from_inner = TokenStream();
+  const TokenStream& kept = standalone[1].group()->stream();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_TRUE(kept[0].group()->stream().front().is_ident("b"));
+  EXPECT_TRUE(kept[1].group()->stream().front().is_ident("a"));
+  ASSERT_EQ(outside.size(), 3u);
+  EXPECT_TRUE(outside[2].group()->stream().front().is_ident("a"));
+}
+
 // Interning is answered from a small per-thread memory of recent texts before the shared
 // table: texts that share its slots, and texts first interned on another thread, must still map
 // to one symbol each, on every thread.
