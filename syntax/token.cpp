@@ -448,6 +448,35 @@ constexpr auto kPlainAscii = [] {
   return text;
 }
 
+// Copies `n` bytes, at most 64, by a few fixed-size moves that may overlap: a call to the C
+// library's copy costs more than the copy for the few bytes of a field name, and compilers turn
+// a loop of byte copies into such a call.
+void copy_short(char* to, const char* from, std::size_t n) {
+  const auto move = [&]<std::size_t k>(std::size_t at) {
+    char bytes[k];
+    std::memcpy(bytes, from + at, k);
+    std::memcpy(to + at, bytes, k);
+  };
+  if (n >= 16) {
+    move.template operator()<16>(0);
+    move.template operator()<16>(n - 16);
+    if (n > 32) {
+      move.template operator()<16>(16);
+      move.template operator()<16>(n - 32);
+    }
+  } else if (n >= 8) {
+    move.template operator()<8>(0);
+    move.template operator()<8>(n - 8);
+  } else if (n >= 4) {
+    move.template operator()<4>(0);
+    move.template operator()<4>(n - 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 }  // namespace
 
 Literal Literal::string(std::string_view value, Span span) {
@@ -459,7 +488,7 @@ Literal Literal::string(std::string_view value, Span span) {
   char buffer[64];
   if (plain && value.size() + 2 <= sizeof buffer) {
     buffer[0] = '"';
-    std::copy(value.begin(), value.end(), buffer + 1);
+    copy_short(buffer + 1, value.data(), value.size());
     buffer[value.size() + 1] = '"';
     return Literal(Symbol::intern(std::string_view(buffer, value.size() + 2)), span);
   }

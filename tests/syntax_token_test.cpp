@@ -291,6 +291,16 @@ TEST(Literal, StringEscapesLikeEscapeDebug) {
   EXPECT_EQ(Literal::character('\'').text(), R"('\'')");
 }
 
+// A plain string is copied by moves whose sizes depend on its length: every length, short and
+// long, must come out whole.
+TEST(Literal, PlainStringsOfEveryLength) {
+  std::string text;
+  for (std::size_t length = 0; length <= 80; ++length) {
+    EXPECT_EQ(Literal::string(text).text(), "\"" + text + "\"");
+    text += static_cast<char>('a' + length % 26);
+  }
+}
+
 TEST(SyntaxError, CompileErrorTokens) {
   Error e(Span::from_index(5), "bad");
   e.combine(Error(Span::from_index(9), "worse"));
