@@ -79,20 +79,30 @@ constexpr FixedTemplate<R"(
 )">
     initializer;
 
+// The loop over the keyed parameters: its body is the head, every keyed field's piece, then
+// the tail. The body is built in one builder, the pieces written straight into it, and the
+// loop's braces share its stream: filled as one template around a `#KEYED` hole, the pieces
+// would be built apart and then moved over one tree at a time.
 constexpr FixedTemplate<R"(
-    for __meta in __list {
-        let __span = __meta.span();
-        let __name = match __meta.name() {
-            Some(__ident) => __ident,
-            None => return Err(__span.error("expected key/value `key = value`")),
-        };
-        #KEYED
-        let __msg = format!("unexpected attribute parameter: `{}`", __name);
-        return Err(__span.error(__msg));
-    }
+    for __meta in __list { #LOOP_BODY }
     Ok(Self { #INITS })
 )">
     parameter_loop;
+
+constexpr FixedTemplate<R"(
+    let __span = __meta.span();
+    let __name = match __meta.name() {
+        Some(__ident) => __ident,
+        None => return Err(__span.error("expected key/value `key = value`")),
+    };
+)">
+    loop_head;
+
+constexpr FixedTemplate<R"(
+    let __msg = format!("unexpected attribute parameter: `{}`", __name);
+    return Err(__span.error(__msg));
+)">
+    loop_tail;
 
 // What the pieces of one field need.
 struct FieldFacts {
@@ -137,12 +147,12 @@ diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fiel
   // the start. Bindings are listed in the order of their holes' first appearance, which is the
   // order a fill checks them in fastest.
   Span site = Span::call_site();
-  TokenBuilder body(site), keyed, inits;
+  TokenBuilder body(site), loop_body(site), inits;
   body.reserve(opening)
       .reserve(declaration, facts.size())
       .reserve(naked_piece, naked)
       .reserve(parameter_loop);
-  keyed.reserve(keyed_piece, facts.size() - naked);
+  loop_body.reserve(loop_head).reserve(keyed_piece, facts.size() - naked).reserve(loop_tail);
   inits.reserve(initializer, facts.size());
 
   body.fill(opening);
@@ -152,14 +162,17 @@ diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fiel
     body.at(f.span).fill(naked_piece, hole<"FIELD">(*f.ident), hole<"TYPE">(*f.ty),
                          hole<"NAME">(f.name));
   }
+  loop_body.fill(loop_head);
   for (const FieldFacts& f : facts) {
     if (!f.naked) {
-      keyed.at(f.span).fill(keyed_piece, hole<"NAME">(f.name), hole<"FIELD">(*f.ident),
-                            hole<"TYPE">(*f.ty));
+      loop_body.at(f.span).fill(keyed_piece, hole<"NAME">(f.name), hole<"FIELD">(*f.ident),
+                                hole<"TYPE">(*f.ty));
     }
     inits.at(f.span).fill(initializer, hole<"FIELD">(*f.ident), hole<"NAME">(f.name));
   }
-  body.at(site).fill(parameter_loop, hole<"KEYED">(keyed.finish()), hole<"INITS">(inits.finish()));
+  loop_body.at(site).fill(loop_tail);
+  body.at(site).fill(parameter_loop, hole<"LOOP_BODY">(loop_body.finish()),
+                     hole<"INITS">(inits.finish()));
   return body.finish();
 }
 

@@ -7,7 +7,11 @@
 // transparently, so the end of such a group is never seen as the end of anything.
 #include "syntax/cursor.hpp"
 
+#include <bit>
+#include <cassert>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "syntax/pool.hpp"
 
@@ -82,6 +86,9 @@ TokenBuffer::TokenBuffer(TokenStream stream, Span end_span) : stream_(std::move(
     const TokenTree* group_tree;
   };
   Entry* out = entries_;
+  static_assert(offsetof(Entry, kind) == 0 && offsetof(Entry, tree) == sizeof(std::uint64_t) &&
+                std::is_trivially_copyable_v<Entry>);
+  constexpr int kKindShift = std::endian::native == std::endian::little ? 0 : 56;
   auto index_of = [&](const Entry* e) { return static_cast<std::uint32_t>(e - entries_); };
   // A failed allocation leaves no block behind (the destructor does not run).
   try {
@@ -96,7 +103,13 @@ TokenBuffer::TokenBuffer(TokenStream stream, Span end_span) : stream_(std::move(
         const TokenTree& tree = *next++;
         auto kind = static_cast<Entry::Kind>(tree.kind());  // a token's entry kind is its kind
         if (kind != Entry::Kind::Group) [[likely]] {
-          *out++ = {kind, 0, &tree};
+          // The entry's first word (the kind in its first byte, padding and a zero link) as
+          // one integer's bytes: one store, where compilers write the members one by one (an
+          // entry is trivially copyable, so its bytes are its value).
+          const std::uint64_t head = static_cast<std::uint64_t>(kind) << kKindShift;
+          std::memcpy(static_cast<void*>(out), &head, sizeof head);
+          out->tree = &tree;
+          ++out;
           continue;
         }
         if (tree.group()->delimiter() == Delimiter::None) kind = Entry::Kind::NoneGroup;
@@ -188,6 +201,19 @@ Span Cursor::span() const {
   if (p != scope_) return p->tree->span();
   if (p->tree) return p->tree->group()->span_close();
   return Span::from_index(p->link);  // the end of the whole stream (or of nothing)
+}
+
+std::span<const TokenTree> Cursor::leaves_until(Cursor end) const {
+  // The entries of the trees of one level are written one after the other as the trees are,
+  // until a group's entry and content interrupt them: entries that are all leaves are leaves
+  // of one stream, in order and adjacent.
+  for (const Entry* p = ptr_; p != end.ptr_; ++p) {
+    if (p->kind == Entry::Kind::End || p->is_group()) return {};
+  }
+  if (ptr_ == end.ptr_) return {};
+  const std::size_t n = static_cast<std::size_t>(end.ptr_ - ptr_);
+  assert(end.ptr_[-1].tree == ptr_->tree + (n - 1));
+  return {ptr_->tree, n};
 }
 
 const TokenTree* Cursor::peek_tree() const {

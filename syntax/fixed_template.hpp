@@ -379,6 +379,7 @@ struct Access {
   struct Parts {
     const TokenTree* images;
     const TokenTree* separators;
+    const Template* tmpl;
   };
   // The ready-made leaves, once the run-time shape is checked to be `shape`: a difference is
   // fatal, naming the template.
@@ -427,6 +428,10 @@ struct BindingFill : FillBase {
       return b.one();
     return Access::element(*tmpl, hole, b, element);
   }
+  // A binding's value is only known when the fill runs, so no hole is placed as one tree.
+  template <std::uint32_t kHole>
+  static constexpr bool kOneTree = false;
+
   // The hole's size, clearing `exact` when it is a guess.
   template <std::uint32_t kHole>
   [[gnu::always_inline]] std::size_t size(bool& exact) const {
@@ -508,6 +513,12 @@ struct TypedFill : FillBase {
     }
   }
 
+  // Whether the hole's value is one tree (an identifier, a literal...), which the fill places
+  // in its slots itself. A sequence is not: its elements are written in a repetition, whose
+  // level is written with checks.
+  template <std::uint32_t kHole>
+  static constexpr bool kOneTree = OneTree<typename BoundOf<kHole>::Value>;
+
   template <std::uint32_t kHole>
   [[gnu::always_inline]] std::size_t size(bool& exact) const {
     using V = typename BoundOf<kHole>::Value;
@@ -583,19 +594,19 @@ struct TypedFill : FillBase {
   }
 };
 
-template <bool kReserved, class F>
-[[gnu::always_inline]] inline void append(TokenStream& out, std::size_t n, F&& make) {
-  if constexpr (kReserved) {
-    out.append_reserved(n, make);
-  } else {
-    out.append_with(n, make);
-  }
-}
-
 // The straight-line fill of the shape `S`: one instantiation per step, each handing on to the
 // step after it, so that the compiler sees the whole template as one function.
+//
+// A level is written in one of two ways. Into room reserved for all of it (the common case),
+// its trees are placed through `TokenStream::Slots`, whose place stays in a register: a leaf
+// costs its copy and nothing else, and the level's count is stored once. A hole that writes
+// through the stream (a node, a stream) closes the slots; the level goes on in slots again when
+// the room left still holds the rest of it, and with a check per write otherwise (`steps`), as
+// does a level with a repetition.
 template <const auto& S, class Fill>
 struct Writer {
+  using Kind = ShapeStep::Kind;
+
   // The trees a level holds: its template trees and what the holes [begin, end) of
   // `level_holes` splice in. `exact` is cleared when a hole's size is only a guess.
   template <std::uint32_t kTrees, std::uint32_t kBegin, std::uint32_t kEnd>
@@ -608,26 +619,43 @@ struct Writer {
     return n;
   }
 
-  template <std::uint32_t I, std::uint32_t kEnd, bool kReserved>
+  // The trees the steps [I, kEnd) of one level write; `exact` is cleared by a guess, and by a
+  // repetition, whose trees are not counted.
+  template <std::uint32_t I, std::uint32_t kEnd>
+  [[gnu::always_inline]] static std::size_t rest_size(const Fill& f, bool& exact) {
+    if constexpr (I >= kEnd) {
+      return 0;
+    } else {
+      constexpr ShapeStep s = S.steps[I];
+      if constexpr (s.kind == Kind::Leaf) {
+        return s.index + rest_size<I + s.index, kEnd>(f, exact);
+      } else if constexpr (s.kind == Kind::Group) {
+        return 1 + rest_size<s.end, kEnd>(f, exact);
+      } else if constexpr (s.kind == Kind::Hole) {
+        return f.template size<s.index>(exact) + rest_size<I + 1, kEnd>(f, exact);
+      } else {
+        exact = false;
+        return 0;
+      }
+    }
+  }
+
+  // The steps [I, kEnd) of one level, each write checked for room.
+  template <std::uint32_t I, std::uint32_t kEnd>
   [[gnu::always_inline]] static void steps(Fill& f, TokenStream& out) {
     if constexpr (I < kEnd) {
       constexpr ShapeStep s = S.steps[I];
-      if constexpr (s.kind == ShapeStep::Kind::Leaf) {
-        append<kReserved>(out, s.index, f.copies(f.images + s.image));
-        steps<I + s.index, kEnd, kReserved>(f, out);
-      } else if constexpr (s.kind == ShapeStep::Kind::Group) {
-        group<I, kReserved>(f, out);
-        steps<s.end, kEnd, kReserved>(f, out);
-      } else if constexpr (s.kind == ShapeStep::Kind::Hole) {
-        if constexpr (S.written_once[s.index]) {
-          if (TokenStream* handed = f.template handed_over<s.index>()) {
-            out.splice(std::move(*handed));
-            steps<I + 1, kEnd, kReserved>(f, out);
-            return;
-          }
-        }
-        f.template write<s.index>(out);
-        steps<I + 1, kEnd, kReserved>(f, out);
+      if constexpr (s.kind == Kind::Leaf) {
+        out.append_with(s.index, f.copies(f.images + s.image));
+        steps<I + s.index, kEnd>(f, out);
+      } else if constexpr (s.kind == Kind::Group) {
+        TokenStream inner = group<I>(f);
+        out.append_with(
+            1, [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), f.at); });
+        steps<s.end, kEnd>(f, out);
+      } else if constexpr (s.kind == Kind::Hole) {
+        write_hole<s.index>(f, out);
+        steps<I + 1, kEnd>(f, out);
       } else {
         const std::size_t n = f.length(std::span<const std::uint32_t>(
             S.repeat_holes.data() + s.holes_begin, s.holes_end - s.holes_begin));
@@ -637,54 +665,112 @@ struct Writer {
                             f.copies(f.separators + s.separator_begin));
           }
           f.element = k;
-          steps<I + 1, s.end, false>(f, out);
+          steps<I + 1, s.end>(f, out);
         }
         f.element = kNoElement;
-        steps<s.end, kEnd, kReserved>(f, out);
+        steps<s.end, kEnd>(f, out);
       }
     }
   }
 
-  template <std::uint32_t I, bool kReserved>
-  [[gnu::always_inline]] static void group(Fill& f, TokenStream& out) {
+  // The steps [I, kEnd) of one level into room reserved for them, through `slots`, which this
+  // closes.
+  template <std::uint32_t I, std::uint32_t kEnd>
+  [[gnu::always_inline]] static void place(Fill& f, TokenStream& out, TokenStream::Slots& slots) {
+    if constexpr (I >= kEnd) {
+      slots.close();
+    } else {
+      constexpr ShapeStep s = S.steps[I];
+      if constexpr (s.kind == Kind::Leaf) {
+        [&]<std::uint32_t... K>(std::integer_sequence<std::uint32_t, K...>) {
+          (slots.leaf(f.images[s.image + K], f.at), ...);
+        }
+        (std::make_integer_sequence<std::uint32_t, s.index>{});
+        place<I + s.index, kEnd>(f, out, slots);
+      } else if constexpr (s.kind == Kind::Group) {
+        slots.put(Group(s.delimiter, group<I>(f), f.at));
+        place<s.end, kEnd>(f, out, slots);
+      } else if constexpr (s.kind == Kind::Hole && Fill::template kOneTree<s.index>) {
+        slots.put(f.template value<s.index>());
+        place<I + 1, kEnd>(f, out, slots);
+      } else if constexpr (s.kind == Kind::Hole) {
+        slots.close();
+        write_hole<s.index>(f, out);
+        resume<I + 1, kEnd>(f, out);
+      } else {
+        slots.close();
+        steps<I, kEnd>(f, out);
+      }
+    }
+  }
+
+  // The steps [I, kEnd) of a level after a hole that wrote through the stream: in slots again
+  // when the room left holds them all (the hole may even have replaced the stream's storage
+  // with one it shares, which `spare` sees), checked otherwise.
+  template <std::uint32_t I, std::uint32_t kEnd>
+  [[gnu::always_inline]] static void resume(Fill& f, TokenStream& out) {
+    if constexpr (I < kEnd) {
+      bool exact = true;
+      const std::size_t rest = rest_size<I, kEnd>(f, exact);
+      if (exact && rest != 0 && out.spare() >= rest) {
+        TokenStream::Slots slots(out);
+        place<I, kEnd>(f, out, slots);
+      } else {
+        steps<I, kEnd>(f, out);
+      }
+    }
+  }
+
+  // A hole that is not placed as one tree.
+  template <std::uint32_t kHole>
+  [[gnu::always_inline]] static void write_hole(Fill& f, TokenStream& out) {
+    if constexpr (S.written_once[kHole]) {
+      if (TokenStream* handed = f.template handed_over<kHole>()) {
+        // An empty stream (a derive's many absent generics and clauses) is not even spliced:
+        // nothing would change but the moment its storage, if any, is given back.
+        if (!handed->empty()) out.splice(std::move(*handed));
+        return;
+      }
+    }
+    f.template write<kHole>(out);
+  }
+
+  // The stream of the group at step `I`.
+  template <std::uint32_t I>
+  [[gnu::always_inline]] static TokenStream group(Fill& f) {
     constexpr ShapeStep s = S.steps[I];
-    const auto close = [&](TokenStream&& inner) {
-      append<kReserved>(
-          out, 1, [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), f.at); });
-    };
     if constexpr (s.sole_hole) {
       constexpr std::uint32_t hole = S.steps[I + 1].index;
       if constexpr (S.written_once[hole]) {
-        if (TokenStream* handed = f.template handed_over<hole>()) return close(std::move(*handed));
+        if (TokenStream* handed = f.template handed_over<hole>()) return std::move(*handed);
       }
-      if (const TokenStream* whole = f.template stream<hole>()) return close(TokenStream(*whole));
+      if (const TokenStream* whole = f.template stream<hole>()) return *whole;
     }
     TokenStream inner;
-    if constexpr (s.leaves_only) {
-      // The commonest group, `(__i)` or `()`: its leaves and nothing else.
-      if constexpr (s.index != 0) {
-        inner.reserve(s.index);
-        inner.append_reserved(s.index, f.copies(f.images + S.steps[I + 1].image));
-      }
-    } else if constexpr (s.holes_begin == s.holes_end && !s.repeats) {
-      inner.reserve(s.index);
-      steps<I + 1, s.end, true>(f, inner);
-    } else if constexpr (s.repeats) {
+    if constexpr (s.repeats) {
       bool exact = false;
       inner.reserve(level_size<s.index, s.holes_begin, s.holes_end>(f, exact));
-      steps<I + 1, s.end, false>(f, inner);
+      steps<I + 1, s.end>(f, inner);
+    } else if constexpr (s.holes_begin == s.holes_end) {
+      // Leaves and groups alone, `(__i)` or `()` the commonest: a size known here.
+      if constexpr (s.index != 0) {
+        inner.reserve(s.index);
+        TokenStream::Slots slots(inner);
+        place<I + 1, s.end>(f, inner, slots);
+      }
     } else {
-      // Holes whose values know their sizes (all but nodes) leave the level exact, and its
-      // own trees go into the room without a check.
+      // A hole's guessed size (a node's) only sizes the room: the slots stop at the hole.
       bool exact = true;
-      inner.reserve(level_size<s.index, s.holes_begin, s.holes_end>(f, exact));
-      if (exact) {
-        steps<I + 1, s.end, true>(f, inner);
+      const std::size_t n = level_size<s.index, s.holes_begin, s.holes_end>(f, exact);
+      inner.reserve(n);
+      if (s.index != 0 || n != 0) {
+        TokenStream::Slots slots(inner);
+        place<I + 1, s.end>(f, inner, slots);
       } else {
-        steps<I + 1, s.end, false>(f, inner);
+        steps<I + 1, s.end>(f, inner);
       }
     }
-    close(std::move(inner));
+    return inner;
   }
 };
 
@@ -729,15 +815,17 @@ class FixedTemplate {
               std::span<const Binding> bindings) const {
     constexpr std::size_t kHoles = kShape.hole_count;
     const Binding* slots[kHoles == 0 ? 1 : kHoles];
-    if (!bind_in_order(bindings, slots)) fixed_detail::Access::bind(runtime(), bindings, slots);
-    fixed_detail::BindingFill f{{parts().images, parts().separators, at}, slots, &runtime()};
+    // Read once: each read of a function's static tests its guard again.
+    const fixed_detail::Access::Parts& p = parts();
+    if (!bind_in_order(bindings, slots)) fixed_detail::Access::bind(*p.tmpl, bindings, slots);
+    fixed_detail::BindingFill f{{p.images, p.separators, at}, slots, p.tmpl};
     run(f, out, room);
   }
   template <class... H>
-  void append_typed(TokenStream& out, std::size_t& room, Span at,
-                    const std::tuple<H...>& holes) const {
-    fixed_detail::TypedFill<kArgOf<H...>, H...> f{
-        {parts().images, parts().separators, at}, &holes, &runtime()};
+  [[gnu::always_inline]] void append_typed(TokenStream& out, std::size_t& room, Span at,
+                                           const std::tuple<H...>& holes) const {
+    const fixed_detail::Access::Parts& p = parts();
+    fixed_detail::TypedFill<kArgOf<H...>, H...> f{{p.images, p.separators, at}, &holes, p.tmpl};
     run(f, out, room);
   }
 
@@ -745,19 +833,23 @@ class FixedTemplate {
   template <class Fill>
   [[gnu::always_inline]] void run(Fill& f, TokenStream& out, std::size_t& room) const {
     using W = fixed_detail::Writer<kShape, Fill>;
-    bool exact = !kShape.top_repeats;
-    const std::size_t need =
-        out.size() +
+    bool exact = true;  // not needed: slots stop at a hole whose size is a guess
+    const std::size_t n =
         W::template level_size<kShape.top_reserve, kShape.top_holes_begin, kShape.top_holes_end>(
             f, exact);
-    if (need > room) {
+    // A stream the caller reserved room in (a builder's) has its spare room tested alone.
+    if (out.spare() < n) {
+      const std::size_t need = out.size() + n;
       room = need > 2 * room ? need : 2 * room;
       out.reserve(room);
     }
-    if (exact && out.spare() >= need - out.size()) {
-      W::template steps<0, kShape.step_count, true>(f, out);
+    // Now the stream is ours alone with room for the whole level, whose trees go into slots
+    // (see `Writer`).
+    if (kShape.top_reserve != 0 || n != 0) {
+      TokenStream::Slots slots(out);
+      W::template place<0, kShape.step_count>(f, out, slots);
     } else {
-      W::template steps<0, kShape.step_count, false>(f, out);
+      W::template steps<0, kShape.step_count>(f, out);
     }
   }
 

@@ -16,6 +16,7 @@
 #include "syntax/parse.hpp"
 
 #include "syntax/expr.hpp"
+#include "syntax/fatal.hpp"
 
 namespace morvane::syntax {
 
@@ -165,22 +166,37 @@ Cursor skip_meta_path(Cursor c) {
 // skipped on a cursor (a few tokens) and then read into its place in the kind's payload, which
 // is made in place: no path is moved from a local into the payload. A path that does not read
 // fails as it is read, whatever the kind chosen.
+//
+// Nearly every attribute's path is one identifier (`doc`, `meta`, `allow`): that one is taken
+// as it is found, not skipped and then read again, into the same node.
 ParseResult<void> parse_meta_into(ParseStream& input, Meta& meta) {
-  Cursor after = skip_meta_path(input.cursor());
+  const Ident* single = input.cursor().peek_ident();
+  Cursor after;
+  if (single) {
+    after = input.cursor().after_token();
+    if (cursor_colon2(after)) single = nullptr;
+  }
+  if (!single) after = skip_meta_path(input.cursor());
+  auto read_path = [&](Path& path) -> ParseResult<void> {
+    if (!single) return parse_meta_path_into(input, path);
+    path.segments.emplace_value().ident = *single;
+    input.set_cursor(after);
+    return {};
+  };
   if (auto g = after.any_group()) {
     MetaList& list = meta.value.emplace<MetaList>();
-    MORVANE_TRY(parse_meta_path_into(input, list.path));
+    MORVANE_TRY(read_path(list.path));
     list.delimiter = g->group->delimiter();
     list.delim_span = DelimSpan::of(*g->group);
     list.tokens = g->group->stream();
     input.set_cursor(g->next);
   } else if (cursor_punct(after, '=')) {
     MetaNameValue& nv = meta.value.emplace<MetaNameValue>();
-    MORVANE_TRY(parse_meta_path_into(input, nv.path));
+    MORVANE_TRY(read_path(nv.path));
     nv.eq = *input.parse_punct('=');
     MORVANE_TRY(parse_expr_into(input, nv.value.emplace()));
   } else {
-    MORVANE_TRY(parse_meta_path_into(input, std::get<Path>(meta.value)));
+    MORVANE_TRY(read_path(std::get<Path>(meta.value)));
   }
   return input.expect_end();
 }
@@ -795,20 +811,28 @@ ParseResult<Type> parse_other_type(ParseStream& input, bool allow_plus);
 // plain way only where the general way reads the same nodes, and every error is the general
 // readers' own.
 
-bool read_plain_args(Cursor& at, AngleBracketedGenericArguments& args, int room);
+// Each reader has two forms: one makes the nodes (`kBuild`), the other only walks the tokens
+// to tell whether they are of the shape and where it ends, for a type that is then kept as
+// its tokens (see `Type`). Both take the same steps, so they accept the same tokens.
+template <bool kBuild>
+bool read_plain_args(Cursor& at, AngleBracketedGenericArguments* args, int room);
 
-// The segments of a plain path into `path` (an empty one), with `room` levels of `<...>` lists
-// left before the nesting limit. The readers step a cursor of their own, which stays in
-// registers but across their recursion, and give it back at the end.
-bool read_plain_path(Cursor& at, Path& path, int room) {
+// The segments of a plain path into `path` (an empty one; null when not building), with `room`
+// levels of `<...>` lists left before the nesting limit. The readers step a cursor of their
+// own, which stays in registers but across their recursion, and give it back at the end.
+template <bool kBuild>
+bool read_plain_path(Cursor& at, Path* path, int room) {
   Cursor c = at;
   while (true) {
     // The identifier tests look through a none-delimited group; the general readers may not.
     if (c.peek_group(Delimiter::None)) return false;
     const Ident* ident = c.peek_ident();
     if (!ident || !is_plain_ident(*ident)) return false;
-    PathSegment& segment = path.segments.emplace_value();
-    segment.ident = *ident;
+    PathSegment* segment = nullptr;
+    if constexpr (kBuild) {
+      segment = &path->segments.emplace_value();
+      segment->ident = *ident;
+    }
     c = c.after_token();
     const Punct* next = c.peek_punct();
     if (!next) {
@@ -817,8 +841,12 @@ bool read_plain_path(Cursor& at, Path& path, int room) {
     }
     if (next->as_char() == '<') {
       if (room == 0) return false;
-      segment.arguments.kind = PathArguments::Kind::AngleBracketed;
-      if (!read_plain_args(c, segment.arguments.angle_bracketed.emplace(), room - 1)) return false;
+      AngleBracketedGenericArguments* args = nullptr;
+      if constexpr (kBuild) {
+        segment->arguments.kind = PathArguments::Kind::AngleBracketed;
+        args = &segment->arguments.angle_bracketed.emplace();
+      }
+      if (!read_plain_args<kBuild>(c, args, room - 1)) return false;
       next = c.peek_punct();
       if (!next) break;
     }
@@ -829,31 +857,87 @@ bool read_plain_path(Cursor& at, Path& path, int room) {
     if (!second || second->as_char() != ':') break;
     Cursor after = colon.after_token();
     if (cursor_punct(after, '<')) return false;
-    path.segments.push_punct(Punct2{*next, *second});
+    if constexpr (kBuild) path->segments.push_punct(Punct2{*next, *second});
     c = after;
   }
   at = c;
   return true;
 }
 
-// A `<...>` list of plain path types into `args` (an empty one), at its `<`.
-bool read_plain_args(Cursor& at, AngleBracketedGenericArguments& args, int room) {
-  args.lt = *at.peek_punct();
+// A `<...>` list of plain path types into `args` (an empty one; null when not building), at
+// its `<`.
+template <bool kBuild>
+bool read_plain_args(Cursor& at, AngleBracketedGenericArguments* args, int room) {
+  if constexpr (kBuild) args->lt = *at.peek_punct();
   at = at.after_token();
   while (true) {
     // A named path type: what the general reader makes of an argument that is one.
-    GenericArgument& arg = args.args.emplace_value();
-    if (!read_plain_path(at, arg.ty.emplace_path().path, room)) return false;
+    Path* path = nullptr;
+    if constexpr (kBuild) path = &args->args.emplace_value().ty.emplace_path().path;
+    if (!read_plain_path<kBuild>(at, path, room)) return false;
     const Punct* next = at.peek_punct();
     if (!next) return false;
     if (next->as_char() == '>') {
-      args.gt = *next;
+      if constexpr (kBuild) args->gt = *next;
       at = at.after_token();
       return true;
     }
     if (next->as_char() != ',') return false;
-    args.args.push_punct(*next);
+    if constexpr (kBuild) args->args.push_punct(*next);
     at = at.after_token();
+  }
+}
+
+// How many trees from `c` on make a plain path type that the readers above would read (with
+// `room` levels of `<...>` lists left) and keep as its tokens, where they are all leaves; zero
+// when that is not sure. The same steps as theirs, taken on the trees by index while they are
+// leaves, which costs a few instructions a token where the cursor's steps cost some forty:
+// any other tree (a group, a none-delimited group or the end of one), and any token where
+// the readers would give up, ends the walk with zero, and the readers then decide.
+std::size_t scan_plain_leaves(Cursor c, int room) {
+  std::size_t i = 0;
+  int depth = 0;  // `<...>` lists open
+  while (true) {
+    // A segment's identifier.
+    const TokenTree* t = c.leaf(i);
+    const Ident* ident = t ? t->ident() : nullptr;
+    if (!ident || !is_plain_ident(*ident)) return 0;
+    t = c.leaf(++i);
+    const Punct* next = t ? t->punct() : nullptr;
+    if (next && next->as_char() == '<') {
+      if (room == depth) return 0;
+      ++depth;
+      ++i;
+      continue;
+    }
+    // After a segment, its arguments read: `::` and another segment, a `,` and another
+    // argument, a `>` that closes a list (then the same again), or the end of the path.
+    while (true) {
+      if (!next) {
+        // An identifier or literal, or at the end of the scope nothing, ends a type at the top.
+        if (depth == 0 && (t || c.scope_end_at(i))) return i;
+        return 0;
+      }
+      const char ch = next->as_char();
+      if (ch == ':' && next->is_joint()) {
+        const TokenTree* second = c.leaf(i + 1);
+        if (second && second->is_punct(':')) {
+          const TokenTree* after = c.leaf(i + 2);
+          if (!after || after->is_punct('<')) return 0;  // a turbofish is not plain
+          i += 2;
+          break;
+        }
+      }
+      if (depth == 0) return ch == '!' || ch == '+' || ch == ':' ? 0 : i;
+      if (ch == ',') {
+        ++i;
+        break;
+      }
+      if (ch != '>') return 0;
+      --depth;
+      t = c.leaf(++i);
+      next = t ? t->punct() : nullptr;
+    }
   }
 }
 
@@ -861,18 +945,57 @@ bool read_plain_args(Cursor& at, AngleBracketedGenericArguments& args, int room)
 // nesting the type itself takes is counted, not entered: the reader enters none. After the type
 // may come anything the general reader would not take as more of it (`!` of a macro, `+` of a
 // trait object, a `:`).
+//
+// The tokens are walked first, making nothing; when they are one run of leaves in the stream
+// (no none-delimited group among them, nor the end of one) the type keeps them as they are,
+// else its nodes are made as the general readers would (a second walk, for the rare type
+// spliced in by a macro).
 bool read_plain_type(ParseStream& input, Type& out) {
   const Ident* first = input.cursor().peek_ident();
   if (!first || !is_plain_ident(*first) || input.nesting_room() == 0) return false;
-  Cursor c = input.cursor();
-  if (!read_plain_path(c, out.emplace_path().path, input.nesting_room() - 1)) return false;
+  const Cursor start = input.cursor();
+  const int room = input.nesting_room() - 1;
+  if (std::size_t n = scan_plain_leaves(start, room)) {
+    out.emplace_plain_path({start.leaf(0), n});
+    input.set_cursor(start.after_leaves(n));
+    return true;
+  }
+  Cursor c = start;
+  if (!read_plain_path<false>(c, nullptr, room)) return false;
   if (const Punct* next = c.peek_punct()) {
     char ch = next->as_char();
     if (ch == '!' || ch == '+' || ch == ':') return false;
   }
+  if (std::span<const TokenTree> leaves = start.leaves_until(c); !leaves.empty()) {
+    out.emplace_plain_path(leaves);
+  } else {
+    Cursor built = start;
+    if (!read_plain_path<true>(built, &out.emplace_path().path, room))
+      fatal("a plain path type read twice reads differently");
+  }
   input.set_cursor(c);
   return true;
 }
+
+}  // namespace
+
+namespace detail {
+
+TypePath* read_plain_path_nodes(std::span<const TokenTree> leaves) {
+  TokenBuffer buffer(TokenStream(std::vector<TokenTree>(leaves.begin(), leaves.end())));
+  Cursor c = buffer.begin();
+  TypePath* nodes = make_default_node<TypePath>();
+  // The leaves were read as a plain path type within the nesting limit, so they read so again.
+  if (!read_plain_path<true>(c, &nodes->path, ParseStream::kMaxNesting) || !c.eof()) {
+    pool::destroy(nodes);
+    fatal("a plain path type's tokens do not read as one");
+  }
+  return nodes;
+}
+
+}  // namespace detail
+
+namespace {
 
 // A type, read into `out` (a path type, the commonest, in place: its payload is made there and
 // filled there).
@@ -1181,15 +1304,19 @@ ParseResult<void> parse_unnamed_field_into(ParseStream& input, Field& f) {
 }
 
 // The fields of `g`, separated by `,`, into `fields` (an empty list: the list of the fields
-// node, filled where it stays). There are about as many as there are `,` at the top level of
-// the group, so the list is allocated once for them rather than grown (a field is a large node
-// to move).
+// node, filled where it stays). A field takes at least `min_trees` trees of the group with its
+// comma (`a: T,`, or `T,` in a tuple), so the list is allocated once for as many fields as the
+// group could hold, rather than grown (a field is a large node to move) or sized by a count of
+// the group's commas (a test of every tree); the room a struct's fields leave unused is a few
+// hundred bytes a field, and it lives as long as the derive.
 template <class F>
-ParseResult<void> parse_field_list_into(ParsedGroup& g, Punctuated<Field>& fields, F&& field) {
-  std::size_t commas = 0;
-  for (const TokenTree& tree : g.group->stream()) commas += tree.is_punct(',');
+ParseResult<void> parse_field_list_into(ParsedGroup& g, Punctuated<Field>& fields,
+                                        std::size_t min_trees, F&& field) {
   ParseStream& in = g.content;
-  if (!in.is_empty()) fields.reserve(commas + 1, commas);
+  if (!in.is_empty()) {
+    const std::size_t most = g.group->stream().size() / min_trees + 1;
+    fields.reserve(most, most);
+  }
   while (!in.is_empty()) {
     MORVANE_TRY(field(in, fields.emplace_value()));
     if (in.is_empty()) break;
@@ -1202,13 +1329,13 @@ ParseResult<void> parse_field_list_into(ParsedGroup& g, Punctuated<Field>& field
 ParseResult<void> parse_fields_named_into(ParseStream& input, FieldsNamed& f) {
   ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Brace));
   f.brace = g.span;
-  return parse_field_list_into(g, f.named, parse_named_field_into);
+  return parse_field_list_into(g, f.named, 4, parse_named_field_into);
 }
 
 ParseResult<void> parse_fields_unnamed_into(ParseStream& input, FieldsUnnamed& f) {
   ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
   f.paren = g.span;
-  return parse_field_list_into(g, f.unnamed, parse_unnamed_field_into);
+  return parse_field_list_into(g, f.unnamed, 2, parse_unnamed_field_into);
 }
 
 }  // namespace

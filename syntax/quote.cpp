@@ -755,7 +755,7 @@ fixed_detail::Access::Parts fixed_detail::Access::parts(const Template& tmpl,
     fatal("template `" + c.excerpt +
           "`: its shape as the compiler read it differs from the lexed one");
   }
-  return {c.images.data(), c.separator_images.data()};
+  return {c.images.data(), c.separator_images.data(), &tmpl};
 }
 
 void fixed_detail::Access::bind(const Template& tmpl, std::span<const Binding> bindings,

@@ -178,6 +178,12 @@ class TokenStream {
   // group's stream exactly, writes its own trees. `make` must not throw.
   template <class F>
   void append_reserved(std::size_t n, F&& make) noexcept;
+  // Places trees one after another in room reserved ahead (as for `append_reserved`), keeping
+  // the place in a local pointer and storing the count once, at `close`: how a template fill,
+  // which sizes each level before it writes it, places a level's trees. Each `append_reserved`
+  // instead loads and stores the count around its run, since a tree written as bytes might
+  // alias it.
+  class Slots;
   void extend(const TokenStream& other);
   // Appends `other`'s trees and leaves it empty; trees that only `other` held are moved, not
   // copied, so their groups' streams change no reference count. A stream spliced into itself
@@ -533,6 +539,59 @@ class StreamArena {
   std::size_t next_chunk_ = kFirstChunk * 2;
   static constexpr std::size_t kFirstChunk = 16 * 1024;
   std::atomic<std::int64_t> holders_{kBias};
+};
+
+class TokenStream::Slots {
+ public:
+  // The stream must be the writer's alone and have room for every tree placed before `close`.
+  explicit Slots(TokenStream& stream) noexcept
+      : stream_(&stream),
+        storage_(stream.storage_),
+        first_(storage_->trees() + storage_->size),
+        base_(storage_->size) {}
+
+  // A copy of the ready-made leaf `leaf` at `span`.
+  void leaf(const TokenTree& leaf, Span span) noexcept { new (next()) TokenTree(leaf, span); }
+  // A leaf of a known kind is copied as it is, without the test for a group a tree's copy has.
+  void put(const Ident& ident) noexcept { new (next()) TokenTree(ident); }
+  void put(const Literal& literal) noexcept { new (next()) TokenTree(literal); }
+  void put(const Punct& punct) noexcept { new (next()) TokenTree(punct); }
+  // A group is noted as one, with no test of its kind (see `Storage::note`).
+  void put(Group&& group) noexcept {
+    TokenTree* tree = next();
+    new (tree) TokenTree(std::move(group));
+    foreign_ |= storage_->note_group(base_ + placed_ - 1, *tree);
+  }
+  void put(const TokenTree& tree) noexcept {
+    TokenTree* at = next();
+    new (at) TokenTree(tree);
+    foreign_ |= storage_->note(base_ + placed_ - 1, *at);
+  }
+  void put(TokenTree&& tree) noexcept {
+    TokenTree* at = next();
+    new (at) TokenTree(std::move(tree));
+    foreign_ |= storage_->note(base_ + placed_ - 1, *at);
+  }
+  // Counts the trees placed; the stream may then be changed as usual.
+  void close() noexcept {
+    storage_->size += static_cast<std::uint32_t>(placed_);
+    if (foreign_) [[unlikely]]
+      stream_->leave_arena();
+  }
+
+ private:
+  // The trees go at constant offsets from one address, as `placed_` is a local the compiler
+  // follows through a run of trees.
+  TokenTree* next() noexcept {
+    assert(storage_->size + placed_ < storage_->capacity);
+    return first_ + placed_++;
+  }
+  TokenStream* stream_;
+  Storage* storage_;
+  TokenTree* first_;
+  std::size_t base_;
+  std::size_t placed_ = 0;
+  bool foreign_ = false;
 };
 
 namespace detail {

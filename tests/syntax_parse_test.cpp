@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "syntax/dump.hpp"
 #include "syntax/expr.hpp"
@@ -511,6 +512,10 @@ TEST(Parse, TypesReadAlikeAsTypesAndAsGenericArguments) {
       "Vec<<T as X>::Y>",
       "A<B>>",
       "a<=b",
+      "Vec<u8> x",
+      "Vec<u8>(x)",
+      "a::b c",
+      "Vec<u8>;",
   };
   for (std::string_view text : cases) {
     TokenStream tokens = lex(text);
@@ -523,6 +528,50 @@ TEST(Parse, TypesReadAlikeAsTypesAndAsGenericArguments) {
     EXPECT_EQ(shape(*ty), shape(arg->ty)) << text;
     EXPECT_TRUE(as_type.cursor() == as_arg.cursor()) << text;
   }
+}
+
+// A field's plain path type may be kept as the tokens it was read from: it prints them, its
+// copies print them, its nodes are there when asked for (once, whatever the number of threads
+// asking), and a change through its nodes is what it prints from then on.
+TEST(Parse, PlainPathTypeKeptAsTokensActsAsItsNodes) {
+  auto input = parse_derive_input(lex("struct S { a: Option<Vec<u8>>, b: a::B<C, D> }"));
+  ASSERT_TRUE(input) << input.error().message();
+  const Punctuated<Field>& fields = *input->as_struct()->fields.list();
+  const Type& a = fields[0].ty;
+  EXPECT_EQ(a.kind(), Type::Kind::Path);
+  EXPECT_EQ(position(a.span()), "1:15");
+  Type copy = a;
+  EXPECT_EQ(dump(to_token_stream(copy)), dump(to_token_stream(a)));
+  EXPECT_EQ(to_rust_text(to_token_stream(copy)), "Option<Vec<u8>>");
+
+  const TypePath* seen[4] = {};
+  std::vector<std::thread> threads;
+  const Type& shared = copy;
+  for (const TypePath*& p : seen) threads.emplace_back([&p, &shared] { p = shared.as_path(); });
+  for (std::thread& t : threads) t.join();
+  for (const TypePath* p : seen) EXPECT_EQ(p, seen[0]);
+  EXPECT_EQ(seen[0]->path.segments[0].ident.text(), "Option");
+
+  // A change through the mutable nodes, or a walk over them, is printed.
+  copy.as_path()->path.segments[0].ident = Ident("Box", Span::call_site());
+  EXPECT_EQ(to_rust_text(to_token_stream(copy)), "Box<Vec<u8>>");
+  Type b = fields[1].ty;
+  for_each_ident_mut(b, [](Ident& i) { i = Ident(std::string(i.text()) + "2", i.span()); });
+  EXPECT_EQ(to_rust_text(to_token_stream(b)), "a2::B2<C2, D2>");
+  EXPECT_EQ(to_rust_text(to_token_stream(fields[1].ty)), "a::B<C, D>");
+
+  // Tokens read through an invisible group are not one run of the stream: the type is made
+  // of nodes, as the generic argument grammar reads it.
+  std::vector<TokenTree> trees;
+  for (const TokenTree& t : lex("Vec<u8>")) trees.push_back(t);
+  trees.insert(trees.begin() + 1, Group(Delimiter::None, TokenStream(), trees[0].span()));
+  TokenBuffer buffer{TokenStream(trees)};
+  ParseStream as_type(buffer), as_arg(buffer);
+  ParseResult<Type> ty = parse_type(as_type);
+  ParseResult<GenericArgument> arg = parse_generic_argument(as_arg);
+  ASSERT_TRUE(ty && arg);
+  EXPECT_EQ(shape(*ty), shape(arg->ty));
+  EXPECT_EQ(to_rust_text(to_token_stream(*ty)), "Vec<u8>");
 }
 
 // The nesting limit is where it is for any type, whatever reads it: a name or a macro inside

@@ -517,6 +517,41 @@ TEST(FixedTemplate, TypedHolesWriteWhatBindingsWrite) {
       [&](const auto& t) { return t.fill(AT, hole<"XS">(xs), hole<"YS">(ys), hole<"X">(x)); })));
 }
 
+// A hole that writes through the stream may leave it with less room than the fill planned (a
+// node longer than its guessed size), or share it (a stream or a node's trees extending an empty
+// level): the trees after the hole must still land in the fill's own room, leaving the values
+// as they were.
+TEST(FixedTemplate, TreesAfterAHoleWrittenThroughTheStreamStayWhole) {
+  const TokenStream pair = *lex_str("a + (b)");
+  struct Node {
+    const TokenStream* shared;
+    void to_tokens(TokenStream& out) const {
+      out.extend(*shared);
+      for (std::uint32_t i = 0; i < 20; ++i) out.push_back(Ident("t", user(60 + i)));
+    }
+  } node{&pair};
+  struct Sharing {
+    const TokenStream* shared;
+    void to_tokens(TokenStream& out) const { out.extend(*shared); }
+  } sharing{&pair};
+  const Ident x("x", user(1));
+  auto handed = [&] {
+    TokenStream copy = pair;
+    copy.push_back(Ident("c", user(4)));
+    return copy;
+  };
+  constexpr fixed_detail::Text kText = "Some(<#N>::f(__i)?) #N ; #X [#S x] (#M y) (#H z) w";
+  auto bound = [&](const auto& t) {
+    return t.fill(AT, {{"N", node}, {"M", sharing}, {"X", x}, {"S", pair}, {"H", handed()}});
+  };
+  EXPECT_TRUE((fills_alike<kText>(bound)));
+  EXPECT_TRUE((fills_alike<kText>(bound, [&](const auto& t) {
+    return t.fill(AT, hole<"N">(node), hole<"M">(sharing), hole<"X">(x), hole<"S">(pair),
+                  hole<"H">(handed()));
+  })));
+  EXPECT_EQ(pair.size(), 3u);
+}
+
 TEST(FixedTemplate, ATypedStreamPassedAsAnRvalueIsHandedOver) {
   static constexpr FixedTemplate<"{ #H } #G"> t;
   TokenStream h = *lex_str("a b");
