@@ -521,7 +521,7 @@ void Type::to_tokens(TokenStream& out) const {
     // The tokens the type was read from, which are the tokens its nodes print.
     const PlainPath* p = plain();
     const TokenTree* leaves = p->leaves();
-    out.append_with(p->size, [leaves](std::size_t i) noexcept { return leaves[i]; });
+    out.append_with(p->size, KeptLeaves{leaves});
     return;
   }
   if (kind_ != Kind::Path) return other_to_tokens(out);

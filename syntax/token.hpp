@@ -133,11 +133,14 @@ class TokenTree;
 class StreamArena;
 
 // Copies of ready-made leaves, all at one span: the `make` of `TokenStream::append_with` and
-// `append_reserved` by which templates write their own tokens. The stream knows that these
-// trees are leaves, so it does not look at them to record where its groups are.
+// `append_reserved` by which templates write their own tokens. And copies of leaves as they
+// are, spans included: how a syntax node kept as its tokens writes them. The stream knows that
+// these trees are leaves, so it does not look at them to record where its groups are.
 struct LeafCopies;
+struct KeptLeaves;
 template <class F>
-inline constexpr bool kWritesLeaves = std::is_same_v<std::remove_cvref_t<F>, LeafCopies>;
+inline constexpr bool kWritesLeaves = std::is_same_v<std::remove_cvref_t<F>, LeafCopies> ||
+                                      std::is_same_v<std::remove_cvref_t<F>, KeptLeaves>;
 
 // A shared, immutable sequence of token trees.
 class TokenStream {
@@ -361,7 +364,15 @@ class TokenTree {
     }
   }
 
+  // A copy of `leaf`, which is no group, with no test of its kind.
+  static TokenTree copy_of_leaf(const TokenTree& leaf) noexcept {
+    assert(!leaf.is_group());
+    return TokenTree(LeafTag{}, leaf);
+  }
+
  private:
+  struct LeafTag {};
+  TokenTree(LeafTag, const TokenTree& leaf) noexcept { copy_leaf(leaf); }
   // The leaf classes are trivially copyable, so a leaf is copied as bytes (which implicitly
   // creates the leaf object, kind included, in its new place): the first 16 bytes of the union,
   // which hold the largest leaf, so that the copy is one 16-byte move; the bytes past the leaf
@@ -403,6 +414,11 @@ struct LeafCopies {
     assert(!leaves[k].is_group());
     return TokenTree(leaves[k], at);
   }
+};
+
+struct KeptLeaves {
+  const TokenTree* leaves;
+  TokenTree operator()(std::size_t k) const noexcept { return TokenTree::copy_of_leaf(leaves[k]); }
 };
 static_assert(sizeof(TokenTree) == 24, "a tree is a group's stream and three spans, no more");
 
