@@ -25,6 +25,18 @@ TokenStream lex(std::string_view text) {
   return tokens ? *tokens : TokenStream();
 }
 
+// A fixed sequence of pseudo-random numbers (xorshift): each call gives one below `n`, the same
+// on every run.
+struct Shuffle {
+  std::uint64_t state;
+  std::uint64_t operator()(std::uint64_t n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % n;
+  }
+};
+
 std::string position(Span span) {
   auto loc = SourceMap::global().locate(span);
   if (!loc) return "call_site";
@@ -592,13 +604,7 @@ TEST(Parse, PlainPathTypeKeptAsTokensActsAsItsNodes) {
 TEST(Parse, RandomPathTokensReadAlikeAsTypesAndAsGenericArguments) {
   const char* words[] = {"A", "u8", "r#type", "dyn", "Self", "<",  ">", ">>", ",", "::",
                          "!", "+",  ";",      "(x)", "[y]",  "'a", "1", "<=", "-"};
-  std::uint64_t state = 0x2545f4914f6cdd1du;
-  auto next = [&](std::uint64_t n) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state % n;
-  };
+  Shuffle next{0x2545f4914f6cdd1du};
   for (int round = 0; round < 3000; ++round) {
     std::string text = next(4) == 0 ? "Vec<" : "A";
     for (std::uint64_t i = 0, len = next(10); i < len; ++i) {
@@ -747,13 +753,7 @@ TEST(Parse, RandomTokensGiveValuesOrErrors) {
                          "+",      "?",    "&",      "*",     "!",     "#",    "dyn",   "fn",
                          "->",     "1",    "-",      "pub",   "crate", "in",   "const", "mut",
                          "as",     "_",    "extern", "\"C\"", "...",   "Self", "use",   "~"};
-  std::uint64_t state = 0x9e3779b97f4a7c15u;
-  auto next = [&](std::uint64_t n) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state % n;
-  };
+  Shuffle next{0x9e3779b97f4a7c15u};
   std::function<void(std::string&, int)> soup = [&](std::string& s, int depth) {
     std::uint64_t len = next(12);
     for (std::uint64_t i = 0; i < len; ++i) {
