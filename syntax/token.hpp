@@ -438,19 +438,22 @@ struct alignas(TokenTree) TokenStream::Storage {
   std::uint32_t block_class;
   static constexpr std::uint32_t kLarge = UINT32_MAX;
   static constexpr std::uint32_t kArena = UINT32_MAX - 1;
-  union {
-    // Outside an arena: where the groups are among the first `kMarked` trees. Bit `i` is set
-    // whenever tree `i` is a group (a set bit over a leaf is allowed, only slower). A release
-    // visits these trees alone, and reads every tree only past the first `kMarked`: an
-    // output's levels are short, and most of their trees are leaves.
-    std::uint64_t groups = 0;
-    // In an arena (`block_class == kArena`): the arena, which releases it.
-    StreamArena* arena;
-  };
+  // Outside an arena: where the groups are among the first `kMarked` trees. Bit `i` is set
+  // whenever tree `i` is a group (a set bit over a leaf is allowed, only slower). A release
+  // visits these trees alone, and reads every tree only past the first `kMarked`: an output's
+  // levels are short, and most of their trees are leaves.
+  std::uint64_t groups = 0;
+  // The arena the storage is in, which releases it; none outside an arena. A word of its own
+  // (not shared with `groups`), so that whether a group's stream is in the arena it is written
+  // into is one comparison.
+  StreamArena* arena = nullptr;
   static constexpr std::uint32_t kMarked = 64;
 
-  bool in_arena() const { return block_class == kArena; }
-  bool in_arena(const StreamArena* of) const { return block_class == kArena && arena == of; }
+  bool in_arena() const { return arena != nullptr; }
+  bool in_arena(const StreamArena* of) const {
+    assert(of);
+    return arena == of;
+  }
 
   // Takes note of tree `i`, just written, if it is a group: outside an arena, where it is; in
   // one, that a holder of its stream is now inside the arena (see `StreamArena`). True when
@@ -674,7 +677,7 @@ namespace detail {
 // How many trees a storage in a block of each pool class holds past its header: read, not
 // worked out, on each allocation.
 inline constexpr auto kTreesInClass = [] {
-  constexpr std::size_t kHeader = 24;  // the storage's header, checked in `allocate`
+  constexpr std::size_t kHeader = 32;  // the storage's header, checked in `allocate`
   std::array<std::uint32_t, pool::kClasses> trees{};
   for (std::size_t k = 0; k < pool::kClasses; ++k) {
     const std::size_t size = pool::class_size(k);
@@ -692,7 +695,7 @@ inline constexpr auto kTreesInClass = [] {
 
 [[gnu::always_inline]] inline TokenStream::Storage* TokenStream::allocate_standalone(
     std::size_t capacity) {
-  static_assert(sizeof(Storage) == 24, "the header is three words");
+  static_assert(sizeof(Storage) == 32, "the header is four words");
   constexpr std::size_t kPooled = (pool::kMaxSize - sizeof(Storage)) / sizeof(TokenTree);
   if (capacity > kPooled) return allocate_large(capacity);
   const std::size_t want = sizeof(Storage) + capacity * sizeof(TokenTree);
