@@ -408,6 +408,7 @@ class TokenStream::Slots {
   void put(const Ident& ident) noexcept { new (next()) TokenTree(ident); }
   void put(const Literal& literal) noexcept { new (next()) TokenTree(literal); }
   void put(const Punct& punct) noexcept { new (next()) TokenTree(punct); }
+  // Any tree: the only way a group comes into the stream through slots.
   void put(const TokenTree& tree) noexcept { new (next()) TokenTree(tree); }
   void put(TokenTree&& tree) noexcept { new (next()) TokenTree(std::move(tree)); }
   // Counts the trees placed; the stream may then be changed as usual.
