@@ -173,7 +173,8 @@ class TokenStream {
   // the place in a local pointer and storing the count once, at `close`: how a template fill,
   // which sizes each level before it writes it, places a level's trees. Each `append_reserved`
   // instead loads and stores the count around its run, since a tree written as bytes might
-  // alias it.
+  // alias it. A tree placed is written as an appended one is: whatever a storage comes to
+  // record of the trees written into it is recorded by `Slots` too.
   class Slots;
   void extend(const TokenStream& other);
   // Appends `other`'s trees and leaves it empty; trees that only `other` held are moved, not
