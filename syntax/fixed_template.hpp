@@ -691,7 +691,7 @@ struct Writer {
         (std::make_integer_sequence<std::uint32_t, s.index>{});
         place<I + s.index, kEnd>(f, out, slots);
       } else if constexpr (s.kind == Kind::Group) {
-        slots.put(TokenTree(Group(s.delimiter, group<I>(f), f.at)));
+        slots.put(TokenTree(Group(s.delimiter, group<I>(f, slots), f.at)));
         place<s.end, kEnd>(f, out, slots);
       } else if constexpr (s.kind == Kind::Hole && Fill::template kOneTree<s.index>) {
         slots.put(f.template value<s.index>());
@@ -736,6 +736,20 @@ struct Writer {
       }
     }
     f.template write<kHole>(out);
+  }
+
+  // `group` while the level around the group is in `slots`: a failure to write the group (a
+  // repetition's lengths that differ, memory running out) closes them, so that the level's
+  // stream dies with the trees already placed in it. A handler only, where the count of those
+  // trees is a constant: no cost until something throws.
+  template <std::uint32_t I>
+  [[gnu::always_inline]] static TokenStream group(Fill& f, TokenStream::Slots& slots) {
+    try {
+      return group<I>(f);
+    } catch (...) {
+      slots.close();
+      throw;
+    }
   }
 
   // The stream of the group at step `I`.
@@ -826,7 +840,7 @@ class FixedTemplate {
   }
   template <class... H>
   [[gnu::always_inline]] void append_typed(TokenStream& out, std::size_t& room, Span at,
-                    const std::tuple<H...>& holes) const {
+                                           const std::tuple<H...>& holes) const {
     const fixed_detail::Access::Parts& p = parts();
     fixed_detail::TypedFill<kArgOf<H...>, H...> f{{p.images, p.separators, at}, &holes, p.tmpl};
     run(f, out, room);

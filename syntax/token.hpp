@@ -402,6 +402,8 @@ class TokenStream::Slots {
   // The stream must be the writer's alone and have room for every tree placed before `close`.
   explicit Slots(TokenStream& stream) noexcept
       : storage_(stream.storage_), first_(storage_->trees() + storage_->size) {}
+  Slots(const Slots&) = delete;
+  Slots& operator=(const Slots&) = delete;
 
   // A copy of the ready-made leaf `leaf` at `span`.
   void leaf(const TokenTree& leaf, Span span) noexcept { new (next()) TokenTree(leaf, span); }
@@ -412,7 +414,9 @@ class TokenStream::Slots {
   // Any tree: the only way a group comes into the stream through slots.
   void put(const TokenTree& tree) noexcept { new (next()) TokenTree(tree); }
   void put(TokenTree&& tree) noexcept { new (next()) TokenTree(std::move(tree)); }
-  // Counts the trees placed; the stream may then be changed as usual.
+  // Counts the trees placed; the stream may then be changed as usual, and the slots are done.
+  // A writer that may stop halfway (a call that throws) closes its slots first, so that the
+  // stream dies whole, with every tree placed in it.
   void close() noexcept { storage_->size += static_cast<std::uint32_t>(placed_); }
 
  private:
