@@ -147,11 +147,11 @@ class PathWriter {
   template <class Leaf>
   void put(const Leaf& leaf) {
     if (room_ == 0) [[unlikely]] {
-      out_.append_with(1, [&leaf](std::size_t) noexcept { return TokenTree(leaf); });
+      out_.append_with(1, [&leaf](std::size_t) noexcept { return leaf; });
       room_ = out_.spare();
       return;
     }
-    out_.append_reserved(1, [&leaf](std::size_t) noexcept { return TokenTree(leaf); });
+    out_.append_reserved(1, [&leaf](std::size_t) noexcept { return leaf; });
     --room_;
   }
   void put(const Punct2& op) {

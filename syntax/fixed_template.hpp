@@ -412,9 +412,7 @@ struct FillBase {
   Span at;
   std::size_t element = kNoElement;  // the element of the repetition being written, if any
 
-  auto copies(const TokenTree* from) const {
-    return [from, at = at](std::size_t k) noexcept { return TokenTree(from[k], at); };
-  }
+  LeafCopies copies(const TokenTree* from) const { return {from, at}; }
 };
 
 // A fill whose holes take `Binding`s, matched by name when the fill runs. Each hole operation
@@ -559,7 +557,7 @@ struct TypedFill : FillBase {
     const auto& v = one<kHole>();
     using E = std::remove_cvref_t<decltype(v)>;
     if constexpr (OneTree<E>) {
-      out.append_with(1, [&](std::size_t) noexcept { return TokenTree(v); });
+      out.append_with(1, [&](std::size_t) noexcept { return v; });
     } else if constexpr (ToTokens<E>) {
       v.to_tokens(out);
     } else {
@@ -652,9 +650,8 @@ struct Writer {
         steps<I + s.index, kEnd>(f, out);
       } else if constexpr (s.kind == Kind::Group) {
         TokenStream inner = group<I>(f);
-        out.append_with(1, [&](std::size_t) noexcept {
-          return TokenTree(Group(s.delimiter, std::move(inner), f.at));
-        });
+        out.append_with(
+            1, [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), f.at); });
         steps<s.end, kEnd>(f, out);
       } else if constexpr (s.kind == Kind::Hole) {
         write_hole<s.index>(f, out);
@@ -691,7 +688,7 @@ struct Writer {
         (std::make_integer_sequence<std::uint32_t, s.index>{});
         place<I + s.index, kEnd>(f, out, slots);
       } else if constexpr (s.kind == Kind::Group) {
-        slots.put(TokenTree(Group(s.delimiter, group<I>(f, slots), f.at)));
+        slots.put(Group(s.delimiter, group<I>(f, slots), f.at));
         place<s.end, kEnd>(f, out, slots);
       } else if constexpr (s.kind == Kind::Hole && Fill::template kOneTree<s.index>) {
         slots.put(f.template value<s.index>());

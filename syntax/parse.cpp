@@ -1289,11 +1289,46 @@ ParseResult<std::optional<WhereClause>> parse_where_clause(ParseStream& input) {
 namespace {
 
 // Fields are read in place, into the list that holds them.
+//
+// Nearly every named field is `pub name: Type` or `name: Type` after its attributes: when those
+// tokens are leaves of the stream they are tested by index (see `Cursor::leaf`), where the
+// readers below step a cursor through each; anything else (a restriction `pub(crate)`, a
+// none-delimited group, a keyword for a name, a missing `:`) is left to them, which read the
+// same nodes or word the error.
+bool read_plain_field_head(ParseStream& input, Field& f) {
+  const Cursor c = input.cursor();
+  const TokenTree* t = c.leaf(0);
+  const Ident* word = t ? t->ident() : nullptr;
+  if (!word) return false;
+  std::size_t i = 0;
+  if (!word->is_raw() && word->symbol() == kPub) {
+    // `pub` then a name: no group follows, so no restriction.
+    t = c.leaf(1);
+    const Ident* name = t ? t->ident() : nullptr;
+    if (!name) return false;
+    f.vis.kind = Visibility::Kind::Public;
+    f.vis.pub_token = *word;
+    word = name;
+    i = 1;
+  }
+  t = c.leaf(i + 1);
+  if (!is_plain_ident(*word) || !t || !t->is_punct(':')) {
+    f.vis = Visibility();  // the readers below read it again
+    return false;
+  }
+  f.ident = *word;
+  f.colon = *t->punct();
+  input.set_cursor(c.after_leaves(i + 2));
+  return true;
+}
+
 ParseResult<void> parse_named_field_into(ParseStream& input, Field& f) {
   MORVANE_TRY(parse_outer_attributes_into(input, f.attrs));
-  MORVANE_TRY(parse_visibility_into(input, f.vis));
-  f.ident = MORVANE_TRY(input.parse_ident());
-  f.colon = MORVANE_TRY(input.parse_punct(':'));
+  if (!read_plain_field_head(input, f)) {
+    MORVANE_TRY(parse_visibility_into(input, f.vis));
+    f.ident = MORVANE_TRY(input.parse_ident());
+    f.colon = MORVANE_TRY(input.parse_punct(':'));
+  }
   return parse_type_into(input, f.ty, true);
 }
 

@@ -160,7 +160,11 @@ class ParseStream {
   TokenStream take_until(const std::function<bool(const ParseStream&)>& stop);
 
   // "unexpected token" at the next token when the stream is not empty.
-  ParseResult<void> expect_end() const;
+  // Inline for the test: every group a grammar function reads ends with it.
+  MORVANE_ALWAYS_INLINE ParseResult<void> expect_end() const {
+    if (is_empty()) return {};
+    return unexpected(end_error());
+  }
 
   // ---- errors ----
   // An error at the next token (or the end of the input) with `message`.
@@ -182,6 +186,8 @@ class ParseStream {
 
  private:
   Error nesting_error() const;
+  // The error of `expect_end` at the next token.
+  Error end_error() const;
   // The errors of `parse_punct` and `parse_ident` at the next token.
   Error punct_error(char ch) const;
   Error ident_error() const;

@@ -205,10 +205,7 @@ TokenStream ParseStream::take_until(const std::function<bool(const ParseStream&)
   return TokenStream(std::move(trees));
 }
 
-ParseResult<void> ParseStream::expect_end() const {
-  if (is_empty()) return {};
-  return unexpected(error("unexpected token"));
-}
+Error ParseStream::end_error() const { return error("unexpected token"); }
 
 // ---- errors ----
 

@@ -325,9 +325,7 @@ class Compiler {
 // --- Filling ---------------------------------------------------------------------------------
 
 // The `k`-th of the ready-made leaves from `images` at `at`, as `append_with` takes it.
-auto copies(const TokenTree* images, Span at) {
-  return [images, at](std::size_t k) noexcept { return TokenTree(images[k], at); };
-}
+LeafCopies copies(const TokenTree* images, Span at) { return {images, at}; }
 
 // Each hole's binding into `slots`. Call sites list their bindings in the order of the holes,
 // so the first pass only checks that each binding names the hole of its own position; only a

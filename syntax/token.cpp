@@ -1,7 +1,10 @@
 #include "syntax/token.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <charconv>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -21,6 +24,7 @@ TokenStream::Storage* TokenStream::allocate_large(std::size_t capacity) {
 }
 
 void TokenStream::free(Storage* storage) {
+  assert(!storage->in_arena());
   const std::uint32_t block_class = storage->block_class;
   storage->~Storage();
   if (block_class == Storage::kLarge) {
@@ -33,34 +37,55 @@ void TokenStream::free(Storage* storage) {
 TokenStream::TokenStream(std::initializer_list<TokenTree> trees) {
   if (trees.size() == 0) return;
   storage_ = allocate(trees.size());
-  for (const TokenTree& tree : trees) new (storage_->trees() + storage_->size++) TokenTree(tree);
+  bool foreign = false;
+  for (const TokenTree& tree : trees) {
+    TokenTree* at = storage_->trees() + storage_->size;
+    new (at) TokenTree(tree);
+    foreign |= storage_->note(storage_->size++, *at);
+  }
+  if (foreign) leave_arena();
 }
 
 TokenStream::TokenStream(std::vector<TokenTree> trees) {
   if (trees.empty()) return;
   storage_ = allocate(trees.size());
+  bool foreign = false;
   for (TokenTree& tree : trees) {
-    new (storage_->trees() + storage_->size++) TokenTree(std::move(tree));
+    TokenTree* at = storage_->trees() + storage_->size;
+    new (at) TokenTree(std::move(tree));
+    foreign |= storage_->note(storage_->size++, *at);
   }
+  if (foreign) leave_arena();
 }
 
 TokenStream TokenStream::take_tail(std::vector<TokenTree>& trees, std::size_t first) {
   TokenStream out;
   if (first < trees.size()) {
     out.storage_ = allocate(trees.size() - first);
-    for (std::size_t i = first; i < trees.size(); ++i)
-      new (out.storage_->trees() + out.storage_->size++) TokenTree(std::move(trees[i]));
+    Storage* storage = out.storage_;
+    bool foreign = false;
+    for (std::size_t i = first; i < trees.size(); ++i) {
+      TokenTree* at = storage->trees() + storage->size;
+      new (at) TokenTree(std::move(trees[i]));
+      foreign |= storage->note(storage->size++, *at);
+    }
+    if (foreign) out.leave_arena();
     trees.erase(trees.begin() + static_cast<std::ptrdiff_t>(first), trees.end());
   }
   return out;
 }
 
+void TokenStream::retain(Storage* storage) noexcept {
+  storage->refs.fetch_add(1, std::memory_order_relaxed);
+  if (storage->in_arena()) storage->arena->gain();
+}
+
 TokenStream::TokenStream(const TokenStream& other) noexcept : storage_(other.storage_) {
-  if (storage_) storage_->refs.fetch_add(1, std::memory_order_relaxed);
+  if (storage_) retain(storage_);
 }
 
 TokenStream& TokenStream::operator=(const TokenStream& other) noexcept {
-  if (other.storage_) other.storage_->refs.fetch_add(1, std::memory_order_relaxed);
+  if (other.storage_) retain(other.storage_);
   Storage* old = storage_;
   storage_ = other.storage_;
   if (old) release(old);
@@ -99,6 +124,7 @@ template <class T>
 // (an output holds a few dozen groups a level), so that a release allocates nothing; a longer
 // one moves to the heap.
 void TokenStream::release(Storage* storage) {
+  if (storage->in_arena()) return release_in_arena(storage);
   const auto last_owner = [](Storage* s) {
     return s->refs.load(std::memory_order_acquire) == 1 ||
            s->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
@@ -108,19 +134,26 @@ void TokenStream::release(Storage* storage) {
   Storage* on_stack[kOnStack];
   std::size_t stacked = 0;
   std::vector<Storage*> spilled;
-  while (true) {
-    for (const TokenTree *tree = storage->trees(), *end = tree + storage->size; tree != end;
-         ++tree) {
-      const Group* group = tree->group();
-      if (!group) continue;
-      Storage* inner = group->stream().storage_;
-      if (!inner || !last_owner(inner)) continue;
-      if (stacked < kOnStack) [[likely]] {
-        on_stack[stacked++] = inner;
-      } else {
-        spill(spilled, inner);
-      }
+  const auto take = [&](const TokenTree& tree) {
+    const Group* group = tree.group();
+    if (!group) return;
+    Storage* inner = group->stream().storage_;
+    if (!inner) return;
+    if (inner->in_arena()) return release_in_arena(inner);
+    if (!last_owner(inner)) return;
+    if (stacked < kOnStack) [[likely]] {
+      on_stack[stacked++] = inner;
+    } else {
+      spill(spilled, inner);
     }
+  };
+  while (true) {
+    const TokenTree* trees = storage->trees();
+    const std::uint32_t size = storage->size;
+    std::uint64_t marked = storage->groups;
+    if (size < Storage::kMarked) marked &= (std::uint64_t{1} << size) - 1;
+    for (; marked != 0; marked &= marked - 1) take(trees[std::countr_zero(marked)]);
+    for (std::uint32_t i = Storage::kMarked; i < size; ++i) take(trees[i]);
     free(storage);
     if (!spilled.empty()) {
       storage = spilled.back();
@@ -133,25 +166,74 @@ void TokenStream::release(Storage* storage) {
   }
 }
 
-void TokenStream::own_with_capacity(std::size_t capacity) {
-  Storage* fresh = allocate(capacity);
-  if (storage_) {
-    const std::uint32_t n = storage_->size;
-    TokenTree* from = storage_->trees();
+// A storage in an arena is never freed on its own (see `StreamArena`): its count is kept for
+// the copy-on-write test, and the arena loses a holder.
+void TokenStream::release_in_arena(Storage* storage) noexcept {
+  if (storage->refs.load(std::memory_order_acquire) != 1)
+    storage->refs.fetch_sub(1, std::memory_order_acq_rel);
+  storage->arena->lose();
+}
+
+void TokenStream::own_with_capacity(std::size_t capacity, bool standalone) {
+  Storage* fresh = standalone ? allocate_standalone(capacity) : allocate(capacity);
+  bool foreign = false;
+  if (Storage* old = storage_) {
+    const std::uint32_t n = old->size;
+    TokenTree* from = old->trees();
     TokenTree* to = fresh->trees();
-    if (storage_->refs.load(std::memory_order_acquire) == 1) {
+    const bool last = old->refs.load(std::memory_order_acquire) == 1;
+    if (last && !old->in_arena()) {
       // The last owner moves its trees over and frees the old storage at once: every moved-from
       // tree holds nothing (see above).
       for (std::uint32_t i = 0; i < n; ++i) new (to + i) TokenTree(std::move(from[i]));
-      free(storage_);
+      if (fresh->in_arena()) {
+        for (std::uint32_t i = 0; i < n; ++i) foreign |= fresh->note(i, to[i]);
+      } else {
+        fresh->groups = old->groups;
+      }
+      free(old);
+    } else if (last && fresh->in_arena(old->arena)) {
+      // Within one arena the trees move too, and what they hold stays counted as it was; the
+      // old storage stays unused in the arena's memory.
+      for (std::uint32_t i = 0; i < n; ++i) new (to + i) TokenTree(std::move(from[i]));
+      old->arena->lose();
     } else {
-      // A shared stream copies them (copy on write).
+      // A shared stream copies its trees (copy on write), and so does one leaving an arena.
       for (std::uint32_t i = 0; i < n; ++i) new (to + i) TokenTree(from[i]);
-      release(storage_);
+      if (!fresh->in_arena() && !old->in_arena()) {
+        fresh->groups = old->groups;
+      } else {
+        for (std::uint32_t i = 0; i < n; ++i) foreign |= fresh->note(i, to[i]);
+      }
+      release(old);
     }
     fresh->size = n;
   }
   storage_ = fresh;
+  if (foreign) leave_arena();
+}
+
+// Every tree moves over but those whose groups hold a storage of the arena, which are copied:
+// a hold from outside the arena is one of its holders (see `StreamArena`). The old storage
+// stays unused in the arena's memory, with the room it had.
+void TokenStream::leave_arena() {
+  Storage* old = storage_;
+  assert(old->in_arena() && old->refs.load(std::memory_order_relaxed) == 1);
+  Storage* fresh = allocate_standalone(old->capacity);
+  TokenTree* from = old->trees();
+  TokenTree* to = fresh->trees();
+  for (std::uint32_t i = 0, n = old->size; i < n; ++i) {
+    const Group* group = from[i].group();
+    if (group && group->stream().storage_ && group->stream().storage_->in_arena(old->arena)) {
+      new (to + i) TokenTree(from[i]);
+    } else {
+      new (to + i) TokenTree(std::move(from[i]));
+    }
+    fresh->note(i, to[i]);
+  }
+  fresh->size = old->size;
+  storage_ = fresh;
+  release_in_arena(old);
 }
 
 // Makes room for `extra` more trees in trees that only this stream holds, growing
@@ -168,7 +250,11 @@ void TokenStream::make_room(std::size_t extra) {
 
 std::span<TokenTree> TokenStream::make_mut() {
   if (!storage_) return {};
-  if (storage_->refs.load(std::memory_order_acquire) != 1) own_with_capacity(storage_->size);
+  // Trees in an arena are never handed out for change (see `StreamArena`).
+  if (storage_->refs.load(std::memory_order_acquire) != 1 || storage_->in_arena())
+    own_with_capacity(storage_->size, /*standalone=*/true);
+  // The caller may put a group anywhere.
+  storage_->groups = ~std::uint64_t{0};
   return {storage_->trees(), storage_->size};
 }
 
@@ -180,12 +266,19 @@ void TokenStream::extend(const TokenStream& other) {
   }
   make_room(other.size());
   // Read `other` only now: it may be this very stream.
+  Storage* to = storage_;
   const std::uint32_t n = other.storage_->size;
   const TokenTree* from = other.storage_->trees();
-  for (std::uint32_t i = 0; i < n; ++i) {
-    new (storage_->trees() + storage_->size) TokenTree(from[i]);
-    ++storage_->size;
+  TokenTree* at = to->trees() + to->size;
+  for (std::uint32_t i = 0; i < n; ++i) new (at + i) TokenTree(from[i]);
+  bool foreign = false;
+  if (!to->in_arena() && !other.storage_->in_arena()) {
+    to->note_all(to->size, *other.storage_);
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i) foreign |= to->note(to->size + i, at[i]);
   }
+  to->size += n;
+  if (foreign) leave_arena();
 }
 
 void TokenStream::splice(TokenStream&& other) {
@@ -197,18 +290,109 @@ void TokenStream::splice(TokenStream&& other) {
   }
   make_room(other.size());
   Storage* from = other.storage_;
-  TokenTree* to = storage_->trees() + storage_->size;
-  for (std::uint32_t i = 0, n = from->size; i < n; ++i)
-    new (to + i) TokenTree(std::move(from->trees()[i]));
-  storage_->size += from->size;
-  // Every moved-from tree holds nothing (see above): the storage goes without a walk.
+  Storage* to = storage_;
+  if (from->in_arena() && !to->in_arena(from->arena)) {
+    // Trees leave an arena only as copies (see `StreamArena`).
+    extend(other);
+    other = TokenStream();
+    return;
+  }
+  const std::uint32_t n = from->size;
+  TokenTree* at = to->trees() + to->size;
+  for (std::uint32_t i = 0; i < n; ++i) new (at + i) TokenTree(std::move(from->trees()[i]));
   other.storage_ = nullptr;
-  free(from);
+  bool foreign = false;
+  if (from->in_arena()) {
+    // Within one arena what the trees hold stays counted as it was; the emptied storage stays
+    // unused in the arena's memory.
+    from->arena->lose();
+  } else {
+    if (to->in_arena()) {
+      for (std::uint32_t i = 0; i < n; ++i) foreign |= to->note(to->size + i, at[i]);
+    } else {
+      to->note_all(to->size, *from);
+    }
+    // Every moved-from tree holds nothing (see above): the storage goes without a walk.
+    free(from);
+  }
+  to->size += n;
+  if (foreign) leave_arena();
 }
 
 void TokenStream::reserve_more(std::size_t n) {
   if (storage_->refs.load(std::memory_order_acquire) == 1 && storage_->capacity >= n) return;
   own_with_capacity(std::max(n, size()));
+}
+
+// --- StreamArena -----------------------------------------------------------------------------
+
+namespace detail {
+thread_local constinit ArenaThread arena_thread;
+}  // namespace detail
+
+namespace {
+// Chunks double from the first one up to the pool's largest block; a storage too large for a
+// quarter of that has a chunk of its own.
+constexpr std::size_t kLargestChunk = pool::kMaxSize;
+
+void* chunk_memory(std::size_t bytes) { return pool::allocate(bytes); }
+void free_chunk_memory(void* chunk, std::size_t bytes) { pool::deallocate(chunk, bytes); }
+}  // namespace
+
+// The arena lives at the start of its first chunk.
+StreamArena::Scope::Scope()
+    : previous_(detail::arena_thread.arena), previous_pending_(detail::arena_thread.pending) {
+  static_assert(sizeof(StreamArena) % alignof(Storage) == 0 &&
+                sizeof(Chunk) % alignof(Storage) == 0);
+  auto* first = static_cast<Chunk*>(chunk_memory(kFirstChunk));
+  first->next = nullptr;
+  first->bytes = kFirstChunk;
+  detail::arena_thread.arena = new (first + 1) StreamArena(first);
+  detail::arena_thread.pending = 0;
+}
+
+StreamArena::Scope::~Scope() {
+  StreamArena* arena = detail::arena_thread.arena;
+  const std::int64_t delta = detail::arena_thread.pending - kBias;
+  detail::arena_thread.arena = previous_;
+  detail::arena_thread.pending = previous_pending_;
+  if (arena->holders_.fetch_add(delta, std::memory_order_acq_rel) + delta == 0) arena->die();
+}
+
+StreamArena::Storage* StreamArena::allocate_slow(std::size_t capacity) {
+  if (capacity > UINT32_MAX) fatal("a token stream of more than 2^32 trees");
+  const std::size_t bytes = sizeof(Storage) + capacity * sizeof(TokenTree);
+  const bool own_chunk = bytes > kLargestChunk / 4;
+  std::size_t chunk_bytes = sizeof(Chunk) + bytes;
+  if (!own_chunk) {
+    chunk_bytes = std::max(next_chunk_, chunk_bytes);
+    next_chunk_ = std::min(2 * next_chunk_, kLargestChunk);
+  }
+  auto* chunk = static_cast<Chunk*>(chunk_memory(chunk_bytes));
+  chunk->next = chunks_;
+  chunk->bytes = chunk_bytes;
+  chunks_ = chunk;
+  char* memory = reinterpret_cast<char*>(chunk + 1);
+  if (!own_chunk) {
+    cur_ = memory + bytes;
+    end_ = reinterpret_cast<char*>(chunk) + chunk_bytes;
+  }
+  auto* storage = new (memory) Storage(static_cast<std::uint32_t>(capacity), Storage::kArena);
+  storage->arena = this;
+  ++detail::arena_thread.pending;
+  return storage;
+}
+
+// Nothing in the chunks holds anything outside them (see the class comment), so they go
+// without a look at what they hold.
+void StreamArena::die() noexcept {
+  Chunk* chunk = chunks_;
+  this->~StreamArena();  // the arena lives in its first chunk
+  while (chunk) {
+    Chunk* next = chunk->next;
+    free_chunk_memory(chunk, chunk->bytes);
+    chunk = next;
+  }
 }
 
 // --- Ident -----------------------------------------------------------------------------------
@@ -264,6 +448,35 @@ constexpr auto kPlainAscii = [] {
   return text;
 }
 
+// Copies `n` bytes, at most 64, by a few fixed-size moves that may overlap: a call to the C
+// library's copy costs more than the copy for the few bytes of a field name, and compilers turn
+// a loop of byte copies into such a call.
+void copy_short(char* to, const char* from, std::size_t n) {
+  const auto move = [&]<std::size_t k>(std::size_t at) {
+    char bytes[k];
+    std::memcpy(bytes, from + at, k);
+    std::memcpy(to + at, bytes, k);
+  };
+  if (n >= 16) {
+    move.template operator()<16>(0);
+    move.template operator()<16>(n - 16);
+    if (n > 32) {
+      move.template operator()<16>(16);
+      move.template operator()<16>(n - 32);
+    }
+  } else if (n >= 8) {
+    move.template operator()<8>(0);
+    move.template operator()<8>(n - 8);
+  } else if (n >= 4) {
+    move.template operator()<4>(0);
+    move.template operator()<4>(n - 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 }  // namespace
 
 Literal Literal::string(std::string_view value, Span span) {
@@ -275,7 +488,7 @@ Literal Literal::string(std::string_view value, Span span) {
   char buffer[64];
   if (plain && value.size() + 2 <= sizeof buffer) {
     buffer[0] = '"';
-    std::copy(value.begin(), value.end(), buffer + 1);
+    copy_short(buffer + 1, value.data(), value.size());
     buffer[value.size() + 1] = '"';
     return Literal(Symbol::intern(std::string_view(buffer, value.size() + 2)), span);
   }

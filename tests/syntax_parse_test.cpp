@@ -218,6 +218,10 @@ TEST(Parse, MalformedInputGivesTheMessageAtTheToken) {
   const Failure cases[] = {
       {Entry::DeriveInput, "struct S { x: u8 y: u8 }", "expected `,`", "1:18"},
       {Entry::DeriveInput, "struct S { x u8 }", "expected `:`", "1:14"},
+      {Entry::DeriveInput, "struct S { pub: u8 }", "expected identifier", "1:15"},
+      {Entry::DeriveInput, "struct S { pub pub: u8 }", "expected identifier, found keyword `pub`",
+       "1:16"},
+      {Entry::DeriveInput, "struct S { pub x u8 }", "expected `:`", "1:18"},
       {Entry::DeriveInput, "struct S { x: }", "unexpected end of input, expected type", "1:15"},
       {Entry::DeriveInput, "struct S",
        "unexpected end of input, expected one of: `where`, parentheses, curly braces, `;`",
@@ -560,6 +564,14 @@ TEST(Parse, PlainPathTypeKeptAsTokensActsAsItsNodes) {
   EXPECT_EQ(to_rust_text(to_token_stream(b)), "a2::B2<C2, D2>");
   EXPECT_EQ(to_rust_text(to_token_stream(fields[1].ty)), "a::B<C, D>");
 
+  // A path too long for the pool's blocks is kept all the same.
+  std::string long_path = "a";
+  for (int i = 0; i < 15000; ++i) long_path += "::a";
+  ParseResult<Type> huge = parse_type(lex(long_path));
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(to_token_stream(*huge).size(), 45001u);
+  EXPECT_EQ(huge->as_path()->path.segments.size(), 15001u);
+
   // Tokens read through an invisible group are not one run of the stream: the type is made
   // of nodes, as the generic argument grammar reads it.
   std::vector<TokenTree> trees;
@@ -572,6 +584,43 @@ TEST(Parse, PlainPathTypeKeptAsTokensActsAsItsNodes) {
   ASSERT_TRUE(ty && arg);
   EXPECT_EQ(shape(*ty), shape(arg->ty));
   EXPECT_EQ(to_rust_text(to_token_stream(*ty)), "Vec<u8>");
+}
+
+// Random runs of the tokens plain path types are made of, and of those that end or spoil one:
+// a type is read as a type (the quick walk over plain paths, which then keeps the tokens) as the
+// generic argument grammar reads it, to the same nodes, the same end, or the same error.
+TEST(Parse, RandomPathTokensReadAlikeAsTypesAndAsGenericArguments) {
+  const char* words[] = {"A", "u8", "r#type", "dyn", "Self", "<",  ">", ">>", ",", "::",
+                         "!", "+",  ";",      "(x)", "[y]",  "'a", "1", "<=", "-"};
+  std::uint64_t state = 0x2545f4914f6cdd1du;
+  auto next = [&](std::uint64_t n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = next(4) == 0 ? "Vec<" : "A";
+    for (std::uint64_t i = 0, len = next(10); i < len; ++i) {
+      text += ' ';
+      text += words[next(std::size(words))];
+    }
+    TokenStream tokens = lex(text);
+    TokenBuffer buffer(tokens);
+    ParseStream as_type(buffer), as_arg(buffer);
+    ParseResult<Type> ty = parse_type(as_type);
+    ParseResult<GenericArgument> arg = parse_generic_argument(as_arg);
+    ASSERT_EQ(ty.has_value(), arg.has_value()) << text;
+    if (!ty) {
+      EXPECT_EQ(ty.error().message(), arg.error().message()) << text;
+      EXPECT_EQ(position(ty.error().span()), position(arg.error().span())) << text;
+      continue;
+    }
+    ASSERT_EQ(arg->kind, GenericArgument::Kind::Type) << text;
+    EXPECT_EQ(shape(*ty), shape(arg->ty)) << text;
+    EXPECT_EQ(dump(to_token_stream(*ty)), dump(to_token_stream(arg->ty))) << text;
+    EXPECT_TRUE(as_type.cursor() == as_arg.cursor()) << text;
+  }
 }
 
 // The nesting limit is where it is for any type, whatever reads it: a name or a macro inside

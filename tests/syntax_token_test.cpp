@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,144 @@ TEST(TokenStream, SpliceTakesTreesAndLeavesOthersWhole) {
   EXPECT_TRUE(out[1].group() && out[1].group()->stream().shares_with(inner));
   EXPECT_TRUE(out[2].is_punct(';'));
   EXPECT_TRUE(out[3].is_ident("b"));
+}
+
+// A release visits only the trees recorded as groups among a storage's first trees, so every
+// way of writing a group must record it, wherever it lands. Each stream below holds groups
+// whose streams nothing else holds, at positions on both sides of the recorded range; the
+// sanitizer build reports any of them that a release misses as a leak.
+TEST(TokenStream, GroupsWrittenAnyWayAreReleased) {
+  const Span at = Span::call_site();
+  const auto group = [&](int i) {
+    TokenStream inner{Ident("x", at)};
+    for (int depth = 0; depth < i % 3; ++depth) inner = TokenStream{Group(Delimiter::Brace, inner)};
+    return Group(Delimiter::Parenthesis, std::move(inner));
+  };
+  const auto is_group_at = [](int i) { return i % 9 == 0 || i == 63 || i == 64; };
+  const auto tree = [&](int i) {
+    return is_group_at(i) ? TokenTree(group(i)) : TokenTree(Ident("a", at));
+  };
+  constexpr int kTrees = 140;
+  std::vector<TokenTree> trees;
+  for (int i = 0; i < kTrees; ++i) trees.push_back(tree(i));
+
+  TokenStream pushed, appended, made, extended, spliced, mutated;
+  for (int i = 0; i < kTrees; ++i) pushed.push_back(tree(i));
+  appended.append_with(kTrees, [&](std::size_t i) noexcept { return tree(static_cast<int>(i)); });
+  for (int i = 0; i < kTrees; ++i) {
+    if (is_group_at(i)) {
+      made.append_with(1, [&](std::size_t) noexcept { return group(i); });
+    } else {
+      made.append_with(1, [&](std::size_t) noexcept { return Ident("a", at); });
+    }
+  }
+  TokenStream from_vector{std::vector<TokenTree>(trees)};
+  std::vector<TokenTree> tail(trees);
+  TokenStream taken = TokenStream::take_tail(tail, 3);
+  for (int i = 0; i < kTrees; i += 10) {
+    TokenStream part;
+    for (int j = i; j < i + 10; ++j) part.push_back(tree(j));
+    extended.extend(TokenStream(part));
+    spliced.splice(std::move(part));
+  }
+  for (int i = 0; i < kTrees; ++i) mutated.push_back(Ident("a", at));
+  const std::span<TokenTree> mut = mutated.make_mut();
+  for (int i = 0; i < kTrees; ++i) {
+    if (is_group_at(i)) mut[static_cast<std::size_t>(i)] = tree(i);
+  }
+  // A copy of a stream grows into a storage of its own and keeps what it records.
+  TokenStream grown = pushed;
+  grown.push_back(Ident("b", at));
+
+  for (const TokenStream* s :
+       {&pushed, &appended, &made, &from_vector, &extended, &spliced, &mutated, &grown}) {
+    ASSERT_GE(s->size(), static_cast<std::size_t>(kTrees));
+    for (int i = 0; i < kTrees; ++i) {
+      EXPECT_EQ((*s)[static_cast<std::size_t>(i)].is_group(), is_group_at(i)) << i;
+    }
+  }
+  ASSERT_EQ(taken.size(), static_cast<std::size_t>(kTrees - 3));
+  EXPECT_TRUE(taken[6].is_group());
+}
+
+// Streams made while an arena is open outlive it, share and change as any others, and die
+// with their last holder: trees taken out, copied, changed or handed to another thread must
+// stay whole after the arena's output is gone (the sanitizer build checks every read and that
+// nothing leaks, the foreign streams the arena adopted included).
+TEST(StreamArena, StreamsOutliveTheScopeAndDieWithTheirLastHolder) {
+  const Span at = Span::call_site();
+  const TokenStream foreign{Ident("f", at), Group(Delimiter::Bracket, TokenStream{Ident("g", at)})};
+  TokenStream output, kept_inner, changed;
+  {
+    StreamArena::Scope scope;
+    for (int i = 0; i < 200; ++i) {
+      TokenStream inner{Ident("x", at)};
+      for (int depth = 0; depth < i % 4; ++depth) {
+        inner = TokenStream{Group(Delimiter::Brace, std::move(inner))};
+      }
+      output.push_back(Group(Delimiter::Parenthesis, std::move(inner)));
+      if (i % 50 == 0) output.push_back(Group(Delimiter::Bracket, foreign));
+    }
+    // A storage too large for the arena's chunks gets one of its own.
+    TokenStream wide;
+    for (int i = 0; i < 20'000; ++i) wide.push_back(Punct(',', at));
+    output.push_back(Group(Delimiter::Brace, std::move(wide)));
+    TokenStream temporary{Group(Delimiter::Brace, TokenStream{Ident("t", at)})};
+    kept_inner = output[3].group()->stream();
+  }
+  // Changing an arena's stream after its scope, here and on another thread.
+  changed = output;
+  changed.push_back(Ident("y", at));
+  std::thread other([copy = output, at]() mutable {
+    copy.push_back(Ident("z", at));
+    copy.make_mut()[0] = Ident("w", at);
+    TokenStream into{Ident("a", at)};
+    into.splice(std::move(copy));
+    EXPECT_TRUE(into[1].is_ident("w"));
+  });
+  other.join();
+  std::span<TokenTree> mut = changed.make_mut();
+  TokenTree taken = std::move(mut[5]);
+  output = TokenStream();
+  changed = TokenStream();
+  ASSERT_TRUE(taken.group());
+  const TokenStream* s = &kept_inner;
+  for (int depth = 0; depth < 2; ++depth) s = &s->front().group()->stream();
+  EXPECT_TRUE(s->front().is_ident("x"));
+  EXPECT_TRUE(taken.group()->stream().front().is_ident("x"));
+  EXPECT_EQ(foreign.size(), 2u);
+}
+
+// A stream made in an arena and written into one outside it, or the other way round, moves or
+// copies as ownership allows; nested scopes each keep their own streams.
+TEST(StreamArena, SplicesAcrossArenasKeepEveryStreamWhole) {
+  const Span at = Span::call_site();
+  TokenStream outside{Ident("o", at)};
+  TokenStream from_inner, from_outer;
+  {
+    StreamArena::Scope outer;
+    TokenStream a{Group(Delimiter::Brace, TokenStream{Ident("a", at)})};
+    {
+      StreamArena::Scope inner;
+      TokenStream b{Group(Delimiter::Brace, TokenStream{Ident("b", at)})};
+      b.splice(std::move(a));
+      outside.splice(TokenStream(b));
+      from_inner = std::move(b);
+    }
+    from_outer = TokenStream{Group(Delimiter::Parenthesis, from_inner)};
+    from_outer.splice(TokenStream{Ident("c", at)});
+  }
+  TokenStream standalone{Ident("s", at)};
+  standalone.splice(std::move(from_outer));
+  ASSERT_EQ(standalone.size(), 3u);
+  EXPECT_TRUE(standalone[1].group()->stream().shares_with(from_inner));
+  from_inner = TokenStream();
+  const TokenStream& kept = standalone[1].group()->stream();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_TRUE(kept[0].group()->stream().front().is_ident("b"));
+  EXPECT_TRUE(kept[1].group()->stream().front().is_ident("a"));
+  ASSERT_EQ(outside.size(), 3u);
+  EXPECT_TRUE(outside[2].group()->stream().front().is_ident("a"));
 }
 
 // Interning is answered from a small per-thread memory of recent texts before the shared
@@ -150,6 +289,16 @@ TEST(Literal, IntegerConstructors) {
 TEST(Literal, StringEscapesLikeEscapeDebug) {
   EXPECT_EQ(Literal::string("a\x1b[1m\"q\"\n\t\xc3\xa9'\\").text(), R"("a\u{1b}[1m\"q\"\n\té'\\")");
   EXPECT_EQ(Literal::character('\'').text(), R"('\'')");
+}
+
+// A plain string is copied by moves whose sizes depend on its length: every length, short and
+// long, must come out whole.
+TEST(Literal, PlainStringsOfEveryLength) {
+  std::string text;
+  for (std::size_t length = 0; length <= 80; ++length) {
+    EXPECT_EQ(Literal::string(text).text(), "\"" + text + "\"");
+    text += static_cast<char>('a' + length % 26);
+  }
 }
 
 TEST(SyntaxError, CompileErrorTokens) {
