@@ -428,9 +428,11 @@ struct BindingFill : FillBase {
       return b.one();
     return Access::element(*tmpl, hole, b, element);
   }
-  // A binding's value is only known when the fill runs, so no hole is placed as one tree.
+  // A binding's value is only known when the fill runs, so no hole is placed as one tree, and
+  // any of them may be a sequence, which fails outside a repetition.
   template <std::uint32_t kHole>
   static constexpr bool kOneTree = false;
+  static constexpr bool kMayFail = true;
 
   // The hole's size, clearing `exact` when it is a guess.
   template <std::uint32_t kHole>
@@ -518,6 +520,8 @@ struct TypedFill : FillBase {
   // level is written with checks.
   template <std::uint32_t kHole>
   static constexpr bool kOneTree = OneTree<typename BoundOf<kHole>::Value>;
+  // Only a sequence fails (outside a repetition, or of a length that differs).
+  static constexpr bool kMayFail = (InterpolateSequence<typename H::Value> || ...);
 
   template <std::uint32_t kHole>
   [[gnu::always_inline]] std::size_t size(bool& exact) const {
@@ -607,6 +611,12 @@ template <const auto& S, class Fill>
 struct Writer {
   using Kind = ShapeStep::Kind;
 
+  // Whether the fill writes into slots. Trees placed in them are counted only when they close,
+  // so a fill that stops halfway with slots open would leave its placed groups' holds behind;
+  // a fill that may fail (a repetition, a sequence) is written with checks throughout instead.
+  // (Running out of memory, which no fill rules out, stops a fill with its slots open.)
+  static constexpr bool kSlots = S.repeat_hole_count == 0 && (S.hole_count == 0 || !Fill::kMayFail);
+
   // The trees a level holds: its template trees and what the holes [begin, end) of
   // `level_holes` splice in. `exact` is cleared when a hole's size is only a guess.
   template <std::uint32_t kTrees, std::uint32_t kBegin, std::uint32_t kEnd>
@@ -688,7 +698,7 @@ struct Writer {
         (std::make_integer_sequence<std::uint32_t, s.index>{});
         place<I + s.index, kEnd>(f, out, slots);
       } else if constexpr (s.kind == Kind::Group) {
-        slots.put(Group(s.delimiter, group<I>(f, slots), f.at));
+        slots.put(Group(s.delimiter, group<I>(f), f.at));
         place<s.end, kEnd>(f, out, slots);
       } else if constexpr (s.kind == Kind::Hole && Fill::template kOneTree<s.index>) {
         slots.put(f.template value<s.index>());
@@ -735,20 +745,6 @@ struct Writer {
     f.template write<kHole>(out);
   }
 
-  // `group` while the level around the group is in `slots`: a failure to write the group (a
-  // repetition's lengths that differ, memory running out) closes them, so that the level's
-  // stream dies with the trees already placed in it. A handler only, where the count of those
-  // trees is a constant: no cost until something throws.
-  template <std::uint32_t I>
-  [[gnu::always_inline]] static TokenStream group(Fill& f, TokenStream::Slots& slots) {
-    try {
-      return group<I>(f);
-    } catch (...) {
-      slots.close();
-      throw;
-    }
-  }
-
   // The stream of the group at step `I`.
   template <std::uint32_t I>
   [[gnu::always_inline]] static TokenStream group(Fill& f) {
@@ -761,8 +757,8 @@ struct Writer {
       if (const TokenStream* whole = f.template stream<hole>()) return *whole;
     }
     TokenStream inner;
-    if constexpr (s.repeats) {
-      bool exact = false;
+    if constexpr (!kSlots || s.repeats) {
+      bool exact = true;
       inner.reserve(level_size<s.index, s.holes_begin, s.holes_end>(f, exact));
       steps<I + 1, s.end>(f, inner);
     } else if constexpr (s.holes_begin == s.holes_end) {
@@ -859,12 +855,14 @@ class FixedTemplate {
     }
     // Now the stream is ours alone with room for the whole level, whose trees go into slots
     // (see `Writer`).
-    if (kShape.top_reserve != 0 || n != 0) {
-      TokenStream::Slots slots(out);
-      W::template place<0, kShape.step_count>(f, out, slots);
-    } else {
-      W::template steps<0, kShape.step_count>(f, out);
+    if constexpr (W::kSlots) {
+      if (kShape.top_reserve != 0 || n != 0) {
+        TokenStream::Slots slots(out);
+        W::template place<0, kShape.step_count>(f, out, slots);
+        return;
+      }
     }
+    W::template steps<0, kShape.step_count>(f, out);
   }
 
   static const fixed_detail::Access::Parts& parts() {

@@ -575,9 +575,8 @@ class TokenStream::Slots {
     new (at) TokenTree(std::move(tree));
     foreign_ |= storage_->note(base_ + placed_ - 1, *at);
   }
-  // Counts the trees placed; the stream may then be changed as usual, and the slots are done.
-  // A writer that may stop halfway (a call that throws) closes its slots first, so that the
-  // stream dies whole, with every tree placed in it.
+  // Counts the trees placed; the stream may then be changed as usual. Until then they are not
+  // the stream's: a writer stopped by an exception before it leaves their holds behind.
   void close() noexcept {
     storage_->size += static_cast<std::uint32_t>(placed_);
     if (foreign_) [[unlikely]]
