@@ -765,7 +765,7 @@ struct Writer {
       // Leaves and groups alone, `(__i)` or `()` the commonest: a size known here.
       if constexpr (s.index != 0) {
         inner.reserve(s.index);
-        TokenStream::Slots slots(inner);
+        TokenStream::Slots slots(inner, TokenStream::Slots::Empty{});
         place<I + 1, s.end>(f, inner, slots);
       }
     } else {
@@ -774,7 +774,7 @@ struct Writer {
       const std::size_t n = level_size<s.index, s.holes_begin, s.holes_end>(f, exact);
       inner.reserve(n);
       if (s.index != 0 || n != 0) {
-        TokenStream::Slots slots(inner);
+        TokenStream::Slots slots(inner, TokenStream::Slots::Empty{});
         place<I + 1, s.end>(f, inner, slots);
       } else {
         steps<I + 1, s.end>(f, inner);

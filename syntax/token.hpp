@@ -550,6 +550,14 @@ class TokenStream::Slots {
         storage_(stream.storage_),
         first_(storage_->trees() + storage_->size),
         base_(storage_->size) {}
+  // The same for a stream whose trees are none yet (a group's, just reserved): its storage's
+  // count is not read back, which the compiler cannot see to be zero through the header's
+  // initialisation.
+  struct Empty {};
+  Slots(TokenStream& stream, Empty) noexcept
+      : stream_(&stream), storage_(stream.storage_), first_(storage_->trees()), base_(0) {
+    assert(storage_->size == 0);
+  }
   Slots(const Slots&) = delete;
   Slots& operator=(const Slots&) = delete;
 
