@@ -428,9 +428,11 @@ struct BindingFill : FillBase {
       return b.one();
     return Access::element(*tmpl, hole, b, element);
   }
-  // A binding's value is only known when the fill runs, so no hole is placed as one tree.
+  // A binding's value is only known when the fill runs, so no hole is placed as one tree, and
+  // any of them may be a sequence, which fails outside a repetition.
   template <std::uint32_t kHole>
   static constexpr bool kOneTree = false;
+  static constexpr bool kMayFail = true;
 
   // The hole's size, clearing `exact` when it is a guess.
   template <std::uint32_t kHole>
@@ -518,6 +520,8 @@ struct TypedFill : FillBase {
   // level is written with checks.
   template <std::uint32_t kHole>
   static constexpr bool kOneTree = OneTree<typename BoundOf<kHole>::Value>;
+  // Only a sequence fails (outside a repetition, or of a length that differs).
+  static constexpr bool kMayFail = (InterpolateSequence<typename H::Value> || ...);
 
   template <std::uint32_t kHole>
   [[gnu::always_inline]] std::size_t size(bool& exact) const {
@@ -606,6 +610,12 @@ struct TypedFill : FillBase {
 template <const auto& S, class Fill>
 struct Writer {
   using Kind = ShapeStep::Kind;
+
+  // Whether the fill writes into slots. Trees placed in them are counted only when they close,
+  // so a fill that stops halfway with slots open would leave its placed groups' holds behind;
+  // a fill that may fail (a repetition, a sequence) is written with checks throughout instead.
+  // (Running out of memory, which no fill rules out, stops a fill with its slots open.)
+  static constexpr bool kSlots = S.repeat_hole_count == 0 && (S.hole_count == 0 || !Fill::kMayFail);
 
   // The trees a level holds: its template trees and what the holes [begin, end) of
   // `level_holes` splice in. `exact` is cleared when a hole's size is only a guess.
@@ -747,15 +757,15 @@ struct Writer {
       if (const TokenStream* whole = f.template stream<hole>()) return *whole;
     }
     TokenStream inner;
-    if constexpr (s.repeats) {
-      bool exact = false;
+    if constexpr (!kSlots || s.repeats) {
+      bool exact = true;
       inner.reserve(level_size<s.index, s.holes_begin, s.holes_end>(f, exact));
       steps<I + 1, s.end>(f, inner);
     } else if constexpr (s.holes_begin == s.holes_end) {
       // Leaves and groups alone, `(__i)` or `()` the commonest: a size known here.
       if constexpr (s.index != 0) {
         inner.reserve(s.index);
-        TokenStream::Slots slots(inner);
+        TokenStream::Slots slots(inner, TokenStream::Slots::Empty{});
         place<I + 1, s.end>(f, inner, slots);
       }
     } else {
@@ -764,7 +774,7 @@ struct Writer {
       const std::size_t n = level_size<s.index, s.holes_begin, s.holes_end>(f, exact);
       inner.reserve(n);
       if (s.index != 0 || n != 0) {
-        TokenStream::Slots slots(inner);
+        TokenStream::Slots slots(inner, TokenStream::Slots::Empty{});
         place<I + 1, s.end>(f, inner, slots);
       } else {
         steps<I + 1, s.end>(f, inner);
@@ -845,12 +855,14 @@ class FixedTemplate {
     }
     // Now the stream is ours alone with room for the whole level, whose trees go into slots
     // (see `Writer`).
-    if (kShape.top_reserve != 0 || n != 0) {
-      TokenStream::Slots slots(out);
-      W::template place<0, kShape.step_count>(f, out, slots);
-    } else {
-      W::template steps<0, kShape.step_count>(f, out);
+    if constexpr (W::kSlots) {
+      if (kShape.top_reserve != 0 || n != 0) {
+        TokenStream::Slots slots(out);
+        W::template place<0, kShape.step_count>(f, out, slots);
+        return;
+      }
     }
+    W::template steps<0, kShape.step_count>(f, out);
   }
 
   static const fixed_detail::Access::Parts& parts() {

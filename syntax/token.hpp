@@ -185,7 +185,8 @@ class TokenStream {
   // the place in a local pointer and storing the count once, at `close`: how a template fill,
   // which sizes each level before it writes it, places a level's trees. Each `append_reserved`
   // instead loads and stores the count around its run, since a tree written as bytes might
-  // alias it.
+  // alias it. A tree placed is written as an appended one is: whatever a storage comes to
+  // record of the trees written into it is recorded by `Slots` too.
   class Slots;
   void extend(const TokenStream& other);
   // Appends `other`'s trees and leaves it empty; trees that only `other` held are moved, not
@@ -568,6 +569,16 @@ class TokenStream::Slots {
         storage_(stream.storage_),
         first_(storage_->trees() + storage_->size),
         base_(storage_->size) {}
+  // The same for a stream whose trees are none yet (a group's, just reserved): its storage's
+  // count is not read back, which the compiler cannot see to be zero through the header's
+  // initialisation.
+  struct Empty {};
+  Slots(TokenStream& stream, Empty) noexcept
+      : stream_(&stream), storage_(stream.storage_), first_(storage_->trees()), base_(0) {
+    assert(storage_->size == 0);
+  }
+  Slots(const Slots&) = delete;
+  Slots& operator=(const Slots&) = delete;
 
   // A copy of the ready-made leaf `leaf` at `span`.
   void leaf(const TokenTree& leaf, Span span) noexcept { new (next()) TokenTree(leaf, span); }
@@ -591,7 +602,8 @@ class TokenStream::Slots {
     new (at) TokenTree(std::move(tree));
     foreign_ |= storage_->note(base_ + placed_ - 1, *at);
   }
-  // Counts the trees placed; the stream may then be changed as usual.
+  // Counts the trees placed; the stream may then be changed as usual. Until then they are not
+  // the stream's: a writer stopped by an exception before it leaves their holds behind.
   void close() noexcept {
     storage_->size += static_cast<std::uint32_t>(placed_);
     if (foreign_) [[unlikely]]

@@ -628,5 +628,21 @@ TEST(FixedTemplate, MisuseIsFatalAsForTheRunTimeTemplate) {
                        "needs a sequence to repeat over, but `#X` holds a single value"));
 }
 
+// A fill that stops halfway (a repetition's lengths differ inside a group) still lets go of
+// what it wrote before: here a group sharing a stream's trees, which must be the stream's alone
+// again afterwards (a change of it then copies nothing).
+TEST(FixedTemplate, AFillThatStopsLetsGoOfWhatItWrote) {
+  static constexpr FixedTemplate<"f (#S) [#(#XS, #YS),*]"> t;
+  std::vector<Ident> two{Ident("a", user(1)), Ident("b", user(2))};
+  std::vector<Ident> three{Ident("a", user(1)), Ident("b", user(2)), Ident("c", user(3))};
+  TokenStream s = *lex_str("a b");
+  const TokenTree* trees = s.begin();
+  const std::string message = "differ in length: `#XS` has 2 elements, `#YS` has 3";
+  EXPECT_TRUE(is_fatal([&] { (void)t.fill(AT, {{"S", s}, {"XS", two}, {"YS", three}}); }, message));
+  EXPECT_TRUE(is_fatal([&] { (void)t.fill(AT, hole<"S">(s), hole<"XS">(two), hole<"YS">(three)); },
+                       message));
+  EXPECT_EQ(s.make_mut().data(), trees);
+}
+
 }  // namespace
 }  // namespace morvane::syntax
