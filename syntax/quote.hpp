@@ -358,13 +358,15 @@ class TokenBuilder {
     tmpl.append(trees_, room_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
     return *this;
   }
-  // The same with typed holes (`hole<"NAME">(value)`, see `FixedTemplate`).
+  // The same with typed holes (`hole<"NAME">(value)`, see `FixedTemplate`). Inlined into the
+  // caller, whose loop makes one fill per field: a fill is a few dozen stores of ready-made
+  // trees, and a call around each saved and restored the registers the loop keeps anyway.
   template <class Fixed, class... H>
   requires requires(const Fixed& t, TokenStream& out, std::size_t& room, Span at,
                     const std::tuple<H...>& holes) {
     t.append_typed(out, room, at, holes);
   }
-  TokenBuilder& fill(const Fixed& tmpl, H... holes) {
+  [[gnu::always_inline]] TokenBuilder& fill(const Fixed& tmpl, H... holes) {
     make_planned_room();
     tmpl.append_typed(trees_, room_, at_, std::tuple<H...>(holes...));
     return *this;
