@@ -7,7 +7,8 @@
 // first copies its top level (copy on write). Streams are destroyed without recursion, so
 // arbitrarily deep nesting cannot exhaust the stack. A stream's count and trees share one
 // allocation: derives build thousands of small groups, and a separate control block would
-// double the allocations.
+// double the allocations. While a derive runs, the streams it makes come from one arena
+// (`StreamArena`), which the death of its output frees at once, without a walk over the trees.
 //
 // Literals hold their text exactly as written, suffix included. New literals are made only by
 // the named constructors, which write the text as the compiler's `proc_macro::Literal`
