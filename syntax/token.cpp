@@ -5,6 +5,7 @@
 #include <cassert>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <vector>
 
@@ -34,43 +35,33 @@ void TokenStream::free(Storage* storage) {
   }
 }
 
-TokenStream::TokenStream(std::initializer_list<TokenTree> trees) {
-  if (trees.size() == 0) return;
-  storage_ = allocate(trees.size());
+template <class It>
+void TokenStream::init_from(It first, std::size_t n) {
+  Storage* storage = storage_ = allocate(n);
   bool foreign = false;
-  for (const TokenTree& tree : trees) {
-    TokenTree* at = storage_->trees() + storage_->size;
-    new (at) TokenTree(tree);
-    foreign |= storage_->note(storage_->size++, *at);
+  for (std::size_t i = 0; i < n; ++i, ++first) {
+    TokenTree* at = storage->trees() + i;
+    new (at) TokenTree(*first);
+    foreign |= storage->note(i, *at);
   }
+  storage->size = static_cast<std::uint32_t>(n);
   if (foreign) leave_arena();
 }
 
+TokenStream::TokenStream(std::initializer_list<TokenTree> trees) {
+  if (trees.size() != 0) init_from(trees.begin(), trees.size());
+}
+
 TokenStream::TokenStream(std::vector<TokenTree> trees) {
-  if (trees.empty()) return;
-  storage_ = allocate(trees.size());
-  bool foreign = false;
-  for (TokenTree& tree : trees) {
-    TokenTree* at = storage_->trees() + storage_->size;
-    new (at) TokenTree(std::move(tree));
-    foreign |= storage_->note(storage_->size++, *at);
-  }
-  if (foreign) leave_arena();
+  if (!trees.empty()) init_from(std::make_move_iterator(trees.begin()), trees.size());
 }
 
 TokenStream TokenStream::take_tail(std::vector<TokenTree>& trees, std::size_t first) {
   TokenStream out;
   if (first < trees.size()) {
-    out.storage_ = allocate(trees.size() - first);
-    Storage* storage = out.storage_;
-    bool foreign = false;
-    for (std::size_t i = first; i < trees.size(); ++i) {
-      TokenTree* at = storage->trees() + storage->size;
-      new (at) TokenTree(std::move(trees[i]));
-      foreign |= storage->note(storage->size++, *at);
-    }
-    if (foreign) out.leave_arena();
-    trees.erase(trees.begin() + static_cast<std::ptrdiff_t>(first), trees.end());
+    const auto tail = trees.begin() + static_cast<std::ptrdiff_t>(first);
+    out.init_from(std::make_move_iterator(tail), trees.size() - first);
+    trees.erase(tail, trees.end());
   }
   return out;
 }
@@ -186,11 +177,7 @@ void TokenStream::own_with_capacity(std::size_t capacity, bool standalone) {
       // The last owner moves its trees over and frees the old storage at once: every moved-from
       // tree holds nothing (see above).
       for (std::uint32_t i = 0; i < n; ++i) new (to + i) TokenTree(std::move(from[i]));
-      if (fresh->in_arena()) {
-        for (std::uint32_t i = 0; i < n; ++i) foreign |= fresh->note(i, to[i]);
-      } else {
-        fresh->groups = old->groups;
-      }
+      foreign = fresh->note_copied(0, n, *old);
       free(old);
     } else if (last && fresh->in_arena(old->arena)) {
       // Within one arena the trees move too, and what they hold stays counted as it was; the
@@ -200,11 +187,7 @@ void TokenStream::own_with_capacity(std::size_t capacity, bool standalone) {
     } else {
       // A shared stream copies its trees (copy on write), and so does one leaving an arena.
       for (std::uint32_t i = 0; i < n; ++i) new (to + i) TokenTree(from[i]);
-      if (!fresh->in_arena() && !old->in_arena()) {
-        fresh->groups = old->groups;
-      } else {
-        for (std::uint32_t i = 0; i < n; ++i) foreign |= fresh->note(i, to[i]);
-      }
+      foreign = fresh->note_copied(0, n, *old);
       release(old);
     }
     fresh->size = n;
@@ -271,12 +254,7 @@ void TokenStream::extend(const TokenStream& other) {
   const TokenTree* from = other.storage_->trees();
   TokenTree* at = to->trees() + to->size;
   for (std::uint32_t i = 0; i < n; ++i) new (at + i) TokenTree(from[i]);
-  bool foreign = false;
-  if (!to->in_arena() && !other.storage_->in_arena()) {
-    to->note_all(to->size, *other.storage_);
-  } else {
-    for (std::uint32_t i = 0; i < n; ++i) foreign |= to->note(to->size + i, at[i]);
-  }
+  const bool foreign = to->note_copied(to->size, n, *other.storage_);
   to->size += n;
   if (foreign) leave_arena();
 }
@@ -307,11 +285,7 @@ void TokenStream::splice(TokenStream&& other) {
     // unused in the arena's memory.
     from->arena->lose();
   } else {
-    if (to->in_arena()) {
-      for (std::uint32_t i = 0; i < n; ++i) foreign |= to->note(to->size + i, at[i]);
-    } else {
-      to->note_all(to->size, *from);
-    }
+    foreign = to->note_copied(to->size, n, *from);
     // Every moved-from tree holds nothing (see above): the storage goes without a walk.
     free(from);
   }

@@ -233,6 +233,10 @@ class TokenStream {
   // they held, without recursion.
   static void release(Storage* storage);
   static void release_in_arena(Storage* storage) noexcept;
+  // Makes this stream, which holds nothing, hold the `n` trees from `first` on (copies, or
+  // moves for a move iterator).
+  template <class It>
+  void init_from(It first, std::size_t n);
   // Makes the trees this stream's own with room for `capacity` trees, keeping them; in a
   // storage outside any arena if `standalone`.
   void own_with_capacity(std::size_t capacity, bool standalone = false);
@@ -476,10 +480,17 @@ struct alignas(TokenTree) TokenStream::Storage {
     }
   }
   [[gnu::always_inline]] bool note_group(std::size_t i, const TokenTree& group) noexcept;
-  // Records the groups of `other`'s trees written from position `at` on; both storages are
-  // outside any arena.
-  void note_all(std::size_t at, const Storage& other) noexcept {
-    if (at < kMarked) groups |= other.groups << at;
+  // Takes note of the trees [at, at + n), just written from `from`'s trees (all of them, in
+  // order): by `from`'s record where both storages are outside any arena, else tree by tree.
+  // True as for `note`.
+  bool note_copied(std::size_t at, std::size_t n, const Storage& from) noexcept {
+    if (!in_arena() && !from.in_arena()) {
+      if (at < kMarked) groups |= from.groups << at;
+      return false;
+    }
+    bool foreign = false;
+    for (std::size_t i = at; i < at + n; ++i) foreign |= note(i, trees()[i]);
+    return foreign;
   }
 
   TokenTree* trees() { return std::launder(reinterpret_cast<TokenTree*>(this + 1)); }
@@ -774,16 +785,8 @@ template <class F>
   if (!storage_ || storage_->capacity - storage_->size < n ||
       storage_->refs.load(std::memory_order_acquire) != 1)
     make_room(n);
-  Storage* storage = storage_;
-  const std::uint32_t size = storage->size;
-  TokenTree* at = storage->trees() + size;
-  bool foreign = false;
   if constexpr (noexcept(make(std::size_t{0}))) {
-    for (std::size_t i = 0; i < n; ++i) {
-      new (at + i) TokenTree(make(i));
-      foreign |= storage->note_made<F>(size + i, at[i]);
-    }
-    storage->size = size + static_cast<std::uint32_t>(n);
+    append_reserved(n, make);
   } else {
     for (std::size_t i = 0; i < n; ++i) {
       Storage* to = storage_;
@@ -794,8 +797,6 @@ template <class F>
         leave_arena();
     }
   }
-  if (foreign) [[unlikely]]
-    leave_arena();
 }
 
 }  // namespace morvane::syntax

@@ -135,7 +135,7 @@ TEST(TokenStream, GroupsWrittenAnyWayAreReleased) {
 // Streams made while an arena is open outlive it, share and change as any others, and die
 // with their last holder: trees taken out, copied, changed or handed to another thread must
 // stay whole after the arena's output is gone (the sanitizer build checks every read and that
-// nothing leaks, the foreign streams the arena adopted included).
+// nothing leaks, the streams from outside that its storages came to hold included).
 TEST(StreamArena, StreamsOutliveTheScopeAndDieWithTheirLastHolder) {
   const Span at = Span::call_site();
   const TokenStream foreign{Ident("f", at), Group(Delimiter::Bracket, TokenStream{Ident("g", at)})};
