@@ -2,7 +2,7 @@
 //!
 //! The engine parses the tree and keeps it; a [`MetaItem`] is the Rust view of one of its
 //! nodes, holding what the accessors hand out by reference (paths, identifiers, tokens, the
-//! items of a list) and the node's address in the engine, which answers everything else:
+//! items of a list) and the node's handle in the engine, which answers everything else:
 //! conversions, descriptions, the errors for wrong items, printing. The engine's tree is freed
 //! when the last view of it is dropped.
 
@@ -101,7 +101,8 @@ pub struct MetaItem {
 #[derive(Clone)]
 pub(crate) struct Node {
     pub(crate) root: Rc<Root>,
-    pub(crate) address: u64,
+    /// The node's number in its tree, as the engine counts them.
+    pub(crate) number: u32,
 }
 
 #[derive(Clone)]
