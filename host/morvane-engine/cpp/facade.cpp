@@ -277,6 +277,26 @@ void meta_from_tokens(Reader& in, Writer& out) {
   write_tree(out, MetaItem::from_tokens(tokens));
 }
 
+// What an attribute macro receives is only the content of its attribute's parentheses; read
+// as the list `name(args)`, every item keeps its own span, and the list itself (its path and
+// group, which the user wrote as the attribute) is at the call site, where the compiler puts
+// the macro's invocation. The end of the arguments is reported there too. The name is the
+// macro author's constant: one that is not a path stops, as for `from_attrs`.
+void meta_from_args(Reader& in, Writer& out) {
+  std::string name(in.text());
+  syntax::TokenStream args = in.stream();
+  in.finish();
+  syntax::Path path = core::from_meta::attribute_path(name);
+  syntax::TokenBuffer buffer(args, syntax::Span::call_site());
+  syntax::ParseStream input(buffer);
+  syntax::ParseResult<MetaItem::NestedList> items = MetaItem::parse_sequence(input);
+  if (!items) return write_tree(out, unexpected(std::move(items).error()));
+  write_tree(out, MetaItem(MetaItem::List{.path = std::move(path),
+                                          .delimiter = syntax::Delimiter::Parenthesis,
+                                          .span = syntax::DelimSpan::at(syntax::Span::call_site()),
+                                          .items = std::move(*items)}));
+}
+
 // The matching attributes of `from_attrs` and `one_from_attrs`. With `one` set, a second
 // matching attribute is the answer (as a failure) before anything is converted. Otherwise
 // every matching attribute is converted, in order, each into a tree or its syntax error; the

@@ -47,6 +47,8 @@ void meta_value(Reader& in, Writer& out);
 void meta_to_tokens(Reader& in, Writer& out);
 // stream -> result of a tree: a stream that holds exactly one item.
 void meta_from_tokens(Reader& in, Writer& out);
+// name, stream -> result of a tree: the list `name(args)` of an attribute macro's arguments.
+void meta_from_args(Reader& in, Writer& out);
 
 // The node whose handle the Rust side sent: tree slot, generation, node number (varints).
 const core::from_meta::MetaItem& read_node(Reader& in);

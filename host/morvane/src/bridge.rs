@@ -190,6 +190,17 @@ pub(crate) fn meta_from_tokens(tokens: TokenStream) -> Result<MetaItem> {
     run(Op::MetaFromTokens, |w, spans| w.stream(spans, tokens), read_tree)
 }
 
+pub(crate) fn meta_from_args(name: &str, args: TokenStream) -> Result<MetaItem> {
+    run(
+        Op::MetaFromArgs,
+        |w, spans| {
+            w.text(name);
+            w.stream(spans, args);
+        },
+        read_tree,
+    )
+}
+
 /// The attributes named `name` among `attrs`, each as a tree or its syntax error, in order;
 /// with `one`, the error for a second one before anything is converted.
 pub(crate) fn select_attrs(name: &str, one: bool, attrs: Vec<TokenStream>) -> Result<Vec<Result<MetaItem>>> {

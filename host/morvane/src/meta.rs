@@ -128,6 +128,13 @@ impl MetaItem {
         bridge::meta_from_tokens(tokens)
     }
 
+    /// The arguments of an attribute macro read as the list `name(args)`, as
+    /// [`FromMeta::from_args`](crate::FromMeta::from_args) reads them: the list is at the call
+    /// site, its items at the user's tokens. A `name` that is not a path panics.
+    pub fn from_args(name: &str, args: TokenStream) -> Result<MetaItem> {
+        bridge::meta_from_args(name, args)
+    }
+
     /// The path of a path, a key/value pair or a list; none for tokens.
     pub fn attr_path(&self) -> Option<&Path> {
         match &self.kind {
