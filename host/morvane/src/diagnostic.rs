@@ -167,3 +167,11 @@ impl SpanDiagnosticExt for Span {
         Diagnostic::spanned(self, Level::Error, message)
     }
 }
+
+/// The compile errors in item position, as [`Diagnostic::emit_as_item_tokens`] gives them: a
+/// macro can end with `diagnostic.into()` where it returns its tokens.
+impl From<Diagnostic> for TokenStream {
+    fn from(diagnostic: Diagnostic) -> TokenStream {
+        diagnostic.emit_as_item_tokens()
+    }
+}

@@ -22,6 +22,17 @@ pub trait FromMeta: Sized {
         Self::from_meta(&MetaItem::from_attr(attr)?)
     }
 
+    /// Converts the arguments of an attribute macro: what `#[name(args)]` hands the macro as
+    /// its first token stream, read as the list `name(args)`. Every error in the arguments is
+    /// at the user's tokens; an error about the list as a whole (such as a missing
+    /// parameter) is at the call site, which the compiler shows at the attribute.
+    ///
+    /// `name` is the attribute's name as the macro's author writes it (`"route"`); like the
+    /// name of [`from_attrs`](FromMeta::from_attrs), one that is not a path panics.
+    fn from_args(name: &str, args: TokenStream) -> Result<Self> {
+        Self::from_meta(&MetaItem::from_args(name, args)?)
+    }
+
     /// Every attribute named `name`, converted in source order; the first failure ends it.
     /// When none is named so: the fallback alone, if there is one.
     fn from_attrs<'a, A, I>(name: &str, attrs: I) -> Result<Vec<Self>>

@@ -39,4 +39,7 @@ struct BadRank;
 #[route(post, path = "/")]
 struct TwoRoutes;
 
+#[derive(Routed)]
+struct NoRoute;
+
 fn main() {}

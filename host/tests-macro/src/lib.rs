@@ -336,9 +336,45 @@ pub fn derive_routed(item: TokenStream) -> TokenStream {
             }
             .into()
         }
-        Ok(None) => quote!(::core::compile_error!("`Routed` needs a `#[route(...)]` attribute");).into(),
+        // A message built here, at the macro's run time, with a line that carries its level.
+        Ok(None) => Diagnostic::spanned(Span::call_site(), morvane::Level::Error, "`Routed` needs a `#[route(...)]` attribute")
+            .child(morvane::Level::Help, "add one, such as `#[route(get, path = \"/\")]`")
+            .emit_as_item_tokens()
+            .into(),
         Err(diagnostic) => diagnostic.emit_as_item_tokens().into(),
     }
+}
+
+/// `#[routed(METHOD, path = "...", rank = N)]` on a struct: the attribute macro's arguments
+/// read with `FromMeta::from_args`, implementing `ROUTE` as `Routed` does; a fault in the
+/// arguments is a compile error at its source, and the item stays.
+#[proc_macro_attribute]
+pub fn routed(args: TokenStream, item: TokenStream) -> TokenStream {
+    let item = TokenStream2::from(item);
+    let name = item
+        .clone()
+        .into_iter()
+        .skip_while(|t| !matches!(t, TokenTree::Ident(i) if i == "struct"))
+        .nth(1)
+        .expect("a struct");
+    match shapes::Route::from_args("routed", args.into()) {
+        Ok(route) => {
+            let method = route.method.to_string();
+            let path = route.path;
+            let rank = route.rank.unwrap_or(0);
+            quote! {
+                #item
+                impl #name {
+                    pub const ROUTE: (&'static str, &'static str, u8) = (#method, #path, #rank);
+                }
+            }
+        }
+        Err(diagnostic) => {
+            let errors = TokenStream2::from(diagnostic);
+            quote!(#errors #item)
+        }
+    }
+    .into()
 }
 
 /// A derive with a programming error: it reads its attribute under a name that is not a path.

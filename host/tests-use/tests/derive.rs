@@ -123,3 +123,13 @@ fn a_macro_reads_its_attribute() {
     assert_eq!(Home::ROUTE, ("get", "/home", 2));
     assert_eq!(Form::ROUTE, ("post", "/form", 0));
 }
+
+#[test]
+fn attribute_macro_arguments_read_as_a_list() {
+    #[tests_macro::routed(get, path = "/x", rank = 2)]
+    struct Hello;
+    #[tests_macro::routed(post, path = "/y",)]
+    struct Upload;
+    assert_eq!(Hello::ROUTE, ("get", "/x", 2));
+    assert_eq!(Upload::ROUTE, ("post", "/y", 0));
+}

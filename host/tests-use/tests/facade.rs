@@ -143,7 +143,8 @@ fn diagnostics_emit_as_compile_errors() {
     let squeeze = |s: &str| s.split_whitespace().collect::<String>();
     let item = squeeze(emit!(item x));
     assert!(item.starts_with("::core::compile_error!{\"top\\n"), "{item}");
-    assert!(item.ends_with("folded\\u{1b}[0m\"}"), "{item}");
+    // Plain, as the compiler shows it: no escape sequences.
+    assert!(item.ends_with("\\n=help:folded\"}"), "{item}");
     let expr = squeeze(emit!(expr x));
     assert!(expr.starts_with("{::core::compile_error!{\"top") && expr.ends_with("\"};}"), "{expr}");
 }
