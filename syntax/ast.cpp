@@ -393,7 +393,7 @@ void Type::emplace_plain_path(std::span<const TokenTree> leaves) {
   if (payload_) clear();
   payload_ = nullptr;
   kind_ = Kind::Verbatim;
-  void* memory = pool::allocate(PlainPath::bytes(leaves.size()));
+  void* memory = ::operator new(PlainPath::bytes(leaves.size()));
   auto* p = ::new (memory) PlainPath;
   p->size = static_cast<std::uint32_t>(leaves.size());
   TokenTree* to = p->leaves();
@@ -411,20 +411,20 @@ const TypePath& Type::plain_nodes() const {
   if (p.nodes.compare_exchange_strong(nodes, made, std::memory_order_acq_rel,
                                       std::memory_order_acquire))
     return *made;
-  pool::destroy(made);
+  delete made;
   return *nodes;
 }
 
 TypePath& Type::unplain() {
   auto& nodes = const_cast<TypePath&>(plain_nodes());
   PlainPath* p = plain();
-  pool::deallocate(p, PlainPath::bytes(p->size));  // the leaves need no destruction
+  ::operator delete(p);  // the leaves need no destruction
   payload_ = &nodes;
   kind_ = Kind::Path;
   return nodes;
 }
 
-void Type::drop_nodes(TypePath* nodes) noexcept { pool::destroy(nodes); }
+void Type::drop_nodes(TypePath* nodes) noexcept { delete nodes; }
 
 Type::Type(const Type& other) {
   if (other.kind_ == kPlainPath) {
@@ -443,7 +443,7 @@ void Type::destroy() noexcept {
   if (kind_ == kPlainPath) {
     release_plain();
   } else {
-    with_payload_type(kind_, [&]<class T>(T*) { pool::destroy(static_cast<T*>(payload_)); });
+    with_payload_type(kind_, [&]<class T>(T*) { delete static_cast<T*>(payload_); });
   }
   payload_ = nullptr;
   kind_ = Kind::Verbatim;
