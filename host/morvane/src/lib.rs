@@ -35,7 +35,7 @@ mod from_meta;
 mod meta;
 
 pub use diagnostic::{Diagnostic, Level, MultiSpan, Result};
-pub use from_meta::FromMeta;
+pub use from_meta::{FromMeta, SpannedValue};
 pub use meta::{MetaItem, MetaItems, Path, Spanned};
 pub use morvane_codegen::FromMeta;
 

@@ -6,7 +6,7 @@
 #[allow(dead_code)] // the fields are read through `Debug`
 mod shapes;
 
-use morvane::{Diagnostic, FromMeta, MetaItem, Spanned};
+use morvane::{Diagnostic, FromMeta, MetaItem, Spanned, SpannedValue};
 use proc_macro::TokenStream;
 use proc_macro2::{Span, TokenStream as TokenStream2, TokenTree};
 use quote::{quote, ToTokens};
@@ -172,6 +172,12 @@ pub fn convert(input: TokenStream) -> TokenStream {
         "Path" => show::<morvane::Path>(&attr),
         "Option" => show::<Option<u8>>(&attr),
         "MetaItem" => show::<MetaItem>(&attr),
+        "VecPath" => show::<Vec<morvane::Path>>(&attr),
+        "VecU8" => show::<Vec<u8>>(&attr),
+        "Spanned" => show::<SpannedValue<u8>>(&attr),
+        "SpannedFlag" => show::<SpannedValue<bool>>(&attr),
+        "Literal" => show::<proc_macro2::Literal>(&attr),
+        "Tokens" => show::<TokenStream2>(&attr),
         other => panic!("unknown type {other}"),
     };
     quote!(#text).into()
@@ -186,7 +192,34 @@ trait Show {
 macro_rules! show_debug {
     ($($t:ty)*) => {$(impl Show for $t { fn show(&self) -> String { format!("{self:?}") } })*};
 }
-show_debug!(String bool char i8 i16 i32 i64 i128 isize u8 u16 u32 u64 u128 usize f32 f64 Option<u8>);
+show_debug!(String bool char i8 i16 i32 i64 i128 isize u8 u16 u32 u64 u128 usize f32 f64 Option<u8> Vec<u8>);
+
+impl Show for Vec<morvane::Path> {
+    fn show(&self) -> String {
+        let items: Vec<String> = self.iter().map(Show::show).collect();
+        format!("[{}]", items.join(", "))
+    }
+}
+
+impl<T: Show> Show for SpannedValue<T> {
+    fn show(&self) -> String {
+        format!("{} @ {}", (**self).show(), at(self.span()))
+    }
+}
+
+impl Show for proc_macro2::Literal {
+    fn show(&self) -> String {
+        format!("{self} @ {}", at(self.span()))
+    }
+}
+
+/// Tokens as their text and the spans of each tree.
+impl Show for TokenStream2 {
+    fn show(&self) -> String {
+        let spans: Vec<String> = self.clone().into_iter().map(|tree| at(tree.span())).collect();
+        format!("`{self}` @ {}", spans.join(" "))
+    }
+}
 
 impl Show for proc_macro2::Ident {
     fn show(&self) -> String {
@@ -273,6 +306,7 @@ pub fn derived(input: TokenStream) -> TokenStream {
         "Late" => shown::<shapes::Late>(&attr),
         "Server" => shown::<shapes::Server>(&attr),
         "Route" => shown::<shapes::Route>(&attr),
+        "Collected" => shown::<shapes::Collected>(&attr),
         other => panic!("unknown type {other}"),
     };
     quote!(#text).into()
@@ -327,8 +361,8 @@ pub fn derive_routed(item: TokenStream) -> TokenStream {
     match shapes::Route::one_from_attrs("route", &attrs) {
         Ok(Some(route)) => {
             let method = route.method.to_string();
+            let rank = route.rank.map_or(0, SpannedValue::into_inner);
             let path = route.path;
-            let rank = route.rank.unwrap_or(0);
             quote! {
                 impl #name {
                     pub const ROUTE: (&'static str, &'static str, u8) = (#method, #path, #rank);
@@ -347,7 +381,8 @@ pub fn derive_routed(item: TokenStream) -> TokenStream {
 
 /// `#[routed(METHOD, path = "...", rank = N)]` on a struct: the attribute macro's arguments
 /// read with `FromMeta::from_args`, implementing `ROUTE` as `Routed` does; a fault in the
-/// arguments is a compile error at its source, and the item stays.
+/// arguments is a compile error at its source, and the item stays. The macro checks the rank
+/// itself (below 10), and reports a larger one at its value.
 #[proc_macro_attribute]
 pub fn routed(args: TokenStream, item: TokenStream) -> TokenStream {
     let item = TokenStream2::from(item);
@@ -357,11 +392,11 @@ pub fn routed(args: TokenStream, item: TokenStream) -> TokenStream {
         .skip_while(|t| !matches!(t, TokenTree::Ident(i) if i == "struct"))
         .nth(1)
         .expect("a struct");
-    match shapes::Route::from_args("routed", args.into()) {
-        Ok(route) => {
+    let route = shapes::Route::from_args("routed", args.into());
+    match route.and_then(|route| Ok((route.rank()?, route))) {
+        Ok((rank, route)) => {
             let method = route.method.to_string();
             let path = route.path;
-            let rank = route.rank.unwrap_or(0);
             quote! {
                 #item
                 impl #name {
