@@ -147,6 +147,47 @@ impl Diagnostic {
         bridge::emit(&self, item)
     }
 
+    /// Reads compile-error invocations back into a diagnostic: the errors another library
+    /// reports as tokens, such as a syntax tree crate's `Error::to_compile_error()`, or this
+    /// crate's own emission. `tokens` is one or more `::core::compile_error!{"..."}` (or
+    /// `compile_error!`, `::std::compile_error!`, with any delimiter and an optional `;`), or
+    /// one brace block of them; `None` for anything else, and for no tokens.
+    ///
+    /// Each invocation is a message at the span of its first token. Its lines are read as
+    /// [`emit_as_tokens`](Diagnostic::emit_as_tokens) writes them: the first message is the
+    /// diagnostic, each further one a child at its own span, a `[note] ...` line a message
+    /// of that level and a `= help: ...` line a child without a span; a plain line is an
+    /// error. So a diagnostic emitted and read back keeps its levels, its children (one
+    /// level deep) and the span of each message.
+    ///
+    /// ```
+    /// use morvane::{Diagnostic, Level};
+    /// use proc_macro2::Span;
+    /// use quote::quote;
+    ///
+    /// // Two errors, as another library would emit them.
+    /// let tokens = quote! {
+    ///     ::core::compile_error!{ "expected identifier" }
+    ///     ::core::compile_error!{ "unexpected token" }
+    /// };
+    /// let diagnostic = Diagnostic::from_compile_errors(tokens).unwrap();
+    /// assert_eq!(diagnostic.message(), "expected identifier");
+    /// assert_eq!(diagnostic.children()[0].message(), "unexpected token");
+    ///
+    /// // Emitted and read back.
+    /// let emitted = Diagnostic::spanned(Span::call_site(), Level::Warning, "w")
+    ///     .child(Level::Help, "try this")
+    ///     .emit_as_item_tokens();
+    /// let back = Diagnostic::from_compile_errors(emitted).unwrap();
+    /// assert_eq!((back.level(), back.message()), (Level::Warning, "w"));
+    /// assert_eq!((back.children()[0].level(), back.children()[0].message()), (Level::Help, "try this"));
+    ///
+    /// assert!(Diagnostic::from_compile_errors(quote!(struct S;)).is_none());
+    /// ```
+    pub fn from_compile_errors(tokens: TokenStream) -> Option<Diagnostic> {
+        bridge::from_compile_errors(tokens)
+    }
+
     pub(crate) fn from_parts(
         level: Level,
         message: String,
@@ -167,6 +208,31 @@ impl SpanDiagnosticExt for Span {
         Diagnostic::spanned(self, Level::Error, message)
     }
 }
+
+/// [`Diagnostic::from_compile_errors`], giving the tokens back when they are not compile
+/// errors.
+impl TryFrom<TokenStream> for Diagnostic {
+    type Error = TokenStream;
+
+    fn try_from(tokens: TokenStream) -> std::result::Result<Diagnostic, TokenStream> {
+        Diagnostic::from_compile_errors(tokens.clone()).ok_or(tokens)
+    }
+}
+
+/// The message, then each child on a line of its own in the plain form of the compiler's own
+/// child lines, `= help: try this`. Spans are not shown. This is what `{}` prints when a
+/// diagnostic is reported outside a macro, such as in a test's failure.
+impl fmt::Display for Diagnostic {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.write_str(&self.message)?;
+        for child in &self.children {
+            write!(f, "\n= {}: {}", child.level, child.message)?;
+        }
+        Ok(())
+    }
+}
+
+impl std::error::Error for Diagnostic {}
 
 /// The compile errors in item position, as [`Diagnostic::emit_as_item_tokens`] gives them: a
 /// macro can end with `diagnostic.into()` where it returns its tokens.

@@ -285,6 +285,44 @@ pub fn emit(input: TokenStream) -> TokenStream {
     quote!(#text).into()
 }
 
+/// Compile errors as another library writes them (a syntax tree crate's `to_compile_error`):
+/// for each tree of `input`, `::core::compile_error!{"..."}` with every token at that tree's
+/// span; the message is a string literal's own value, or "unexpected `TREE`".
+fn foreign_errors(input: TokenStream2) -> TokenStream2 {
+    input
+        .into_iter()
+        .map(|tree| {
+            let message = match &tree {
+                TokenTree::Literal(l) => l.to_string().trim_matches('"').replace("\\n", "\n"),
+                other => format!("unexpected `{other}`"),
+            };
+            quote::quote_spanned!(tree.span()=> ::core::compile_error!{ #message })
+        })
+        .collect()
+}
+
+/// `read_back!(TREES)`: the compile errors of `foreign_errors` read back into a diagnostic,
+/// shown as `LEVEL MESSAGE @ SPANS` for it and each child, separated by `; `.
+#[proc_macro]
+pub fn read_back(input: TokenStream) -> TokenStream {
+    fn line(d: &Diagnostic) -> String {
+        let spans: Vec<String> = d.spans().iter().map(|s| at(*s)).collect();
+        format!("{} {} @ {}", d.level(), d.message(), spans.join(","))
+    }
+    let diagnostic = Diagnostic::from_compile_errors(foreign_errors(input.into())).expect("compile errors");
+    let lines: Vec<String> = std::iter::once(&diagnostic).chain(diagnostic.children()).map(line).collect();
+    let text = lines.join("; ");
+    quote!(#text).into()
+}
+
+/// `foreign!(TREES)`: the compile errors of `foreign_errors`, read back, given a note and
+/// emitted again, in item position.
+#[proc_macro]
+pub fn foreign(input: TokenStream) -> TokenStream {
+    let diagnostic = Diagnostic::from_compile_errors(foreign_errors(input.into())).expect("compile errors");
+    diagnostic.span_note(Span::call_site(), "while reading the tokens").emit_as_item_tokens().into()
+}
+
 /// `derived!(TYPE, #[...])`: `TYPE::from_attr` of the attribute for one of the derived
 /// structs of `shapes`, as `Ok(DEBUG)` or `Err(MESSAGE @ AT)`; identifiers show as text.
 #[proc_macro]

@@ -1,7 +1,7 @@
 //! The facade's meta items, conversions and diagnostics, run inside rustc on real attributes.
 //! Spans are shown as the source text at them (see `tests-macro`).
 
-use tests_macro::{attrs, convert, derived, emit, meta, meta_op};
+use tests_macro::{attrs, convert, derived, emit, meta, meta_op, read_back};
 
 #[test]
 fn attributes_read_as_trees() {
@@ -193,6 +193,19 @@ fn diagnostics_emit_as_compile_errors() {
     assert!(item.ends_with("\\n=help:folded\"}"), "{item}");
     let expr = squeeze(emit!(expr x));
     assert!(expr.starts_with("{::core::compile_error!{\"top") && expr.ends_with("\"};}"), "{expr}");
+}
+
+#[test]
+fn compile_errors_read_back_with_their_spans_and_lines() {
+    // Each invocation is a message at its own span; the first is the diagnostic.
+    assert_eq!(read_back!(x (y)), "error unexpected `x` @ `x`; error unexpected `(y)` @ `(y)`");
+    // Lines in the form emission writes carry levels back; a joined line is a child without a
+    // span, and a plain line after the first is an error at the same span.
+    assert_eq!(
+        read_back!("first\n= help: h\nplain" "[warning] w"),
+        "error first @ `\"first\\n= help: h\\nplain\"`; help h @ ; \
+         error plain @ `\"first\\n= help: h\\nplain\"`; warning w @ `\"[warning] w\"`"
+    );
 }
 
 #[test]
