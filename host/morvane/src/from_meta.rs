@@ -18,6 +18,8 @@ use crate::{MetaItem, Path, Result, Spanned};
 /// is a path such as `"route"` or `"my::attr"`, written by the macro's author; one that is not
 /// a path is a programming error, and the conversion panics with a message that says so.
 pub trait FromMeta: Sized {
+    /// Converts one meta item: for a parameter of a derived struct, the whole parameter
+    /// (`rank = 2`, not only the `2`; `limits(max = 3)`; a bare `skip`).
     fn from_meta(meta: &MetaItem) -> Result<Self>;
 
     /// Converts one attribute: its whole argument, path included (for `#[meta(naked)]` the
