@@ -134,7 +134,9 @@ impl FromMeta for Ident {
 /// literal, found ...".
 impl FromMeta for Literal {
     fn from_meta(meta: &MetaItem) -> Result<Self> {
-        meta.tokens().and_then(|tokens| single_literal(tokens.clone())).ok_or_else(|| meta.expected("literal"))
+        meta.tokens()
+            .and_then(|tokens| single_literal(tokens.clone()))
+            .ok_or_else(|| meta.expected("literal"))
     }
 }
 

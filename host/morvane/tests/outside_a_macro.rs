@@ -66,6 +66,7 @@ fn compile_errors_read_back() {
     let other = quote!(compile_error!("x") fn f() {});
     assert_eq!(Diagnostic::try_from(other.clone()).unwrap_err().to_string(), other.to_string());
     assert!(Diagnostic::from_compile_errors(TokenStream::new()).is_none());
-    let bare = Diagnostic::from_compile_errors(quote!(compile_error!["x"]; ::std::compile_error!("y"))).unwrap();
+    let bare =
+        Diagnostic::from_compile_errors(quote!(compile_error!["x"]; ::std::compile_error!("y"))).unwrap();
     assert_eq!(bare.to_string(), "x\n= error: y");
 }

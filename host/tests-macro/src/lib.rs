@@ -409,10 +409,14 @@ pub fn derive_routed(item: TokenStream) -> TokenStream {
             .into()
         }
         // A message built here, at the macro's run time, with a line that carries its level.
-        Ok(None) => Diagnostic::spanned(Span::call_site(), morvane::Level::Error, "`Routed` needs a `#[route(...)]` attribute")
-            .child(morvane::Level::Help, "add one, such as `#[route(get, path = \"/\")]`")
-            .emit_as_item_tokens()
-            .into(),
+        Ok(None) => Diagnostic::spanned(
+            Span::call_site(),
+            morvane::Level::Error,
+            "`Routed` needs a `#[route(...)]` attribute",
+        )
+        .child(morvane::Level::Help, "add one, such as `#[route(get, path = \"/\")]`")
+        .emit_as_item_tokens()
+        .into(),
         Err(diagnostic) => diagnostic.emit_as_item_tokens().into(),
     }
 }

@@ -116,10 +116,7 @@ fn values_convert_or_name_what_was_expected() {
 #[test]
 fn lists_spanned_values_literals_and_tokens_convert() {
     // An absent list is empty, as an absent `Option` is `None`.
-    assert_eq!(
-        derived!(Collected, #[attr()]),
-        "Ok(Collected { paths: [], default: None, text: None })"
-    );
+    assert_eq!(derived!(Collected, #[attr()]), "Ok(Collected { paths: [], default: None, text: None })");
     assert_eq!(
         derived!(Collected, #[attr(paths(a), text = 'c')]).replace(char::is_whitespace, ""),
         "Ok(Collected{paths:[Path(a)],default:None,text:Some(Literal{kind:Char,symbol:\"c\",suffix:None})})"
@@ -141,7 +138,10 @@ fn lists_spanned_values_literals_and_tokens_convert() {
         // The span of what the value was read from: a key/value pair's value, a flag's name.
         (convert!(Spanned, #[rank = 7]), "Ok(7 @ `7`)"),
         (convert!(SpannedFlag, #[skip]), "Ok(true @ `skip`)"),
-        (convert!(Spanned, #[rank = "7"]), "Err(expected integer literal, found string literal \"rank\" @ `rank`)"),
+        (
+            convert!(Spanned, #[rank = "7"]),
+            "Err(expected integer literal, found string literal \"rank\" @ `rank`)",
+        ),
         (convert!(Literal, #[text = "a\tb"]), "Ok(\"a\\tb\" @ `\"a\\tb\"`)"),
         (convert!(Literal, #[n = 1u8]), "Ok(1u8 @ `1u8`)"),
         (convert!(Literal, #[n = -1]), "Err(expected literal, found non-literal expression \"n\" @ `n`)"),
@@ -198,7 +198,7 @@ fn diagnostics_emit_as_compile_errors() {
 #[test]
 fn compile_errors_read_back_with_their_spans_and_lines() {
     // Each invocation is a message at its own span; the first is the diagnostic.
-    assert_eq!(read_back!(x (y)), "error unexpected `x` @ `x`; error unexpected `(y)` @ `(y)`");
+    assert_eq!(read_back!(x(y)), "error unexpected `x` @ `x`; error unexpected `(y)` @ `(y)`");
     // Lines in the form emission writes carry levels back; a joined line is a child without a
     // span, and a plain line after the first is an error at the same span.
     assert_eq!(
