@@ -26,6 +26,8 @@ diagnostics::Diagnostic read_diagnostic(Reader& in);
 void level_from_str(Reader& in, Writer& out);
 // diagnostic, u8 item -> stream: the compile-error invocations.
 void emit(Reader& in, Writer& out);
+// stream -> u8 0 when the stream is not compile-error invocations, or 1 and their diagnostic.
+void from_compile_errors(Reader& in, Writer& out);
 
 // stream -> result of a tree: the attribute `#[...]` as a meta item.
 void meta_from_attr(Reader& in, Writer& out);

@@ -175,7 +175,8 @@ mod tests {
             }
             w.into_bytes()
         };
-        let describe = |slot, generation, node| call(Op::MetaDescription, &handle(slot, generation, Some(node)));
+        let describe =
+            |slot, generation, node| call(Op::MetaDescription, &handle(slot, generation, Some(node)));
         assert!(describe(slot, generation, 1).is_ok(), "the list's item is node 1");
         let no_node = "stale meta item handle: no such node";
         assert_eq!(describe(slot, generation, 2).unwrap_err(), no_node);

@@ -182,6 +182,18 @@ pub(crate) fn emit(diagnostic: &Diagnostic, item: bool) -> TokenStream {
     )
 }
 
+pub(crate) fn from_compile_errors(tokens: TokenStream) -> Option<Diagnostic> {
+    run(
+        Op::FromCompileErrors,
+        |w, spans| w.stream(spans, tokens),
+        |r, spans| match r.u8()? {
+            0 => Ok(None),
+            1 => Ok(Some(read_diagnostic(r, spans)?)),
+            _ => Err("malformed engine output: compile errors tag".into()),
+        },
+    )
+}
+
 pub(crate) fn meta_from_attr(attr: TokenStream) -> Result<MetaItem> {
     run(Op::MetaFromAttr, |w, spans| w.stream(spans, attr), read_tree)
 }

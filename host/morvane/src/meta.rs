@@ -18,6 +18,7 @@ use crate::{Diagnostic, Result};
 /// The span of a value's source: for meta items and paths, the span of their first token (the
 /// compiler cannot join spans), or the call site when there is no token.
 pub trait Spanned {
+    /// The span of the value's first token, or the call site.
     fn span(&self) -> Span;
 }
 

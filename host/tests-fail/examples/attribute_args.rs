@@ -20,4 +20,8 @@ struct SyntaxError;
 #[routed(get, path = "/", bogus = 1)]
 struct Unexpected;
 
+// A fault the macro finds later, at the value's span kept by `SpannedValue`.
+#[routed(get, path = "/", rank = 10)]
+struct RankTooHigh;
+
 fn main() {}

@@ -128,7 +128,7 @@ fn a_macro_reads_its_attribute() {
 fn attribute_macro_arguments_read_as_a_list() {
     #[tests_macro::routed(get, path = "/x", rank = 2)]
     struct Hello;
-    #[tests_macro::routed(post, path = "/y",)]
+    #[tests_macro::routed(post, path = "/y")]
     struct Upload;
     assert_eq!(Hello::ROUTE, ("get", "/x", 2));
     assert_eq!(Upload::ROUTE, ("post", "/y", 0));
