@@ -1,5 +1,5 @@
-//! morvane: read the arguments of attributes into typed values inside a procedural macro, and
-//! report every fault at the span of the source that caused it.
+//! morvane: read the arguments of attributes into typed values inside a procedural macro. A
+//! conversion stops at its first fault and reports it at the span of the source that caused it.
 //!
 //! ```ignore
 //! use morvane::FromMeta;
@@ -36,7 +36,7 @@ mod meta;
 
 pub use diagnostic::{Diagnostic, Level, MultiSpan, Result};
 pub use from_meta::FromMeta;
-pub use meta::{MetaItem, MetaItems, Path, Spanned};
+pub use meta::{MetaItem, MetaItems, Name, Path, Spanned};
 pub use morvane_codegen::FromMeta;
 
 /// Extension traits on the compiler's types.

@@ -1,6 +1,6 @@
 //! Attribute structs that derive `FromMeta`, as a macro author would write them.
 
-use morvane::{FromMeta, MetaItem, Result};
+use morvane::{FromMeta, MetaItem, Path, Result};
 use proc_macro2::Ident;
 
 /// A `meta` attribute on the item itself is the derive's helper, accepted and not read.
@@ -72,4 +72,30 @@ pub struct Route {
     pub method: Ident,
     pub path: String,
     pub rank: Option<u8>,
+}
+
+/// Fields named with raw identifiers: set by the keyword itself (`type = "x"`) or as written.
+#[derive(FromMeta, Debug)]
+pub struct Keywords {
+    pub r#type: String,
+    pub r#fn: Option<u8>,
+    pub r#match: Option<bool>,
+    pub r#async: Option<char>,
+}
+
+/// A value of every built-in kind, positional and keyed, for values that a `macro_rules!`
+/// macro passes on.
+#[derive(FromMeta, Debug)]
+pub struct Forwarded {
+    #[meta(naked)]
+    pub text: String,
+    #[meta(naked)]
+    pub count: i32,
+    #[meta(naked)]
+    pub handler: Path,
+    pub flag: bool,
+    pub letter: char,
+    pub ratio: f64,
+    pub name: Option<Ident>,
+    pub rank: u8,
 }
