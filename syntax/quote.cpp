@@ -24,7 +24,6 @@
 #include <tuple>
 
 #include "syntax/fatal.hpp"
-#include "syntax/fixed_template.hpp"
 #include "syntax/lexer.hpp"
 
 namespace morvane::syntax {
@@ -330,17 +329,18 @@ LeafCopies copies(const TokenTree* images, Span at) { return {images, at}; }
 // Each hole's binding into `slots`. Call sites list their bindings in the order of the holes,
 // so the first pass only checks that each binding names the hole of its own position; only a
 // fill whose bindings are out of that order, or missing, or too many, looks holes up by name.
-void bind(const Compiled& c, std::span<const Binding> bindings, const Binding** slots) {
+void bind(const Compiled& c, BindingRefs bindings, const Binding** slots) {
   auto fail = [&](const std::string& what) { fatal("template `" + c.excerpt + "`: " + what); };
   const std::size_t holes = c.holes.size();
   bool in_order = bindings.size() == holes;
   for (std::size_t k = 0; k < holes && in_order; ++k) {
-    in_order = bindings[k].hole_name().names(c.holes[k], c.hole_keys[k]);
-    slots[k] = &bindings[k];
+    in_order = bindings[k]->hole_name().names(c.holes[k], c.hole_keys[k]);
+    slots[k] = bindings[k];
   }
   if (in_order) return;
   std::fill_n(slots, holes, nullptr);
-  for (const Binding& b : bindings) {
+  for (const Binding* bound : bindings) {
+    const Binding& b = *bound;
     const std::size_t hole = static_cast<std::size_t>(
         std::find(c.holes.begin(), c.holes.end(), b.name()) - c.holes.begin());
     if (hole == holes) fail("there is no hole `#" + std::string(b.name()) + "` to fill");
@@ -394,10 +394,13 @@ std::size_t repeat_length(const Compiled& c, const Binding* const* slots,
         "` is filled with a sequence but stands outside any repetition `#(...)`");
 }
 
+// The element of no repetition: a hole written outside any.
+constexpr std::size_t kNoElement = SIZE_MAX;
+
 // A hole's value for the element `element` of the repetition being written.
 const Tokens& element_of(const Compiled& c, std::uint32_t hole, const Binding& b,
                          std::size_t element) {
-  if (element == fixed_detail::kNoElement) outside_repetition(c, hole);
+  if (element == kNoElement) outside_repetition(c, hole);
   return b.many()[element];
 }
 
@@ -517,8 +520,6 @@ class Filler {
   }
 
  private:
-  static constexpr std::size_t kNoElement = fixed_detail::kNoElement;
-
   // The stream handed over to a hole the template writes once, or null.
   TokenStream* handed_over(std::uint32_t hole) const {
     return t_.written_once[hole] ? slots_[hole]->handed_over() : nullptr;
@@ -596,6 +597,19 @@ std::size_t Template::width() const {
 
 void Template::append(TokenStream& out, std::size_t& room, Span at,
                       std::span<const Binding> bindings) const {
+  constexpr std::size_t kInline = 16;
+  const Binding* inline_refs[kInline];
+  std::vector<const Binding*> heap_refs;
+  const Binding** refs = inline_refs;
+  if (bindings.size() > kInline) {
+    heap_refs.resize(bindings.size());
+    refs = heap_refs.data();
+  }
+  for (std::size_t k = 0; k < bindings.size(); ++k) refs[k] = &bindings[k];
+  append(out, room, at, BindingRefs(refs, bindings.size()));
+}
+
+void Template::append(TokenStream& out, std::size_t& room, Span at, BindingRefs bindings) const {
   const Compiled& c = compiled();
   constexpr std::size_t kInline = 16;
   const Binding* inline_slots[kInline];
@@ -635,6 +649,18 @@ TokenStream Template::fill(Span at, std::span<const Binding> bindings) const {
   std::size_t room = 0;
   append(out, room, at, bindings);
   return out;
+}
+
+TokenStream Template::fill(Span at, BindingRefs bindings) const {
+  TokenStream out;
+  std::size_t room = 0;
+  append(out, room, at, bindings);
+  return out;
+}
+
+void too_many_bindings(std::size_t count) {
+  fatal("a checked template's fill of " + std::to_string(count) +
+        " bindings: more than a fill may have");
 }
 
 // --- TokenBuilder ----------------------------------------------------------------------------
@@ -724,76 +750,5 @@ TokenStream TokenBuilder::finish() {
   return out;
 }
 
-// --- FixedTemplate ---------------------------------------------------------------------------
-
-fixed_detail::Access::Parts fixed_detail::Access::parts(const Template& tmpl,
-                                                        std::span<const ShapeStep> steps,
-                                                        std::span<const std::uint32_t> level_holes,
-                                                        std::span<const std::uint32_t> repeat_holes,
-                                                        std::span<const bool> written_once) {
-  const Compiled& c = tmpl.compiled();
-  const auto same_step = [](const Compiled::Step& a, const ShapeStep& b) {
-    const ShapeStep::Kind kind = is_leaf(a.kind)         ? ShapeStep::Kind::Leaf
-                                 : a.kind == Kind::Group ? ShapeStep::Kind::Group
-                                 : a.kind == Kind::Hole  ? ShapeStep::Kind::Hole
-                                                         : ShapeStep::Kind::Repeat;
-    return kind == b.kind && a.delimiter == b.delimiter && a.sole_hole == b.sole_hole &&
-           a.leaves_only == b.leaves_only && a.repeats == b.repeats && a.index == b.index &&
-           a.image == b.image && a.end == b.end && a.separator_begin == b.separator_begin &&
-           a.separator_end == b.separator_end && a.holes_begin == b.holes_begin &&
-           a.holes_end == b.holes_end;
-  };
-  const bool same =
-      std::equal(c.steps.begin(), c.steps.end(), steps.begin(), steps.end(), same_step) &&
-      std::equal(c.level_holes.begin(), c.level_holes.end(), level_holes.begin(),
-                 level_holes.end()) &&
-      std::equal(c.repeat_holes.begin(), c.repeat_holes.end(), repeat_holes.begin(),
-                 repeat_holes.end()) &&
-      std::equal(c.written_once.begin(), c.written_once.end(), written_once.begin(),
-                 written_once.end());
-  if (!same) {
-    fatal("template `" + c.excerpt +
-          "`: its shape as the compiler read it differs from the lexed one");
-  }
-  return {c.images.data(), c.separator_images.data(), &tmpl};
-}
-
-void fixed_detail::Access::bind(const Template& tmpl, std::span<const Binding> bindings,
-                                const Binding** slots) {
-  syntax::bind(tmpl.compiled(), bindings, slots);
-}
-
-const Tokens& fixed_detail::Access::element(const Template& tmpl, std::uint32_t hole,
-                                            const Binding& binding, std::size_t element) {
-  return element_of(tmpl.compiled(), hole, binding, element);
-}
-
-std::size_t fixed_detail::Access::repeat_length(const Template& tmpl, const Binding* const* slots,
-                                                std::span<const std::uint32_t> holes) {
-  return syntax::repeat_length(tmpl.compiled(), slots, holes);
-}
-
-std::size_t fixed_detail::Access::repeat_length(const Template& tmpl,
-                                                std::span<const std::uint32_t> holes,
-                                                const std::size_t* lengths,
-                                                const bool* is_sequence) {
-  return syntax::repeat_length(tmpl.compiled(), holes,
-                               [&](std::uint32_t h) -> std::optional<std::size_t> {
-                                 if (!is_sequence[h]) return std::nullopt;
-                                 return lengths[h];
-                               });
-}
-
-void fixed_detail::Access::outside_repetition(const Template& tmpl, std::uint32_t hole) {
-  syntax::outside_repetition(tmpl.compiled(), hole);
-}
-
 }  // namespace morvane::syntax
 
-namespace morvane {
-inline namespace literals {
-syntax::Template operator""_template(const char* text, std::size_t size) {
-  return syntax::Template(std::string_view(text, size));
-}
-}  // namespace literals
-}  // namespace morvane

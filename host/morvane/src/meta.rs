@@ -2,7 +2,7 @@
 //!
 //! The engine parses the tree and keeps it; a [`MetaItem`] is the Rust view of one of its
 //! nodes, holding what the accessors hand out by reference (paths, identifiers, tokens, the
-//! items of a list) and the node's address in the engine, which answers everything else:
+//! items of a list) and the node's handle in the engine, which answers everything else:
 //! conversions, descriptions, the errors for wrong items, printing. The engine's tree is freed
 //! when the last view of it is dropped.
 
@@ -18,6 +18,7 @@ use crate::{Diagnostic, Result};
 /// The span of a value's source: for meta items and paths, the span of their first token (the
 /// compiler cannot join spans), or the call site when there is no token.
 pub trait Spanned {
+    /// The span of the value's first token, or the call site.
     fn span(&self) -> Span;
 }
 
@@ -149,7 +150,8 @@ pub struct MetaItem {
 #[derive(Clone)]
 pub(crate) struct Node {
     pub(crate) root: Rc<Root>,
-    pub(crate) address: u64,
+    /// The node's number in its tree, as the engine counts them.
+    pub(crate) number: u32,
 }
 
 #[derive(Clone)]
@@ -173,6 +175,13 @@ impl MetaItem {
     /// Tokens that hold exactly one item, such as `attr(a, b = 2)`.
     pub fn from_tokens(tokens: TokenStream) -> Result<MetaItem> {
         bridge::meta_from_tokens(tokens)
+    }
+
+    /// The arguments of an attribute macro read as the list `name(args)`, as
+    /// [`FromMeta::from_args`](crate::FromMeta::from_args) reads them: the list is at the call
+    /// site, its items at the user's tokens. A `name` that is not a path panics.
+    pub fn from_args(name: &str, args: TokenStream) -> Result<MetaItem> {
+        bridge::meta_from_args(name, args)
     }
 
     /// The path of a path, a key/value pair or a list; none for tokens.

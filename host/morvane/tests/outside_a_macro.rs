@@ -3,6 +3,7 @@
 //! there too.
 
 use morvane::{Diagnostic, FromMeta, Level, MetaItem};
+use proc_macro2::TokenStream;
 use quote::quote;
 
 #[derive(FromMeta, Debug, PartialEq)]
@@ -37,4 +38,35 @@ fn failures_are_diagnostics() {
 #[should_panic(expected = "`not a path` was not a valid path")]
 fn a_name_that_is_not_a_path_stops() {
     let _ = Route::from_attrs("not a path", &[quote!(#[x])]);
+}
+
+#[test]
+fn diagnostics_print_and_are_errors() {
+    let span = proc_macro2::Span::call_site();
+    // Children in the plain line form, whether they have spans or not.
+    let d = Diagnostic::spanned(span, Level::Error, "bad value")
+        .span_note(span, "declared here")
+        .child(Level::Help, "try `1`");
+    assert_eq!(d.to_string(), "bad value\n= note: declared here\n= help: try `1`");
+    let error: Box<dyn std::error::Error> = Box::new(d);
+    assert!(error.source().is_none());
+}
+
+#[test]
+fn compile_errors_read_back() {
+    let span = proc_macro2::Span::call_site();
+    let d = Diagnostic::spanned(span, Level::Error, "a").span_error(span, "b").child(Level::Help, "h");
+    // Both positions of emission read back to the same diagnostic.
+    for item in [true, false] {
+        let back = Diagnostic::try_from(d.clone().emit_as_tokens(item, TokenStream::new())).unwrap();
+        assert_eq!(back.to_string(), "a\n= error: b\n= help: h", "item position: {item}");
+        assert_eq!(back.children()[0].spans().len(), 1);
+        assert!(back.children()[1].spans().is_empty());
+    }
+    let other = quote!(compile_error!("x") fn f() {});
+    assert_eq!(Diagnostic::try_from(other.clone()).unwrap_err().to_string(), other.to_string());
+    assert!(Diagnostic::from_compile_errors(TokenStream::new()).is_none());
+    let bare =
+        Diagnostic::from_compile_errors(quote!(compile_error!["x"]; ::std::compile_error!("y"))).unwrap();
+    assert_eq!(bare.to_string(), "x\n= error: y");
 }

@@ -125,6 +125,16 @@ fn a_macro_reads_its_attribute() {
 }
 
 #[test]
+fn attribute_macro_arguments_read_as_a_list() {
+    #[tests_macro::routed(get, path = "/x", rank = 2)]
+    struct Hello;
+    #[tests_macro::routed(post, path = "/y")]
+    struct Upload;
+    assert_eq!(Hello::ROUTE, ("get", "/x", 2));
+    assert_eq!(Upload::ROUTE, ("post", "/y", 0));
+}
+
+#[test]
 fn keywords_are_keys() {
     // A field named `r#type` is set by `type = ...` and by `r#type = ...`, and named `type`.
     assert_eq!(

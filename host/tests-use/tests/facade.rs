@@ -1,7 +1,7 @@
 //! The facade's meta items, conversions and diagnostics, run inside rustc on real attributes.
 //! Spans are shown as the source text at them (see `tests-macro`).
 
-use tests_macro::{attrs, convert, emit, meta, meta_op};
+use tests_macro::{attrs, convert, derived, emit, meta, meta_op, read_back};
 
 #[test]
 fn attributes_read_as_trees() {
@@ -137,6 +137,52 @@ fn values_convert_or_name_what_was_expected() {
 }
 
 #[test]
+fn lists_spanned_values_literals_and_tokens_convert() {
+    // An absent list is empty, as an absent `Option` is `None`.
+    assert_eq!(derived!(Collected, #[attr()]), "Ok(Collected { paths: [], default: None, text: None })");
+    assert_eq!(
+        derived!(Collected, #[attr(paths(a), text = 'c')]).replace(char::is_whitespace, ""),
+        "Ok(Collected{paths:[Path(a)],default:None,text:Some(Literal{kind:Char,symbol:\"c\",suffix:None})})"
+    );
+    assert_eq!(
+        derived!(Collected, #[attr(default = )]),
+        "Err(expected value, found key/value pair \"default\" @ `default`)"
+    );
+    let cases = [
+        (convert!(VecPath, #[paths(a, b::c, ::d)]), "Ok([a @ `a`, b::c @ `b`, ::d @ `:`])"),
+        (convert!(VecPath, #[paths()]), "Ok([])"),
+        // Each element through its own conversion, in order; the first failure is the error.
+        (convert!(VecU8, #[a(1, 2, 3)]), "Ok([1, 2, 3])"),
+        (
+            convert!(VecU8, #[a(1, "x", y)]),
+            "Err(expected integer literal for `u8`, found string literal @ `\"x\"`)",
+        ),
+        (convert!(VecU8, #[a = 1]), "Err(expected list `#[a(..)]`, found integer literal \"a\" @ `a`)"),
+        // The span of what the value was read from: a key/value pair's value, a flag's name.
+        (convert!(Spanned, #[rank = 7]), "Ok(7 @ `7`)"),
+        (convert!(SpannedFlag, #[skip]), "Ok(true @ `skip`)"),
+        (
+            convert!(Spanned, #[rank = "7"]),
+            "Err(expected integer literal for `u8`, found string literal @ `\"7\"`)",
+        ),
+        (convert!(Literal, #[text = "a\tb"]), "Ok(\"a\\tb\" @ `\"a\\tb\"`)"),
+        (convert!(Literal, #[n = 1u8]), "Ok(1u8 @ `1u8`)"),
+        (convert!(Literal, #[n = -1]), "Err(expected literal, found non-literal expression \"n\" @ `n`)"),
+        (convert!(Literal, #[n = x]), "Err(expected literal, found non-literal expression \"n\" @ `n`)"),
+        (convert!(Literal, #[n]), "Err(expected literal, found bare path \"n\" @ `n`)"),
+        (
+            convert!(Tokens, #[default = some::expr(1, 2)]),
+            "Ok(`some :: expr(1, 2)` @ `some` `:` `:` `expr` `(1, 2)`)",
+        ),
+        (convert!(Tokens, #[flag]), "Ok(`flag` @ `flag`)"),
+        (convert!(Tokens, #[f(x, y)]), "Ok(`f(x, y)` @ `f` `(x, y)`)"),
+    ];
+    for (got, expected) in cases {
+        assert_eq!(got, expected);
+    }
+}
+
+#[test]
 fn attributes_are_selected_by_name() {
     // Other names, paths of more segments and other kinds of attribute are skipped.
     assert_eq!(attrs!(all, "n", #[n = 1] #[m = 2] #[x::n = 3] #[n = 4] #[doc = "n"]), "Ok([1, 4])");
@@ -170,6 +216,19 @@ fn diagnostics_emit_as_compile_errors() {
     assert!(item.ends_with("\\n=help:folded\"}"), "{item}");
     let expr = squeeze(emit!(expr x));
     assert!(expr.starts_with("{::core::compile_error!{\"top") && expr.ends_with("\"};}"), "{expr}");
+}
+
+#[test]
+fn compile_errors_read_back_with_their_spans_and_lines() {
+    // Each invocation is a message at its own span; the first is the diagnostic.
+    assert_eq!(read_back!(x(y)), "error unexpected `x` @ `x`; error unexpected `(y)` @ `(y)`");
+    // Lines in the form emission writes carry levels back; a joined line is a child without a
+    // span, and a plain line after the first is an error at the same span.
+    assert_eq!(
+        read_back!("first\n= help: h\nplain" "[warning] w"),
+        "error first @ `\"first\\n= help: h\\nplain\"`; help h @ ; \
+         error plain @ `\"first\\n= help: h\\nplain\"`; warning w @ `\"[warning] w\"`"
+    );
 }
 
 #[test]
