@@ -118,8 +118,8 @@ TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
 diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {
   // Only named fields reach this callback (the derive admits named structs alone), so every
   // field has a name. The list is walked as the syntax list itself, which needs no vector of
-  // field views; the facts take the derive's pooled memory.
-  std::vector<FieldFacts, syntax::PoolAllocator<FieldFacts>> facts;
+  // field views.
+  std::vector<FieldFacts> facts;
   std::size_t naked = 0;
   if (const syntax::Punctuated<syntax::Field>* list = fields.fields()) {
     facts.reserve(list->size());

@@ -111,14 +111,7 @@ class Tokens {
     if (value) *this = Tokens(*value);
   }
 
-  // Inline for a single tree, the commonest value, which is made straight in its slot.
-  [[gnu::always_inline]] void append_to(TokenStream& out) const {
-    if (is_tree()) {
-      out.append_with(1, [this](std::size_t) noexcept { return tree(); });
-    } else {
-      append_many_to(out);
-    }
-  }
+  void append_to(TokenStream& out) const;
   // The number of trees `append_to` writes; for a node, which is only counted by writing it, a
   // typical size (what a reserve needs, not a promise).
   std::size_t size_hint() const {
@@ -133,8 +126,6 @@ class Tokens {
         return 1;
     }
   }
-  // Whether `size_hint` is what `append_to` writes: always, but for a node.
-  bool size_is_exact() const { return value_.index() != 5; }
   // The stream itself when the value is one, so that a caller may share it instead of copying
   // its trees; null otherwise.
   const TokenStream* as_stream() const { return std::get_if<TokenStream>(&value_); }
@@ -144,25 +135,6 @@ class Tokens {
   Tokens owned() const;
 
  private:
-  // Whether the value is one tree, which `tree()` returns.
-  bool is_tree() const {
-    const std::size_t i = value_.index();
-    return i >= 1 && i <= 3;
-  }
-  // The value's one tree (`is_tree()`).
-  TokenTree tree() const noexcept {
-    switch (value_.index()) {
-      case 1:
-        return *std::get_if<Ident>(&value_);
-      case 2:
-        return *std::get_if<Literal>(&value_);
-      default:
-        return *std::get_if<TokenTree>(&value_);
-    }
-  }
-  // `append_to` for a stream, a node or nothing.
-  void append_many_to(TokenStream& out) const;
-
   // What a node is assumed to write when a reserve counts it: a field type such as
   // `Option<Vec<u8>>` is seven trees. A larger node only makes its stream grow once.
   static constexpr std::size_t kNodeGuess = 8;

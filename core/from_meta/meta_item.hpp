@@ -35,8 +35,8 @@ class MetaItem {
   enum class Kind : std::uint8_t { Path, Tokens, KeyValue, List };
 
   struct Nested;
-  // A list's items; from the thread's pool, as every attribute read makes and drops one.
-  using NestedList = std::vector<Nested, syntax::PoolAllocator<Nested>>;
+  // A list's items.
+  using NestedList = std::vector<Nested>;
 
   struct KeyValue {
     syntax::Path path;
