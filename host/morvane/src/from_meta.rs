@@ -157,7 +157,14 @@ impl FromMeta for Path {
 impl FromMeta for Ident {
     fn from_meta(meta: &MetaItem) -> Result<Self> {
         let path = meta.path()?;
-        path.get_ident().cloned().ok_or_else(|| meta.expected("identifier"))
+        match path.get_ident() {
+            Some(ident) => Ok(ident.clone()),
+            None => Err(crate::Diagnostic::spanned(
+                crate::Spanned::span(&path),
+                crate::Level::Error,
+                format!("expected identifier, found path `{path}`"),
+            )),
+        }
     }
 }
 
