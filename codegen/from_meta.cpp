@@ -97,10 +97,10 @@ struct FieldFacts {
   bool naked;
 };
 
-// The string literal of a field's name, at the call site: `Literal::string(ident.to_string())`,
-// without building the `r#`-less name of an ordinary identifier as a string first.
+// The string literal of a field's name, at the call site: the key that sets the field, which
+// is also the name its messages give. A field named with a raw identifier (`r#type`) is set by
+// the word itself (`type = ...`), so its `r#` is not part of the name.
 Literal name_literal(const syntax::Ident& ident) {
-  if (ident.is_raw()) return Literal::string(ident.to_string(), Span::call_site());
   return Literal::string(ident.text(), Span::call_site());
 }
 

@@ -17,6 +17,38 @@ use crate::{MetaItem, Path, Result, Spanned};
 /// An attribute is anything that prints as `#[...]` (or `#![...]`) tokens. An attribute name
 /// is a path such as `"route"` or `"my::attr"`, written by the macro's author; one that is not
 /// a path is a programming error, and the conversion panics with a message that says so.
+///
+/// A type of one's own takes part by implementing `from_meta`, usually on top of a built-in
+/// conversion, and `default` when an absent parameter should not be an error:
+///
+/// ```
+/// use morvane::{FromMeta, MetaItem, Result};
+/// use quote::quote;
+///
+/// /// A weight; 1 when none is given.
+/// struct Weight(u8);
+///
+/// impl FromMeta for Weight {
+///     fn from_meta(meta: &MetaItem) -> Result<Self> {
+///         u8::from_meta(meta).map(Weight)
+///     }
+///
+///     fn default() -> Option<Self> {
+///         Some(Weight(1))
+///     }
+/// }
+///
+/// #[derive(FromMeta)]
+/// struct Server {
+///     weight: Weight,
+/// }
+///
+/// let server = Server::from_meta(&MetaItem::from_tokens(quote!(server()))?)?;
+/// assert_eq!(server.weight.0, 1);
+/// let server = Server::from_meta(&MetaItem::from_tokens(quote!(server(weight = 3)))?)?;
+/// assert_eq!(server.weight.0, 3);
+/// # Ok::<(), morvane::Diagnostic>(())
+/// ```
 pub trait FromMeta: Sized {
     /// Converts one meta item: for a parameter of a derived struct, the whole parameter
     /// (`rank = 2`, not only the `2`; `limits(max = 3)`; a bare `skip`).
@@ -125,7 +157,14 @@ impl FromMeta for Path {
 impl FromMeta for Ident {
     fn from_meta(meta: &MetaItem) -> Result<Self> {
         let path = meta.path()?;
-        path.get_ident().cloned().ok_or_else(|| meta.expected("identifier"))
+        match path.get_ident() {
+            Some(ident) => Ok(ident.clone()),
+            None => Err(crate::Diagnostic::spanned(
+                crate::Spanned::span(&path),
+                crate::Level::Error,
+                format!("expected identifier, found path `{path}`"),
+            )),
+        }
     }
 }
 

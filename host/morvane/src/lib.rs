@@ -1,5 +1,5 @@
-//! morvane: read the arguments of attributes into typed values inside a procedural macro, and
-//! report every fault at the span of the source that caused it.
+//! morvane: read the arguments of attributes into typed values inside a procedural macro. A
+//! conversion stops at its first fault and reports it at the span of the source that caused it.
 //!
 //! Describe an attribute as a struct and derive [`FromMeta`](macro@FromMeta) for it; the
 //! derive's documentation says how fields are read and what users see when they get an
@@ -75,7 +75,7 @@ mod meta;
 
 pub use diagnostic::{Diagnostic, Level, MultiSpan, Result};
 pub use from_meta::{FromMeta, SpannedValue};
-pub use meta::{MetaItem, MetaItems, Path, Spanned};
+pub use meta::{MetaItem, MetaItems, Name, Path, Spanned};
 #[doc = include_str!("derive.md")]
 pub use morvane_codegen::FromMeta;
 

@@ -88,10 +88,71 @@ impl fmt::Debug for Path {
     }
 }
 
+/// The name of a meta item: an identifier that compares with text, and displays, as its word,
+/// without the `r#` of a raw identifier. So a key written `r#type` and one written `type` are
+/// both the name "type", the name of a field `r#type`.
+#[derive(Clone)]
+pub struct Name<'a> {
+    ident: &'a Ident,
+    word: String,
+}
+
+impl<'a> Name<'a> {
+    fn new(ident: &'a Ident) -> Name<'a> {
+        let text = ident.to_string();
+        let word = match text.strip_prefix("r#") {
+            Some(word) => word.to_owned(),
+            None => text,
+        };
+        Name { ident, word }
+    }
+
+    /// The identifier as written, `r#` included.
+    pub fn ident(&self) -> &'a Ident {
+        self.ident
+    }
+
+    /// The word: the identifier without any `r#`.
+    pub fn as_str(&self) -> &str {
+        &self.word
+    }
+}
+
+impl<T: AsRef<str> + ?Sized> PartialEq<T> for Name<'_> {
+    fn eq(&self, other: &T) -> bool {
+        self.word == other.as_ref()
+    }
+}
+
+impl fmt::Display for Name<'_> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.pad(&self.word)
+    }
+}
+
+impl fmt::Debug for Name<'_> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        fmt::Debug::fmt(self.ident, f)
+    }
+}
+
 /// One parsed attribute argument: the whole `attr(a, b = 2, "x")` of `#[attr(a, b = 2, "x")]`,
 /// or any one item of such a list. Four kinds: a path (`a::b`), tokens (anything that does not
 /// start with a path: `"x"`, `7`, `-1`), a key/value pair (`key = value`) and a list
 /// (`path(item, ...)`).
+///
+/// ```
+/// use morvane::MetaItem;
+/// use quote::quote;
+///
+/// let item = MetaItem::from_tokens(quote!(attr(a, b = 2, "x")))?;
+/// let items: Vec<&MetaItem> = item.list()?.collect();
+/// assert_eq!(items[0].path()?.to_string(), "a");
+/// assert_eq!((items[1].name().unwrap().to_string(), items[1].description()), ("b".into(), "integer literal"));
+/// assert!(items[2].is_bare() && items[2].name().is_none());
+/// assert_eq!(items[2].expected("identifier").to_string(), "expected identifier, found bare string literal");
+/// # Ok::<(), morvane::Diagnostic>(())
+/// ```
 #[derive(Clone)]
 pub struct MetaItem {
     pub(crate) node: Node,
@@ -144,9 +205,10 @@ impl MetaItem {
         }
     }
 
-    /// The identifier of the last segment of the path: `b` for `a::b`.
-    pub fn name(&self) -> Option<&Ident> {
-        self.attr_path().and_then(|path| path.segments.last())
+    /// The name: the identifier of the last segment of the path (`b` for `a::b`), which
+    /// compares and prints as its word, `type` for `r#type`.
+    pub fn name(&self) -> Option<Name<'_>> {
+        self.attr_path().and_then(|path| path.segments.last()).map(Name::new)
     }
 
     /// The tokens of a tokens item, or the value of a key/value pair.

@@ -344,6 +344,8 @@ pub fn derived(input: TokenStream) -> TokenStream {
         "Late" => shown::<shapes::Late>(&attr),
         "Server" => shown::<shapes::Server>(&attr),
         "Route" => shown::<shapes::Route>(&attr),
+        "Keywords" => shown::<shapes::Keywords>(&attr),
+        "Forwarded" => shown::<shapes::Forwarded>(&attr),
         "Collected" => shown::<shapes::Collected>(&attr),
         other => panic!("unknown type {other}"),
     };

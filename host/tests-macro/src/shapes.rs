@@ -94,3 +94,29 @@ pub struct Collected {
     pub default: Option<TokenStream>,
     pub text: Option<Literal>,
 }
+
+/// Fields named with raw identifiers: set by the keyword itself (`type = "x"`) or as written.
+#[derive(FromMeta, Debug)]
+pub struct Keywords {
+    pub r#type: String,
+    pub r#fn: Option<u8>,
+    pub r#match: Option<bool>,
+    pub r#async: Option<char>,
+}
+
+/// A value of every built-in kind, positional and keyed, for values that a `macro_rules!`
+/// macro passes on.
+#[derive(FromMeta, Debug)]
+pub struct Forwarded {
+    #[meta(naked)]
+    pub text: String,
+    #[meta(naked)]
+    pub count: i32,
+    #[meta(naked)]
+    pub handler: morvane::Path,
+    pub flag: bool,
+    pub letter: char,
+    pub ratio: f64,
+    pub name: Option<Ident>,
+    pub rank: u8,
+}
