@@ -10,11 +10,11 @@
 // template by its first words.
 //
 // Filling writes every level straight into the stream it ends up in: a group's stream is
-// reserved for exactly what its level holds (template trees plus what its holes splice in) and
-// filled in place, a node is written by the node itself into that stream, and a group whose only
-// content is one hole filled by a stream takes that stream as it is (streams are immutable and
-// shared, so this is the same value without copying a tree). A run of leaves is copied from its
-// ready-made trees, each given the fill's span.
+// reserved for what its level holds (template trees plus what its holes splice in), a node is
+// written by the node itself into that stream, and a group whose only content is one hole
+// filled by a stream takes that stream as it is (streams are immutable and shared, so this is
+// the same value without copying a tree). A run of leaves is copied from its ready-made trees,
+// each given the fill's span.
 #include "syntax/quote.hpp"
 
 #include <algorithm>

@@ -51,9 +51,8 @@
 // once moves its trees in rather than copying them. Bindings listed in the order of the holes'
 // first appearance are matched fastest.
 //
-// Filling builds every template token in its final slot and allocates once per non-empty group:
-// each group's stream is reserved for what its level holds and written in place, and a
-// group whose only content is a hole filled by a stream shares that stream. A `TokenBuilder`
+// Filling reserves each group's stream for what its level holds and writes it, and a group
+// whose only content is a hole filled by a stream shares that stream. A `TokenBuilder`
 // that takes many fills can plan its room up front (`reserve(template, times)`).
 //
 // C++ raw strings end at `)"`; a template that must contain those two characters in a row
