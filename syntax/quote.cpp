@@ -553,11 +553,6 @@ std::vector<std::string_view> Template::holes() const {
   return {c.holes.begin(), c.holes.end()};
 }
 
-std::size_t Template::width() const {
-  const Compiled& c = compiled();
-  return c.top_reserve + (c.top_holes_end - c.top_holes_begin);
-}
-
 void Template::append(TokenStream& out, std::size_t& room, Span at,
                       std::span<const Binding> bindings) const {
   constexpr std::size_t kInline = 16;
@@ -696,7 +691,6 @@ TokenBuilder& TokenBuilder::append(const Tokens& tokens) {
 }
 
 TokenBuilder& TokenBuilder::fill(const Template& tmpl, std::initializer_list<Binding> bindings) {
-  make_planned_room();
   tmpl.append(trees_, room_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
   return *this;
 }
@@ -704,7 +698,7 @@ TokenBuilder& TokenBuilder::fill(const Template& tmpl, std::initializer_list<Bin
 TokenStream TokenBuilder::finish() {
   TokenStream out = std::move(trees_);
   trees_ = TokenStream();
-  room_ = planned_ = 0;
+  room_ = 0;
   return out;
 }
 
