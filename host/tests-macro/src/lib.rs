@@ -273,6 +273,7 @@ pub fn derived(input: TokenStream) -> TokenStream {
         "Late" => shown::<shapes::Late>(&attr),
         "Server" => shown::<shapes::Server>(&attr),
         "Route" => shown::<shapes::Route>(&attr),
+        "Deep" => shown::<shapes::Deep>(&attr),
         other => panic!("unknown type {other}"),
     };
     quote!(#text).into()

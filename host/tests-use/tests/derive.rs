@@ -123,3 +123,12 @@ fn a_macro_reads_its_attribute() {
     assert_eq!(Home::ROUTE, ("get", "/home", 2));
     assert_eq!(Form::ROUTE, ("post", "/form", 0));
 }
+
+#[test]
+fn items_nested_as_deep_as_rustc_takes_them_derive() {
+    assert_eq!(
+        derived!(Deep, #[attr(parens = 1, generic = 2, length = 3, n = 4)]),
+        "Ok(Deep { parens: Any, generic: Any, length: Any, n: 4 })"
+    );
+    assert_eq!(derived!(Deep, #[attr(parens = 1, generic = 2, length = 3)]), "Err(missing required attribute parameter: `n` @ `attr`)");
+}
