@@ -153,7 +153,10 @@ fn keywords_are_keys() {
         derived!(Keywords, #[attr(type = "a", r#type = "b")]),
         "Err(duplicate attribute parameter: type @ `r#type`)"
     );
-    assert_eq!(derived!(Keywords, #[attr(type = "a", impl = 1)]), "Err(unexpected attribute parameter: `impl` @ `impl`)");
+    assert_eq!(
+        derived!(Keywords, #[attr(type = "a", impl = 1)]),
+        "Err(unexpected attribute parameter: `impl` @ `impl`)"
+    );
     // `true` and `false` stay values: a positional one has no key.
     assert_eq!(derived!(Keywords, #[attr(true)]), "Err(expected key/value `key = value` @ `true`)");
 }
