@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -520,11 +522,14 @@ std::atomic<std::uint64_t> templates_lexed{0};
 std::uint64_t Template::lex_count() { return templates_lexed.load(std::memory_order_relaxed); }
 
 Template::Template(std::string_view text) : text_(text) {}
-Template::~Template() = default;
+Template::~Template() { delete compiled_.load(std::memory_order_acquire); }
 
 const Template::Compiled& Template::compiled() const {
-  if (const Compiled* ready = ready_.load(std::memory_order_acquire)) return *ready;
-  std::call_once(once_, [this] {
+  if (const Compiled* ready = compiled_.load(std::memory_order_acquire)) return *ready;
+  static std::mutex lexing;
+  const std::lock_guard<std::mutex> lock(lexing);
+  if (const Compiled* ready = compiled_.load(std::memory_order_acquire)) return *ready;
+  {
     auto out = std::make_unique<Compiled>();
     out->excerpt = excerpt_of(text_);
     Compiler compiler(*out);
@@ -538,10 +543,9 @@ const Template::Compiled& Template::compiled() const {
     std::vector<std::uint32_t> top_holes;
     out->top_reserve = compiler.lower(*tokens, false, top_holes);
     std::tie(out->top_holes_begin, out->top_holes_end) = compiler.level_holes(top_holes);
-    compiled_ = std::move(out);
-    ready_.store(compiled_.get(), std::memory_order_release);
-  });
-  return *compiled_;
+    compiled_.store(out.get(), std::memory_order_release);
+    return *out.release();
+  }
 }
 
 std::vector<std::string_view> Template::holes() const {

@@ -60,18 +60,15 @@
 // takes another delimiter, `R"rs(...)rs"`.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -155,8 +152,11 @@ concept Interpolate = std::is_convertible_v<const T&, Tokens>;
 // A range of such values: a sequence, for a hole inside a repetition. A token stream is a range
 // of trees but counts as one value.
 template <class R>
-concept InterpolateSequence = std::ranges::input_range<const R> && !Interpolate<R> &&
-                              Interpolate<std::ranges::range_value_t<const R>>;
+concept InterpolateSequence =
+    !Interpolate<R> && requires(const R& values) {
+                         std::begin(values) != std::end(values);
+                         requires Interpolate<std::remove_cvref_t<decltype(*std::begin(values))>>;
+                       };
 
 // Whether `text` can name a hole: upper-case letters, digits and underscores, with one letter
 // at least (`#FIELD`, `#T2`).
@@ -213,10 +213,10 @@ class Binding {
   template <InterpolateSequence R>
   Binding(HoleName name, const R& values)
       : name_(name), many_(std::make_unique<std::vector<Tokens>>()) {
-    if constexpr (std::ranges::sized_range<const R>) many_->reserve(std::ranges::size(values));
+    if constexpr (requires { std::size(values); }) many_->reserve(std::size(values));
     for (const auto& value : values) {
       // Elements the range makes on the fly die with the loop: their tokens are taken now.
-      if constexpr (std::is_reference_v<std::ranges::range_reference_t<const R>>) {
+      if constexpr (std::is_reference_v<decltype(*std::begin(values))>) {
         many_->emplace_back(value);
       } else {
         many_->push_back(Tokens(value).owned());
@@ -285,11 +285,8 @@ class Template {
               std::span<const Binding> bindings) const;
 
   std::string text_;
-  mutable std::once_flag once_;
-  mutable std::unique_ptr<const Compiled> compiled_;
-  // `compiled_` once it is set: every fill reads this one atomic instead of going through
-  // `call_once`.
-  mutable std::atomic<const Compiled*> ready_{nullptr};
+  // Null until the first fill lexes the text (once, under a lock of quote.cpp's).
+  mutable std::atomic<const Compiled*> compiled_{nullptr};
 };
 
 // --- Templates checked as the program is compiled ------------------------------------------
@@ -588,7 +585,7 @@ class TokenBuilder {
 
  private:
   TokenBuilder& reserve_trees(std::size_t trees) {
-    planned_ = std::max(planned_, trees_.size()) + trees;
+    planned_ = (planned_ > trees_.size() ? planned_ : trees_.size()) + trees;
     return *this;
   }
   void make_planned_room() {

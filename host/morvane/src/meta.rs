@@ -140,6 +140,19 @@ impl fmt::Debug for Name<'_> {
 /// or any one item of such a list. Four kinds: a path (`a::b`), tokens (anything that does not
 /// start with a path: `"x"`, `7`, `-1`), a key/value pair (`key = value`) and a list
 /// (`path(item, ...)`).
+///
+/// ```
+/// use morvane::MetaItem;
+/// use quote::quote;
+///
+/// let item = MetaItem::from_tokens(quote!(attr(a, b = 2, "x")))?;
+/// let items: Vec<&MetaItem> = item.list()?.collect();
+/// assert_eq!(items[0].path()?.to_string(), "a");
+/// assert_eq!((items[1].name().unwrap().to_string(), items[1].description()), ("b".into(), "integer literal"));
+/// assert!(items[2].is_bare() && items[2].name().is_none());
+/// assert_eq!(items[2].expected("identifier").to_string(), "expected identifier, found bare string literal");
+/// # Ok::<(), morvane::Diagnostic>(())
+/// ```
 #[derive(Clone)]
 pub struct MetaItem {
     pub(crate) node: Node,

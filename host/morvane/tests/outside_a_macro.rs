@@ -4,7 +4,7 @@
 
 use morvane::{Diagnostic, FromMeta, Level, MetaItem};
 use proc_macro2::TokenStream;
-use quote::quote;
+use quote::{quote, ToTokens};
 
 #[derive(FromMeta, Debug, PartialEq)]
 struct Route {
@@ -38,6 +38,26 @@ fn failures_are_diagnostics() {
 #[should_panic(expected = "`not a path` was not a valid path")]
 fn a_name_that_is_not_a_path_stops() {
     let _ = Route::from_attrs("not a path", &[quote!(#[x])]);
+}
+
+#[test]
+#[should_panic(expected = "`a::` was not a valid path")]
+fn an_attribute_macro_name_that_is_not_a_path_stops() {
+    let _ = Route::from_args("a::", quote!("get"));
+}
+
+#[test]
+fn attribute_macro_arguments_convert() {
+    assert_eq!(
+        Route::from_args("route", quote!("get", rank = 1)).unwrap(),
+        Route { method: "get".into(), rank: Some(1) }
+    );
+    assert_eq!(
+        Route::from_args("a::route", TokenStream::new()).unwrap_err().to_string(),
+        "missing expected parameter: `method`"
+    );
+    let item = MetaItem::from_args("a::route", quote!(x, y = 1)).unwrap();
+    assert_eq!(item.to_token_stream().to_string(), "a :: route (x , y = 1)");
 }
 
 #[test]
