@@ -190,3 +190,12 @@ fn values_passed_on_by_macro_rules() {
         "Err(expected identifier, found path `a::b` @ `a`)"
     );
 }
+
+#[test]
+fn items_nested_as_deep_as_rustc_takes_them_derive() {
+    assert_eq!(
+        derived!(Deep, #[attr(parens = 1, generic = 2, length = 3, n = 4)]),
+        "Ok(Deep { parens: Any, generic: Any, length: Any, n: 4 })"
+    );
+    assert_eq!(derived!(Deep, #[attr(parens = 1, generic = 2, length = 3)]), "Err(missing required attribute parameter: `n` @ `attr`)");
+}
