@@ -416,7 +416,8 @@ macro_rules! token_wire {
                             if !is_punct_char(ch) {
                                 return Err(malformed("punctuation character"));
                             }
-                            let spacing = if tag == OUT_JOINT_PUNCT { Spacing::Joint } else { Spacing::Alone };
+                            let spacing =
+                                if tag == OUT_JOINT_PUNCT { Spacing::Joint } else { Spacing::Alone };
                             let mut punct = Punct::new(ch as char, spacing);
                             punct.set_span(span);
                             trees.push(TokenTree::Punct(punct));

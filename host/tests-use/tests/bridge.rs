@@ -51,6 +51,7 @@ fn the_derives_reader_refuses_corrupt_answers_without_a_panic() {
             café: [u8; 4],
         }
     };
-    let counts: Vec<usize> = report.split(", ").map(|part| part.rsplit(' ').next().unwrap().parse().unwrap()).collect();
+    let counts: Vec<usize> =
+        report.split(", ").map(|part| part.rsplit(' ').next().unwrap().parse().unwrap()).collect();
     assert!(counts[0] == 0 && counts[1] > 1000 && counts[2] > 0, "{report}");
 }
