@@ -21,7 +21,6 @@
 // of the parser holds a few of them on the stack.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -683,25 +682,11 @@ struct TypeGroup {
   Box<Type> elem;
 };
 
-namespace detail {
-// The nodes of a plain path type read from its tokens (see `Type`); defined with the parser's reader of that shape, in `syntax/parse.cpp`.
-TypePath* read_plain_path_nodes(std::span<const TokenTree> leaves);
-}  // namespace detail
-
 // A type: one payload per kind, held by pointer (a verbatim type's payload is its tokens), so
 // a type is small to move and a default one (an empty verbatim type) allocates nothing; a
 // field of a derive input has a type, and each of its generic arguments another. Copies are
 // deep. Invariant: the payload is null only for an empty verbatim type (the default, and what
 // a move leaves behind).
-//
-// A plain path type (identifier segments and `::`, each segment with at most a `<...>` list of
-// such types, as nearly every field's type is: `u8`, `Option<Vec<u8>>`) may instead be kept as
-// the tokens it was read from, a flat array of leaves (see `PlainPath`). Its kind is `Path`
-// all the same: the nodes are made from the tokens when they are first asked for (`as_path`),
-// as the parser would have made them, and a mutable request turns the type into an ordinary
-// path type first, so a change to the nodes cannot leave stale tokens behind. A field type is
-// then read, written back and dropped as one block and a copy of its leaves, where the nodes
-// cost five blocks, some fifteen nodes and a walk of them each time.
 struct Type {
  public:
   enum class Kind : std::uint8_t {
@@ -748,10 +733,6 @@ struct Type {
     kind_ = Kind::Path;
     return *path;
   }
-  // Makes this a plain path type kept as its tokens, `leaves`: exactly the identifiers and
-  // punctuation of a path type the parser reads as one (see the type's comment), with their spans
-  // and spacing. For the parser, which has checked the shape. The type it was is dropped.
-  void emplace_plain_path(std::span<const TokenTree> leaves);
   // A type kept as written.
   static Type verbatim(TokenStream tokens) {
     Type t;
@@ -779,16 +760,11 @@ struct Type {
     if (payload_) clear();
   }
 
-  Kind kind() const { return kind_ == kPlainPath ? Kind::Path : kind_; }
+  Kind kind() const { return kind_; }
   // The payload when the type is of kind `T` (`TypePath`, ..., `Macro`, `TokenStream` for a
-  // verbatim type), else null. For a path type kept as its tokens, the path's nodes: made on
-  // the first request (the const one may be made by several threads at once, one of which
-  // keeps its nodes), and the mutable one makes the type an ordinary path type.
+  // verbatim type), else null.
   template <class T>
   const T* get_if() const {
-    if constexpr (std::is_same_v<T, TypePath>) {
-      if (kind_ == kPlainPath) return &plain_nodes();
-    }
     if (kind_ != kind_of<T>()) return nullptr;
     if constexpr (std::is_same_v<T, TokenStream>) {
       if (!payload_) return &empty_tokens();
@@ -797,9 +773,6 @@ struct Type {
   }
   template <class T>
   T* get_if() {
-    if constexpr (std::is_same_v<T, TypePath>) {
-      if (kind_ == kPlainPath) return &unplain();
-    }
     if (kind_ != kind_of<T>()) return nullptr;
     if constexpr (std::is_same_v<T, TokenStream>) {
       if (!payload_) make<TokenStream>(TokenStream());  // an empty one, made to be changed
@@ -836,38 +809,6 @@ struct Type {
     payload_ = new T(std::forward<U>(value));
     kind_ = kind_of<T>();
   }
-  // The payload of a path type kept as its tokens: a header, then the leaves (`size` trees,
-  // none of them a group) in the same block.
-  struct PlainPath {
-    std::atomic<TypePath*> nodes{nullptr};  // made from the leaves on the first request
-    std::uint32_t size = 0;
-
-    TokenTree* leaves() { return std::launder(reinterpret_cast<TokenTree*>(this + 1)); }
-    const TokenTree* leaves() const {
-      return std::launder(reinterpret_cast<const TokenTree*>(this + 1));
-    }
-    static std::size_t bytes(std::size_t size) {
-      return sizeof(PlainPath) + size * sizeof(TokenTree);
-    }
-  };
-  // The kind of such a type, past the public kinds; `kind()` says `Path`.
-  static constexpr Kind kPlainPath = static_cast<Kind>(static_cast<int>(Kind::Verbatim) + 1);
-  const PlainPath* plain() const { return static_cast<const PlainPath*>(payload_); }
-  PlainPath* plain() { return static_cast<PlainPath*>(payload_); }
-  // The nodes of a path type kept as its tokens, made on the first call.
-  const TypePath& plain_nodes() const;
-  // Makes a path type kept as its tokens an ordinary one, keeping its nodes where they are.
-  TypePath& unplain();
-  // Gives back the payload of a path type kept as its tokens. The leaves are identifiers and
-  // punctuation, whose destruction does nothing, so the block is released without it (which
-  // ends their lifetimes); inline, as every field's type goes here.
-  MORVANE_ALWAYS_INLINE void release_plain() noexcept {
-    PlainPath* p = plain();
-    if (TypePath* nodes = p->nodes.load(std::memory_order_acquire)) [[unlikely]]
-      drop_nodes(nodes);
-    ::operator delete(p);
-  }
-  static void drop_nodes(TypePath* nodes) noexcept;
   // `to_tokens` of the kinds other than a path type.
   void other_to_tokens(TokenStream& out) const;
   // Destroys and frees the payload (which is not null); out of line, where every payload is
@@ -877,9 +818,7 @@ struct Type {
   // type, the commonest, is destroyed here rather than through the out-of-line switch over
   // every kind.
   MORVANE_ALWAYS_INLINE void clear() noexcept {
-    if (kind_ == kPlainPath) {
-      release_plain();
-    } else if (kind_ == Kind::Path) {
+    if (kind_ == Kind::Path) {
       delete static_cast<TypePath*>(payload_);
     } else {
       destroy();

@@ -801,211 +801,12 @@ ParseResult<void> parse_elem_into(ParseStream& input, Box<Type>& elem, bool allo
   return parse_type_into(input, elem.emplace(), allow_plus);
 }
 
-// ---- plain path types ----
-//
-// Nearly every type a derive input holds is a plain path type: identifier segments separated by
-// `::`, each with at most a `<...>` list of plain path types (`u8`, `String`, `Option<Vec<u8>>`,
-// `std::path::PathBuf`, `HashMap<K, V>`). The readers below read only that shape, making the
-// nodes the general readers make for it (segments, arguments and separators copied from the
-// tokens, in place), but testing each token only for what may follow in this shape, where the
-// general readers try every form a type, a segment and a generic argument could take: a field
-// type such as `Option<Vec<u8>>` is read with about a third fewer instructions.
-//
-// They give up (false) at the first token outside the shape: a keyword, a lifetime, `&`, a
-// parenthesized or none-delimited group, a turbofish, an empty or trailing-comma list, an
-// associated item, or a list deeper than the nesting limit allows. Their caller then drops what
-// they read and reads the type the general way from where it started, so a type is read the
-// plain way only where the general way reads the same nodes, and every error is the general
-// readers' own.
-
-// Each reader has two forms: one makes the nodes (`kBuild`), the other only walks the tokens
-// to tell whether they are of the shape and where it ends, for a type that is then kept as
-// its tokens (see `Type`). Both take the same steps, so they accept the same tokens.
-template <bool kBuild>
-bool read_plain_args(Cursor& at, AngleBracketedGenericArguments* args, int room);
-
-// The segments of a plain path into `path` (an empty one; null when not building), with `room`
-// levels of `<...>` lists left before the nesting limit. The readers step a cursor of their
-// own, which stays in registers but across their recursion, and give it back at the end.
-template <bool kBuild>
-bool read_plain_path(Cursor& at, Path* path, int room) {
-  Cursor c = at;
-  while (true) {
-    // The identifier tests look through a none-delimited group; the general readers may not.
-    if (c.peek_group(Delimiter::None)) return false;
-    const Ident* ident = c.peek_ident();
-    if (!ident || !is_plain_ident(*ident)) return false;
-    PathSegment* segment = nullptr;
-    if constexpr (kBuild) {
-      segment = &path->segments.emplace_value();
-      segment->ident = *ident;
-    }
-    c = c.after_token();
-    const Punct* next = c.peek_punct();
-    if (!next) {
-      at = c;
-      return !c.peek_group(Delimiter::Parenthesis);  // `Fn(A) -> B` is not plain
-    }
-    if (next->as_char() == '<') {
-      if (room == 0) return false;
-      AngleBracketedGenericArguments* args = nullptr;
-      if constexpr (kBuild) {
-        segment->arguments.kind = PathArguments::Kind::AngleBracketed;
-        args = &segment->arguments.angle_bracketed.emplace();
-      }
-      if (!read_plain_args<kBuild>(c, args, room - 1)) return false;
-      next = c.peek_punct();
-      if (!next) break;
-    }
-    // The path goes on after `::` (a joint `:` and a `:`), unless a turbofish follows.
-    if (next->as_char() != ':' || !next->is_joint()) break;
-    Cursor colon = c.after_token();
-    const Punct* second = colon.peek_punct();
-    if (!second || second->as_char() != ':') break;
-    Cursor after = colon.after_token();
-    if (cursor_punct(after, '<')) return false;
-    if constexpr (kBuild) path->segments.push_punct(Punct2{*next, *second});
-    c = after;
-  }
-  at = c;
-  return true;
-}
-
-// A `<...>` list of plain path types into `args` (an empty one; null when not building), at
-// its `<`.
-template <bool kBuild>
-bool read_plain_args(Cursor& at, AngleBracketedGenericArguments* args, int room) {
-  if constexpr (kBuild) args->lt = *at.peek_punct();
-  at = at.after_token();
-  while (true) {
-    // A named path type: what the general reader makes of an argument that is one.
-    Path* path = nullptr;
-    if constexpr (kBuild) path = &args->args.emplace_value().ty.emplace_path().path;
-    if (!read_plain_path<kBuild>(at, path, room)) return false;
-    const Punct* next = at.peek_punct();
-    if (!next) return false;
-    if (next->as_char() == '>') {
-      if constexpr (kBuild) args->gt = *next;
-      at = at.after_token();
-      return true;
-    }
-    if (next->as_char() != ',') return false;
-    if constexpr (kBuild) args->args.push_punct(*next);
-    at = at.after_token();
-  }
-}
-
-// How many trees from `c` on make a plain path type that the readers above would read (with
-// `room` levels of `<...>` lists left) and keep as its tokens, where they are all leaves; zero
-// when that is not sure. The same steps as theirs, taken on the trees by index while they are
-// leaves, which costs a few instructions a token where the cursor's steps cost some forty:
-// any other tree (a group, a none-delimited group or the end of one), and any token where
-// the readers would give up, ends the walk with zero, and the readers then decide.
-std::size_t scan_plain_leaves(Cursor c, int room) {
-  std::size_t i = 0;
-  int depth = 0;  // `<...>` lists open
-  while (true) {
-    // A segment's identifier.
-    const TokenTree* t = c.leaf(i);
-    const Ident* ident = t ? t->ident() : nullptr;
-    if (!ident || !is_plain_ident(*ident)) return 0;
-    t = c.leaf(++i);
-    const Punct* next = t ? t->punct() : nullptr;
-    if (next && next->as_char() == '<') {
-      if (room == depth) return 0;
-      ++depth;
-      ++i;
-      continue;
-    }
-    // After a segment, its arguments read: `::` and another segment, a `,` and another
-    // argument, a `>` that closes a list (then the same again), or the end of the path.
-    while (true) {
-      if (!next) {
-        // An identifier or literal, or at the end of the scope nothing, ends a type at the top.
-        if (depth == 0 && (t || c.scope_end_at(i))) return i;
-        return 0;
-      }
-      const char ch = next->as_char();
-      if (ch == ':' && next->is_joint()) {
-        const TokenTree* second = c.leaf(i + 1);
-        if (second && second->is_punct(':')) {
-          const TokenTree* after = c.leaf(i + 2);
-          if (!after || after->is_punct('<')) return 0;  // a turbofish is not plain
-          i += 2;
-          break;
-        }
-      }
-      if (depth == 0) return ch == '!' || ch == '+' || ch == ':' ? 0 : i;
-      if (ch == ',') {
-        ++i;
-        break;
-      }
-      if (ch != '>') return 0;
-      --depth;
-      t = c.leaf(++i);
-      next = t ? t->punct() : nullptr;
-    }
-  }
-}
-
-// A plain path type into `out`; the stream is moved past it only when it is one. The level of
-// nesting the type itself takes is counted, not entered: the reader enters none. After the type
-// may come anything the general reader would not take as more of it (`!` of a macro, `+` of a
-// trait object, a `:`).
-//
-// The tokens are walked first, making nothing; when they are one run of leaves in the stream
-// (no none-delimited group among them, nor the end of one) the type keeps them as they are,
-// else its nodes are made as the general readers would (a second walk, for the rare type
-// spliced in by a macro).
-[[gnu::noinline]] bool read_plain_type(ParseStream& input, Type& out) {
-  const Ident* first = input.cursor().peek_ident();
-  if (!first || !is_plain_ident(*first) || input.nesting_room() == 0) return false;
-  const Cursor start = input.cursor();
-  const int room = input.nesting_room() - 1;
-  if (std::size_t n = scan_plain_leaves(start, room)) {
-    out.emplace_plain_path({start.leaf(0), n});
-    input.set_cursor(start.after_leaves(n));
-    return true;
-  }
-  Cursor c = start;
-  if (!read_plain_path<false>(c, nullptr, room)) return false;
-  if (const Punct* next = c.peek_punct()) {
-    char ch = next->as_char();
-    if (ch == '!' || ch == '+' || ch == ':') return false;
-  }
-  if (std::span<const TokenTree> leaves = start.leaves_until(c); !leaves.empty()) {
-    out.emplace_plain_path(leaves);
-  } else {
-    Cursor built = start;
-    if (!read_plain_path<true>(built, &out.emplace_path().path, room))
-      fatal("a plain path type read twice reads differently");
-  }
-  input.set_cursor(c);
-  return true;
-}
-
 }  // namespace
-
-namespace detail {
-
-TypePath* read_plain_path_nodes(std::span<const TokenTree> leaves) {
-  TokenBuffer buffer(TokenStream(std::vector<TokenTree>(leaves.begin(), leaves.end())));
-  Cursor c = buffer.begin();
-  TypePath* nodes = make_default_node<TypePath>();
-  // The leaves were read as a plain path type within the nesting limit, so they read so again.
-  if (!read_plain_path<true>(c, &nodes->path, ParseStream::kMaxNesting) || !c.eof()) {
-    delete nodes;
-    fatal("a plain path type's tokens do not read as one");
-  }
-  return nodes;
-}
-
-}  // namespace detail
 
 namespace {
 
-// A path type that the plain readers did not take, into `out`, inside the nesting level its
-// reader entered; false when the next token does not start a path.
+// A path type into `out`, inside the nesting level its reader entered; false when the next
+// token does not start a path.
 [[gnu::noinline]] ParseResult<bool> parse_path_type_into(ParseStream& input, Type& out,
                                                          bool allow_plus) {
   // No other form starts with `::` or a segment identifier. Only a none-delimited group must be
@@ -1031,8 +832,6 @@ namespace {
 // A type, read into `out` (a path type, the commonest, in place: its payload is made there and
 // filled there).
 ParseResult<void> parse_type_into(ParseStream& input, Type& out, bool allow_plus) {
-  if (read_plain_type(input, out)) return {};
-  // Not plain: read the general way (a path type made here drops what was read).
   NestingGuard guard = MORVANE_TRY(input.enter_nested());
   if (MORVANE_TRY(parse_path_type_into(input, out, allow_plus))) return {};
   out = MORVANE_TRY(parse_other_type(input, allow_plus));
@@ -1337,45 +1136,11 @@ namespace {
 
 // Fields are read in place, into the list that holds them.
 //
-// Nearly every named field is `pub name: Type` or `name: Type` after its attributes: when those
-// tokens are leaves of the stream they are tested by index (see `Cursor::leaf`), where the
-// readers below step a cursor through each; anything else (a restriction `pub(crate)`, a
-// none-delimited group, a keyword for a name, a missing `:`) is left to them, which read the
-// same nodes or word the error.
-bool read_plain_field_head(ParseStream& input, Field& f) {
-  const Cursor c = input.cursor();
-  const TokenTree* t = c.leaf(0);
-  const Ident* word = t ? t->ident() : nullptr;
-  if (!word) return false;
-  std::size_t i = 0;
-  if (!word->is_raw() && word->symbol() == kPub) {
-    // `pub` then a name: no group follows, so no restriction.
-    t = c.leaf(1);
-    const Ident* name = t ? t->ident() : nullptr;
-    if (!name) return false;
-    f.vis.kind = Visibility::Kind::Public;
-    f.vis.pub_token = *word;
-    word = name;
-    i = 1;
-  }
-  t = c.leaf(i + 1);
-  if (!is_plain_ident(*word) || !t || !t->is_punct(':')) {
-    f.vis = Visibility();  // the readers below read it again
-    return false;
-  }
-  f.ident = *word;
-  f.colon = *t->punct();
-  input.set_cursor(c.after_leaves(i + 2));
-  return true;
-}
-
 ParseResult<void> parse_named_field_into(ParseStream& input, Field& f) {
   MORVANE_TRY(parse_outer_attributes_into(input, f.attrs));
-  if (!read_plain_field_head(input, f)) {
-    MORVANE_TRY(parse_visibility_into(input, f.vis));
-    f.ident = MORVANE_TRY(input.parse_ident());
-    f.colon = MORVANE_TRY(input.parse_punct(':'));
-  }
+  MORVANE_TRY(parse_visibility_into(input, f.vis));
+  f.ident = MORVANE_TRY(input.parse_ident());
+  f.colon = MORVANE_TRY(input.parse_punct(':'));
   return parse_type_into(input, f.ty, true);
 }
 
