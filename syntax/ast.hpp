@@ -1,6 +1,6 @@
 // The syntax tree of the Rust items a derive works on: derive inputs, impl items, generics,
 // where clauses, types, paths, attributes, visibility and (declared here, parsed in
-// `syntax/expr.cpp`) expressions.
+// `syntax/parse/expr.cpp`) expressions.
 //
 // Every node keeps the tokens it was parsed from (keywords as `Ident`s, punctuation as `Punct`s
 // with their spacing, groups as their three spans), so `to_tokens` prints it back token for
