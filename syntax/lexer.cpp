@@ -176,27 +176,7 @@ Symbol Lexer::ident_symbol(std::size_t begin, std::size_t end, bool ascii) {
   return ascii ? intern(text) : Symbol::intern(uc::nfc(text));
 }
 
-// Interning through a small per-thread cache in front of the global table: the same names
-// and literals recur all through a source, and the cache spares them the table's lock and
-// hashing. Entries point into the table's storage, which never moves or dies.
-Symbol Lexer::intern(std::string_view text) {
-  struct Entry {
-    const char* data = nullptr;
-    std::uint32_t size = 0;
-    Symbol symbol;
-  };
-  constexpr std::size_t kSize = 4096;
-  thread_local std::array<Entry, kSize> cache;
-  std::uint64_t h = 0xcbf29ce484222325ull ^ text.size();
-  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-  Entry& e = cache[(h ^ (h >> 29)) & (kSize - 1)];
-  if (e.size == text.size() && e.data && std::memcmp(e.data, text.data(), text.size()) == 0)
-    return e.symbol;
-  Symbol symbol = Symbol::intern(text);
-  std::string_view stored = symbol.text();
-  e = {stored.data(), static_cast<std::uint32_t>(stored.size()), symbol};
-  return symbol;
-}
+Symbol Lexer::intern(std::string_view text) { return Symbol::intern(text); }
 
 // A punct is joint exactly when the next character is one too; a comment in between (and
 // `'`, which always starts a lifetime or a character) leaves it alone.
@@ -632,7 +612,7 @@ bool Lexer::lex_block_comment(std::size_t& i) {
 // every token at the comment's start, the text escaped character by character as
 // `char::escape_debug` does.
 void Lexer::push_doc(std::size_t begin, std::string_view text, bool inner) {
-  static const Symbol doc = Symbol::intern("doc");
+  static const Symbol doc = Symbol::intern_fixed("doc");
   Span sp = span(begin);
   std::string literal;
   literal.reserve(text.size() + 2);

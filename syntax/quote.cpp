@@ -565,6 +565,9 @@ Template::~Template() = default;
 const Template::Compiled& Template::compiled() const {
   if (const Compiled* ready = ready_.load(std::memory_order_acquire)) return *ready;
   std::call_once(once_, [this] {
+    // A template lives as long as the process: its texts go to the fixed table, whatever
+    // derive first fills it.
+    Symbol::Fixed fixed;
     auto out = std::make_unique<Compiled>();
     out->excerpt = excerpt_of(text_);
     Compiler compiler(*out);

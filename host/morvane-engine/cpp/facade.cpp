@@ -22,6 +22,7 @@
 #include "core/from_meta/meta_item.hpp"
 #include "syntax/fatal.hpp"
 #include "syntax/parse.hpp"
+#include "syntax/symbol.hpp"
 
 namespace morvane::diagnostics {
 
@@ -146,6 +147,7 @@ void write_tree(Writer& out, syntax::ParseResult<MetaItem> parsed) {
   out.u8(kValue);
   write_node(out, *root);
   root.release();  // owned by the Rust side from here on
+  syntax::Symbol::Scope::hold();  // and so are the texts it holds
 }
 
 // What matching needs of an attribute, without reading its argument: `#`, an optional `!`,
@@ -232,6 +234,7 @@ void meta_free(Reader& in, Writer&) {
   const MetaItem& root = read_node(in);
   in.finish();
   delete &root;
+  syntax::Symbol::Scope::release();
 }
 
 void meta_expected(Reader& in, Writer& out) {

@@ -5,7 +5,9 @@
 // Meta items cross by reference: the engine keeps each tree it parsed on its heap and hands
 // the Rust side the address of every node, which the Rust side passes back to ask about that
 // node and releases with `meta_free` when its copy of the tree is dropped. Trees are never
-// changed after they are made, so node addresses stay valid until then.
+// changed after they are made, so node addresses stay valid until then. A tree also keeps the
+// interned texts of the calls on its thread alive until it is freed (`Symbol::Scope::hold`);
+// the Rust side's trees cannot leave the thread that made them.
 #pragma once
 
 #include "core/from_meta/meta_item.hpp"
