@@ -13,13 +13,11 @@
 
 #include "codegen/naked.hpp"
 #include "core/from_meta/from_meta.hpp"
-#include "syntax/fixed_template.hpp"
+#include "syntax/quote.hpp"
 
 namespace morvane::codegen {
 namespace {
 
-using syntax::FixedTemplate;
-using syntax::hole;
 using syntax::Literal;
 using syntax::Span;
 using syntax::TokenBuilder;
@@ -28,40 +26,36 @@ using syntax::TokenStream;
 // The body is the braces' whole content, so the function's group shares the body's stream
 // instead of copying its trees (and the body's own storage is not freed afterwards): that is
 // why the function's imports open the body rather than this template.
-constexpr FixedTemplate<R"(
+const auto function = R"(
     fn from_meta(__meta: &::morvane::MetaItem) -> ::morvane::Result<Self> { #BODY }
-)">
-    function;
+)"_template;
 
 // The run-time messages are written into the templates as string literals, so they are
 // spanned like every other template token (at the field, or at the call site) and cost no
 // binding; each is printable ASCII without `"` or `\`, which a string literal holds as is.
-constexpr FixedTemplate<R"(
+const auto opening = R"(
     #[allow(unused_imports)]
     use ::morvane::ext::SpanDiagnosticExt;
     use ::morvane::Spanned;
     let __span = __meta.span();
     let mut __list = __meta.list()?;
-)">
-    opening;
+)"_template;
 
-constexpr FixedTemplate<R"(
+const auto declaration = R"(
     #[allow(unused_assignments)]
     let mut #FIELD = None;
-)">
-    declaration;
+)"_template;
 
-constexpr FixedTemplate<R"(
+const auto naked_piece = R"(
     match __list.next() {
         Some(__i) if __i.is_bare() => { #FIELD = Some(<#TYPE>::from_meta(__i)?) },
         Some(__i) => return Err(__i.span().error(
             "unexpected keyed parameter: expected literal or identifier")),
         None => return Err(__span.error(format!("missing expected parameter: `{}`", #NAME))),
     };
-)">
-    naked_piece;
+)"_template;
 
-constexpr FixedTemplate<R"(
+const auto keyed_piece = R"(
     if __name == #NAME {
         if #FIELD.is_some() {
             return Err(__span.error(format!("duplicate attribute parameter: {}", #NAME)));
@@ -69,40 +63,35 @@ constexpr FixedTemplate<R"(
         #FIELD = Some(<#TYPE>::from_meta(__meta)?);
         continue;
     }
-)">
-    keyed_piece;
+)"_template;
 
-constexpr FixedTemplate<R"(
+const auto initializer = R"(
     #FIELD: #FIELD
         .or_else(::morvane::FromMeta::default)
         .ok_or_else(|| __span.error(format!("missing required attribute parameter: `{}`", #NAME)))?,
-)">
-    initializer;
+)"_template;
 
 // The loop over the keyed parameters: its body is the head, every keyed field's piece, then
 // the tail. The body is built in one builder, the pieces written straight into it, and the
 // loop's braces share its stream: filled as one template around a `#KEYED` hole, the pieces
 // would be built apart and then moved over one tree at a time.
-constexpr FixedTemplate<R"(
+const auto parameter_loop = R"(
     for __meta in __list { #LOOP_BODY }
     Ok(Self { #INITS })
-)">
-    parameter_loop;
+)"_template;
 
-constexpr FixedTemplate<R"(
+const auto loop_head = R"(
     let __span = __meta.span();
     let __name = match __meta.name() {
         Some(__ident) => __ident,
         None => return Err(__span.error("expected key/value `key = value`")),
     };
-)">
-    loop_head;
+)"_template;
 
-constexpr FixedTemplate<R"(
+const auto loop_tail = R"(
     let __msg = format!("unexpected attribute parameter: `{}`", __name);
     return Err(__span.error(__msg));
-)">
-    loop_tail;
+)"_template;
 
 // What the pieces of one field need.
 struct FieldFacts {
@@ -113,24 +102,24 @@ struct FieldFacts {
   bool naked;
 };
 
-// The string literal of a field's name, at the call site: `Literal::string(ident.to_string())`,
-// without building the `r#`-less name of an ordinary identifier as a string first.
+// The string literal of a field's name, at the call site: the key that sets the field, which
+// is also the name its messages give. A field named with a raw identifier (`r#type`) is set by
+// the word itself (`type = ...`), so its `r#` is not part of the name.
 Literal name_literal(const syntax::Ident& ident) {
-  if (ident.is_raw()) return Literal::string(ident.to_string(), Span::call_site());
   return Literal::string(ident.text(), Span::call_site());
 }
 
 }  // namespace
 
 TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
-  return function.fill(Span::call_site(), hole<"BODY">(std::move(body)));
+  return function.fill(Span::call_site(), {{"BODY", std::move(body)}});
 }
 
 diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {
   // Only named fields reach this callback (the derive admits named structs alone), so every
   // field has a name. The list is walked as the syntax list itself, which needs no vector of
-  // field views; the facts take the derive's pooled memory.
-  std::vector<FieldFacts, syntax::PoolAllocator<FieldFacts>> facts;
+  // field views.
+  std::vector<FieldFacts> facts;
   std::size_t naked = 0;
   if (const syntax::Punctuated<syntax::Field>* list = fields.fields()) {
     facts.reserve(list->size());
@@ -156,23 +145,22 @@ diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fiel
   inits.reserve(initializer, facts.size());
 
   body.fill(opening);
-  for (const FieldFacts& f : facts) body.at(f.span).fill(declaration, hole<"FIELD">(*f.ident));
+  for (const FieldFacts& f : facts) body.at(f.span).fill(declaration, {{"FIELD", *f.ident}});
   for (const FieldFacts& f : facts) {
     if (!f.naked) continue;
-    body.at(f.span).fill(naked_piece, hole<"FIELD">(*f.ident), hole<"TYPE">(*f.ty),
-                         hole<"NAME">(f.name));
+    body.at(f.span).fill(naked_piece, {{"FIELD", *f.ident}, {"TYPE", *f.ty}, {"NAME", f.name}});
   }
   loop_body.fill(loop_head);
   for (const FieldFacts& f : facts) {
     if (!f.naked) {
-      loop_body.at(f.span).fill(keyed_piece, hole<"NAME">(f.name), hole<"FIELD">(*f.ident),
-                                hole<"TYPE">(*f.ty));
+      loop_body.at(f.span).fill(keyed_piece,
+                                {{"NAME", f.name}, {"FIELD", *f.ident}, {"TYPE", *f.ty}});
     }
-    inits.at(f.span).fill(initializer, hole<"FIELD">(*f.ident), hole<"NAME">(f.name));
+    inits.at(f.span).fill(initializer, {{"FIELD", *f.ident}, {"NAME", f.name}});
   }
   loop_body.at(site).fill(loop_tail);
-  body.at(site).fill(parameter_loop, hole<"LOOP_BODY">(loop_body.finish()),
-                     hole<"INITS">(inits.finish()));
+  body.at(site).fill(parameter_loop,
+                     {{"LOOP_BODY", loop_body.finish()}, {"INITS", inits.finish()}});
   return body.finish();
 }
 

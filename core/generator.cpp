@@ -6,7 +6,7 @@
 #include "core/ext.hpp"
 #include "core/field.hpp"
 #include "syntax/fatal.hpp"
-#include "syntax/fixed_template.hpp"
+#include "syntax/quote.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/quote.hpp"
 
@@ -196,21 +196,20 @@ Result<TokenStream> DeriveGenerator::generate() {
 
   // An underscore constant may appear any number of times, so two derived items in one
   // module never collide, and the block keeps the outer code out of the user's namespace.
-  // Fixed at compile time: its fill is straight-line code (see `syntax/fixed_template.hpp`).
-  static constexpr syntax::FixedTemplate<R"(
+  static const auto kOutput = R"(
       #[allow(non_snake_case)]
       const _: () = {
           #OUTER
           impl #IMPL_GENERICS #TRAIT for #NAME #TYPE_ARGS #WHERE_CLAUSE { #INNER }
       };
-  )">
-      kOutput;
-  using syntax::hole;
-  return kOutput.fill(
-      Span::call_site(), hole<"OUTER">(std::move(outer)),
-      hole<"IMPL_GENERICS">(std::move(impl_params)), hole<"TRAIT">(trait_item_->trait_path),
-      hole<"NAME">(input_.ident()), hole<"TYPE_ARGS">(std::move(type_args)),
-      hole<"WHERE_CLAUSE">(std::move(where_clause)), hole<"INNER">(std::move(inner)));
+  )"_template;
+  return kOutput.fill(Span::call_site(), {{"OUTER", std::move(outer)},
+                                          {"IMPL_GENERICS", std::move(impl_params)},
+                                          {"TRAIT", trait_item_->trait_path},
+                                          {"NAME", input_.ident()},
+                                          {"TYPE_ARGS", std::move(type_args)},
+                                          {"WHERE_CLAUSE", std::move(where_clause)},
+                                          {"INNER", std::move(inner)}});
 }
 
 namespace {

@@ -99,7 +99,7 @@ class TokenBuffer {
   TokenStream stream_;
   Entry* entries_ = nullptr;
   std::size_t size_ = 0;
-  std::size_t capacity_ = kInlineEntries;  // of `entries_`: `inline_`, or a block of the pool
+  std::size_t capacity_ = kInlineEntries;  // of `entries_`: `inline_`, or a block of the heap
   Entry inline_[kInlineEntries];
   mutable int nesting_ = 0;
 };

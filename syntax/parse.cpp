@@ -987,7 +987,7 @@ TypePath* read_plain_path_nodes(std::span<const TokenTree> leaves) {
   TypePath* nodes = make_default_node<TypePath>();
   // The leaves were read as a plain path type within the nesting limit, so they read so again.
   if (!read_plain_path<true>(c, &nodes->path, ParseStream::kMaxNesting) || !c.eof()) {
-    pool::destroy(nodes);
+    delete nodes;
     fatal("a plain path type's tokens do not read as one");
   }
   return nodes;

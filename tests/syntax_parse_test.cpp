@@ -576,7 +576,7 @@ TEST(Parse, PlainPathTypeKeptAsTokensActsAsItsNodes) {
   EXPECT_EQ(to_rust_text(to_token_stream(b)), "a2::B2<C2, D2>");
   EXPECT_EQ(to_rust_text(to_token_stream(fields[1].ty)), "a::B<C, D>");
 
-  // A path too long for the pool's blocks is kept all the same.
+  // A long path is kept all the same.
   std::string long_path = "a";
   for (int i = 0; i < 15000; ++i) long_path += "::a";
   ParseResult<Type> huge = parse_type(lex(long_path));

@@ -7,6 +7,7 @@
 
 use proc_macro::TokenStream;
 
+/// `#[derive(FromMeta)]`: documented where users meet it, as `morvane::FromMeta`.
 #[proc_macro_derive(FromMeta, attributes(meta))]
 pub fn derive_from_meta(input: TokenStream) -> TokenStream {
     match morvane_engine::derive("FromMeta", input.into()) {

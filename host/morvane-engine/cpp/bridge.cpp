@@ -82,6 +82,10 @@ void run(std::uint32_t op, Reader& in, Writer& out) {
       return meta_to_tokens(in, out);
     case Op::MetaFromTokens:
       return meta_from_tokens(in, out);
+    case Op::MetaFromArgs:
+      return meta_from_args(in, out);
+    case Op::FromCompileErrors:
+      return from_compile_errors(in, out);
   }
   fatal("unknown bridge operation " + std::to_string(op));
 }

@@ -1,7 +1,8 @@
 //! Attribute structs that derive `FromMeta`, as a macro author would write them.
 
-use morvane::{FromMeta, MetaItem, Result};
-use proc_macro2::Ident;
+use morvane::ext::SpanDiagnosticExt;
+use morvane::{FromMeta, MetaItem, Result, SpannedValue};
+use proc_macro2::{Ident, Literal, TokenStream};
 
 /// A `meta` attribute on the item itself is the derive's helper, accepted and not read.
 #[derive(FromMeta, Debug)]
@@ -65,11 +66,57 @@ pub struct Server {
     pub name: Option<Ident>,
 }
 
-/// The attribute of the `Routed` derive: `#[route(get, path = "/", rank = 2)]`.
+/// The attribute of the `Routed` derive: `#[route(get, path = "/", rank = 2)]`. The rank keeps
+/// its span, for the macro's own check of it.
 #[derive(FromMeta, Debug)]
 pub struct Route {
     #[meta(naked)]
     pub method: Ident,
     pub path: String,
-    pub rank: Option<u8>,
+    pub rank: Option<SpannedValue<u8>>,
+}
+
+impl Route {
+    /// The rank, below 10; a larger one is an error at its value.
+    pub fn rank(&self) -> Result<u8> {
+        match &self.rank {
+            Some(rank) if **rank >= 10 => Err(rank.span().error("a rank must be below 10")),
+            Some(rank) => Ok(**rank),
+            None => Ok(0),
+        }
+    }
+}
+
+/// The built-in conversions an author reaches for: lists, tokens and literals as written.
+#[derive(FromMeta, Debug)]
+pub struct Collected {
+    pub paths: Vec<morvane::Path>,
+    pub default: Option<TokenStream>,
+    pub text: Option<Literal>,
+}
+
+/// Fields named with raw identifiers: set by the keyword itself (`type = "x"`) or as written.
+#[derive(FromMeta, Debug)]
+pub struct Keywords {
+    pub r#type: String,
+    pub r#fn: Option<u8>,
+    pub r#match: Option<bool>,
+    pub r#async: Option<char>,
+}
+
+/// A value of every built-in kind, positional and keyed, for values that a `macro_rules!`
+/// macro passes on.
+#[derive(FromMeta, Debug)]
+pub struct Forwarded {
+    #[meta(naked)]
+    pub text: String,
+    #[meta(naked)]
+    pub count: i32,
+    #[meta(naked)]
+    pub handler: morvane::Path,
+    pub flag: bool,
+    pub letter: char,
+    pub ratio: f64,
+    pub name: Option<Ident>,
+    pub rank: u8,
 }
