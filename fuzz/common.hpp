@@ -19,6 +19,7 @@
 
 #include "syntax/lexer.hpp"
 #include "syntax/printer.hpp"
+#include "syntax/symbol.hpp"
 #include "syntax/token.hpp"
 
 namespace morvane::fuzz {

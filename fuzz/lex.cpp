@@ -43,6 +43,8 @@ bool same_tokens(const TokenStream& a, const TokenStream& b, bool spacing) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Each input is one derive's worth of texts, freed when it is done, as the host does.
+  morvane::syntax::Symbol::Scope texts;
   std::string_view text(reinterpret_cast<const char*>(data), size);
 
   // A file of its own, outside the global source map, so runs do not pile files up; its text
