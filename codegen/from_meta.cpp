@@ -24,28 +24,43 @@ using syntax::TokenBuilder;
 using syntax::TokenStream;
 
 // The body is the braces' whole content, so the function's group shares the body's stream
-// instead of copying its trees (and the body's own storage is not freed afterwards): that is
-// why the function's imports open the body rather than this template.
+// instead of copying its trees.
 const auto function = R"(
     fn from_meta(__meta: &::morvane::MetaItem) -> ::morvane::Result<Self> { #BODY }
 )"_template;
 
-// The run-time messages are written into the templates as string literals, so they are
-// spanned like every other template token (at the field, or at the call site) and cost no
+// The function's body, at the call site; each hole takes one piece per field, written below at
+// the field. The run-time messages are written into the templates as string literals, so they
+// are spanned like every other template token (at the field, or at the call site) and cost no
 // binding; each is printable ASCII without `"` or `\`, which a string literal holds as is.
-const auto opening = R"(
+const auto body = R"(
     #[allow(unused_imports)]
     use ::morvane::ext::SpanDiagnosticExt;
     use ::morvane::Spanned;
     let __span = __meta.span();
     let mut __list = __meta.list()?;
+    #DECLARATIONS
+    #NAKED
+    for __meta in __list {
+        let __span = __meta.span();
+        let __name = match __meta.name() {
+            Some(__ident) => __ident,
+            None => return Err(__span.error("expected key/value `key = value`")),
+        };
+        #KEYED
+        let __msg = format!("unexpected attribute parameter: `{}`", __name);
+        return Err(__span.error(__msg));
+    }
+    Ok(Self { #INITS })
 )"_template;
 
+// One per field.
 const auto declaration = R"(
     #[allow(unused_assignments)]
     let mut #FIELD = None;
 )"_template;
 
+// One per naked field, in order: it takes the next parameter, which must be bare.
 const auto naked_piece = R"(
     match __list.next() {
         Some(__i) if __i.is_bare() => { #FIELD = Some(<#TYPE>::from_meta(__i)?) },
@@ -55,6 +70,7 @@ const auto naked_piece = R"(
     };
 )"_template;
 
+// One per keyed field, in the loop over the keyed parameters.
 const auto keyed_piece = R"(
     if __name == #NAME {
         if #FIELD.is_some() {
@@ -65,32 +81,11 @@ const auto keyed_piece = R"(
     }
 )"_template;
 
+// One per field, in the struct expression.
 const auto initializer = R"(
     #FIELD: #FIELD
         .or_else(::morvane::FromMeta::default)
         .ok_or_else(|| __span.error(format!("missing required attribute parameter: `{}`", #NAME)))?,
-)"_template;
-
-// The loop over the keyed parameters: its body is the head, every keyed field's piece, then
-// the tail. The body is built in one builder, the pieces written straight into it, and the
-// loop's braces share its stream: filled as one template around a `#KEYED` hole, the pieces
-// would be built apart and then moved over one tree at a time.
-const auto parameter_loop = R"(
-    for __meta in __list { #LOOP_BODY }
-    Ok(Self { #INITS })
-)"_template;
-
-const auto loop_head = R"(
-    let __span = __meta.span();
-    let __name = match __meta.name() {
-        Some(__ident) => __ident,
-        None => return Err(__span.error("expected key/value `key = value`")),
-    };
-)"_template;
-
-const auto loop_tail = R"(
-    let __msg = format!("unexpected attribute parameter: `{}`", __name);
-    return Err(__span.error(__msg));
 )"_template;
 
 // What the pieces of one field need.
@@ -117,51 +112,33 @@ TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
 
 diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {
   // Only named fields reach this callback (the derive admits named structs alone), so every
-  // field has a name. The list is walked as the syntax list itself, which needs no vector of
-  // field views.
+  // field has a name.
   std::vector<FieldFacts> facts;
-  std::size_t naked = 0;
   if (const syntax::Punctuated<syntax::Field>* list = fields.fields()) {
     facts.reserve(list->size());
     for (const syntax::Field& field : *list) {
       bool is_naked_field = MORVANE_TRY(is_naked(field.attrs));
       facts.push_back(
           {&*field.ident, &field.ty, name_literal(*field.ident), field.span(), is_naked_field});
-      naked += is_naked_field;
     }
   }
 
-  // Each piece is filled straight into the stream it belongs to, so no piece is built as a
-  // stream of its own only to be copied over, and each stream has room for all its pieces from
-  // the start. Bindings are listed in the order of their holes' first appearance, which is the
-  // order a fill checks them in fastest.
-  Span site = Span::call_site();
-  TokenBuilder body(site), loop_body(site), inits;
-  body.reserve(opening)
-      .reserve(declaration, facts.size())
-      .reserve(naked_piece, naked)
-      .reserve(parameter_loop);
-  loop_body.reserve(loop_head).reserve(keyed_piece, facts.size() - naked).reserve(loop_tail);
-  inits.reserve(initializer, facts.size());
-
-  body.fill(opening);
-  for (const FieldFacts& f : facts) body.at(f.span).fill(declaration, {{"FIELD", *f.ident}});
+  TokenBuilder declarations, naked_pieces, keyed_pieces, initializers;
   for (const FieldFacts& f : facts) {
-    if (!f.naked) continue;
-    body.at(f.span).fill(naked_piece, {{"FIELD", *f.ident}, {"TYPE", *f.ty}, {"NAME", f.name}});
-  }
-  loop_body.fill(loop_head);
-  for (const FieldFacts& f : facts) {
-    if (!f.naked) {
-      loop_body.at(f.span).fill(keyed_piece,
-                                {{"NAME", f.name}, {"FIELD", *f.ident}, {"TYPE", *f.ty}});
+    declarations.at(f.span).fill(declaration, {{"FIELD", *f.ident}});
+    if (f.naked) {
+      naked_pieces.at(f.span).fill(naked_piece,
+                                   {{"FIELD", *f.ident}, {"TYPE", *f.ty}, {"NAME", f.name}});
+    } else {
+      keyed_pieces.at(f.span).fill(keyed_piece,
+                                   {{"NAME", f.name}, {"FIELD", *f.ident}, {"TYPE", *f.ty}});
     }
-    inits.at(f.span).fill(initializer, {{"FIELD", *f.ident}, {"NAME", f.name}});
+    initializers.at(f.span).fill(initializer, {{"FIELD", *f.ident}, {"NAME", f.name}});
   }
-  loop_body.at(site).fill(loop_tail);
-  body.at(site).fill(parameter_loop,
-                     {{"LOOP_BODY", loop_body.finish()}, {"INITS", inits.finish()}});
-  return body.finish();
+  return body.fill(Span::call_site(), {{"DECLARATIONS", declarations.finish()},
+                                       {"NAKED", naked_pieces.finish()},
+                                       {"KEYED", keyed_pieces.finish()},
+                                       {"INITS", initializers.finish()}});
 }
 
 }  // namespace morvane::codegen

@@ -55,14 +55,23 @@ DeriveGenerator DeriveGenerator::build_for(TokenStream input, const TraitItem& t
 DeriveGenerator DeriveGenerator::make(const TokenStream& input, const TraitItem& trait_item,
                                       std::unique_ptr<const TraitItem> owned_trait) {
   syntax::ParseResult<syntax::DeriveInput> parsed = syntax::parse_derive_input(input);
+  if (!parsed && syntax::is_too_deep(parsed.error())) {
+    // The host hands a derive only items it parsed, so this one is valid Rust: the limit is
+    // the parser's own, and the user gets an error at the item (its first token), not a stop.
+    const Span at = input.empty() ? Span::call_site() : input.begin()->span();
+    return DeriveGenerator(syntax::DeriveInput(), trait_item, std::move(owned_trait),
+                           diagnostics::error(at, std::string(syntax::kTooDeepMessage)));
+  }
   if (!parsed) fatal("invalid derive input: " + parsed.error().to_string());
   return DeriveGenerator(std::move(parsed).value(), trait_item, std::move(owned_trait));
 }
 
 // The parsed item's parts go straight into `input_`, not through an `ItemInput` moved over.
 DeriveGenerator::DeriveGenerator(syntax::DeriveInput&& input, const TraitItem& trait_item,
-                                 std::unique_ptr<const TraitItem> owned_trait)
+                                 std::unique_ptr<const TraitItem> owned_trait,
+                                 std::optional<Diagnostic> refusal)
     : input_(ItemInput::from(std::move(input))),
+      refusal_(std::move(refusal)),
       owned_trait_(std::move(owned_trait)),
       trait_item_(&trait_item) {}
 
@@ -170,6 +179,7 @@ void DeriveGenerator::header_tokens(syntax::Punctuated<syntax::WherePredicate> b
 }
 
 Result<TokenStream> DeriveGenerator::generate() {
+  if (refusal_) return unexpected(*refusal_);
   const Input input(input_);
   MORVANE_TRY(check_shape(input));
   if (validator_) MORVANE_TRY(validator_->check_input(input));

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -100,7 +101,9 @@ struct TraitItem {
 class DeriveGenerator {
  public:
   // Parses the template first, then the item; the item's failure is a fatal stop with
-  // "invalid derive input: <syntax error>". Everything else starts empty.
+  // "invalid derive input: <syntax error>", but for an item nested deeper than the parser
+  // holds (valid Rust all the same): the generator then makes only that error, "nesting is too
+  // deep" at the item, and its input is an empty item. Everything else starts empty.
   static DeriveGenerator build_for(syntax::TokenStream input, syntax::TokenStream trait_template);
   // The same with the template parsed beforehand and borrowed, not copied: a derive whose
   // template is constant parses it once, into a static that every generator reads.
@@ -163,7 +166,8 @@ class DeriveGenerator {
   static DeriveGenerator make(const syntax::TokenStream& input, const TraitItem& trait_item,
                               std::unique_ptr<const TraitItem> owned_trait);
   DeriveGenerator(syntax::DeriveInput&& input, const TraitItem& trait_item,
-                  std::unique_ptr<const TraitItem> owned_trait);
+                  std::unique_ptr<const TraitItem> owned_trait,
+                  std::optional<diagnostics::Diagnostic> refusal = std::nullopt);
 
   // Checks, mapping and assembly, without the note.
   Result<syntax::TokenStream> generate();
@@ -175,6 +179,8 @@ class DeriveGenerator {
                      syntax::TokenStream& where_clause) const;
 
   ItemInput input_;
+  // The error every output is, for an item too deep to parse.
+  std::optional<diagnostics::Diagnostic> refusal_;
   // On the heap, so that `trait_item_` stays valid when the generator moves.
   std::unique_ptr<const TraitItem> owned_trait_;
   const TraitItem* trait_item_;

@@ -1001,8 +1001,8 @@ struct Expr {
   // Structure, filled as far as the kind has it: operands in source order (callee and
   // arguments, receiver and arguments, base and index, elements, range ends, ...).
   std::vector<Expr> operands;
-  std::string op;               // `Unary`, `Binary`, `Range`, `Reference` (`&`, `&mut`), `Assign`
-  std::optional<Path> path;     // `Path`, `Struct`, `Macro`
+  std::string op;  // `Unary`, `Binary`, `Range`, `Reference` (`&`, `&mut`), `Assign`
+  Box<Path> path;  // `Path`, `Struct`, `Macro`, `MethodCall`
   Box<Type> ty;                 // `Cast`
   std::optional<Ident> member;  // `Field` (named), `MethodCall`
 

@@ -10,15 +10,17 @@
 // template by its first words.
 //
 // Filling writes every level straight into the stream it ends up in: a group's stream is
-// reserved for exactly what its level holds (template trees plus what its holes splice in) and
-// filled in place, a node is written by the node itself into that stream, and a group whose only
-// content is one hole filled by a stream takes that stream as it is (streams are immutable and
-// shared, so this is the same value without copying a tree). A run of leaves is copied from its
-// ready-made trees, each given the fill's span.
+// reserved for what its level holds (template trees plus what its holes splice in), a node is
+// written by the node itself into that stream, and a group whose only content is one hole
+// filled by a stream takes that stream as it is (streams are immutable and shared, so this is
+// the same value without copying a tree). A run of leaves is copied from its ready-made trees,
+// each given the fill's span.
 #include "syntax/quote.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -520,13 +522,16 @@ std::atomic<std::uint64_t> templates_lexed{0};
 std::uint64_t Template::lex_count() { return templates_lexed.load(std::memory_order_relaxed); }
 
 Template::Template(std::string_view text) : text_(text) {}
-Template::~Template() = default;
+Template::~Template() { delete compiled_.load(std::memory_order_acquire); }
 
 const Template::Compiled& Template::compiled() const {
-  if (const Compiled* ready = ready_.load(std::memory_order_acquire)) return *ready;
-  std::call_once(once_, [this] {
-    // A template lives as long as the process: its texts go to the fixed table, whatever
-    // derive first fills it.
+  if (const Compiled* ready = compiled_.load(std::memory_order_acquire)) return *ready;
+  static std::mutex lexing;
+  const std::lock_guard<std::mutex> lock(lexing);
+  if (const Compiled* ready = compiled_.load(std::memory_order_acquire)) return *ready;
+  {
+    // A template's texts go to the fixed table, whatever derive first fills it: it is the
+    // library's own text, and most templates live as long as the process.
     Symbol::Fixed fixed;
     auto out = std::make_unique<Compiled>();
     out->excerpt = excerpt_of(text_);
@@ -541,20 +546,14 @@ const Template::Compiled& Template::compiled() const {
     std::vector<std::uint32_t> top_holes;
     out->top_reserve = compiler.lower(*tokens, false, top_holes);
     std::tie(out->top_holes_begin, out->top_holes_end) = compiler.level_holes(top_holes);
-    compiled_ = std::move(out);
-    ready_.store(compiled_.get(), std::memory_order_release);
-  });
-  return *compiled_;
+    compiled_.store(out.get(), std::memory_order_release);
+    return *out.release();
+  }
 }
 
 std::vector<std::string_view> Template::holes() const {
   const Compiled& c = compiled();
   return {c.holes.begin(), c.holes.end()};
-}
-
-std::size_t Template::width() const {
-  const Compiled& c = compiled();
-  return c.top_reserve + (c.top_holes_end - c.top_holes_begin);
 }
 
 void Template::append(TokenStream& out, std::size_t& room, Span at,
@@ -695,7 +694,6 @@ TokenBuilder& TokenBuilder::append(const Tokens& tokens) {
 }
 
 TokenBuilder& TokenBuilder::fill(const Template& tmpl, std::initializer_list<Binding> bindings) {
-  make_planned_room();
   tmpl.append(trees_, room_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
   return *this;
 }
@@ -703,7 +701,7 @@ TokenBuilder& TokenBuilder::fill(const Template& tmpl, std::initializer_list<Bin
 TokenStream TokenBuilder::finish() {
   TokenStream out = std::move(trees_);
   trees_ = TokenStream();
-  room_ = planned_ = 0;
+  room_ = 0;
   return out;
 }
 

@@ -276,8 +276,8 @@ TEST(MetaItemParse, FromAttributeTokens) {
 
 TEST(MetaItemParse, DeepNestingIsAnErrorNotACrash) {
   std::string attr = "#[attr(";
-  for (int i = 0; i < 1000; ++i) attr += "a(";
-  attr += std::string(1000, ')') + ")]";
+  for (int i = 0; i < 100'000; ++i) attr += "a(";
+  attr += std::string(100'000, ')') + ")]";
   Source src(attr);
   syntax::ParseResult<MetaItem> item = convert(src);
   ASSERT_FALSE(item.has_value());

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The compiler benchmark: the time rustc spends expanding derives (`expand_crate` of
 # `-Z time-passes`) and its memory growth meanwhile, for morvane's `FromMeta` and for the floor
-# (floor/: a derive that only walks its input and builds as many tokens), side by side.
+# (floor/: a derive that only walks its input and builds as many tokens), side by side, and
+# for reference the replay (replay/: morvane's own expansion parsed from text, which is what
+# rustc spends on those tokens themselves).
 #
 #   bash bench/rustc/run.sh [ROUNDS]        (default 3 rounds; sizes 1000x10 and 100x100)
 #
@@ -22,9 +24,17 @@ unset RUSTFLAGS CARGO_BUILD_RUSTFLAGS CARGO_PROFILE_DEV_OPT_LEVEL || true
 mkdir -p "$work/.cargo"
 cp "$root/host/.cargo/config.toml" "$work/.cargo/config.toml"
 
-derives="morvane floor"
-path_of() { [ "$1" = morvane ] && echo "$root/host/morvane" || echo "$root/bench/rustc/floor"; }
-crate_of() { [ "$1" = morvane ] && echo morvane || echo morvane-floor; }
+derives="morvane floor replay"
+path_of() {
+  case $1 in
+    morvane) echo "$root/host/morvane" ;;
+    *) echo "$root/bench/rustc/$1" ;;
+  esac
+}
+crate_of() { [ "$1" = morvane ] && echo morvane || echo "morvane-$1"; }
+facade_of() { [ "$1" = replay ] && echo "$root/host/morvane" || true; }
+# The replay shares morvane's target directory, so the engine is compiled once.
+target_of() { [ "$1" = floor ] && echo "$work/target-floor" || echo "$work/target-morvane"; }
 
 # One measurement: prints "SECONDS MEGABYTES" of expand_crate.
 measure() {
@@ -39,11 +49,11 @@ for size in $sizes; do
   n=${size%:*} f=${size#*:}
   for d in $derives; do
     dir=$work/$d-$n-$f
-    bash "$root/bench/rustc/gen.sh" "$dir" "$n" "$f" "$(crate_of "$d")" "$(path_of "$d")"
+    bash "$root/bench/rustc/gen.sh" "$dir" "$n" "$f" "$(crate_of "$d")" "$(path_of "$d")" "$(facade_of "$d")"
     # Builds the derive and its dependencies once, untimed.
-    (cd "$dir" && CARGO_TARGET_DIR=$work/target-$d cargo rustc --quiet --lib --profile=check >/dev/null 2>&1) || {
+    (cd "$dir" && CARGO_TARGET_DIR=$(target_of "$d") cargo rustc --quiet --lib --profile=check >/dev/null 2>&1) || {
       echo "cannot build $dir:" >&2
-      (cd "$dir" && CARGO_TARGET_DIR=$work/target-$d cargo rustc --lib --profile=check 2>&1 | tail -20) >&2
+      (cd "$dir" && CARGO_TARGET_DIR=$(target_of "$d") cargo rustc --lib --profile=check 2>&1 | tail -20) >&2
       exit 1
     }
   done
@@ -54,7 +64,7 @@ for ((r = 1; r <= rounds; r++)); do
   for size in $sizes; do
     n=${size%:*} f=${size#*:}
     for d in $derives; do
-      read -r t m < <(measure "$work/$d-$n-$f" "$work/target-$d")
+      read -r t m < <(measure "$work/$d-$n-$f" "$(target_of "$d")")
       key=$d-$n-$f
       echo "round $r: $key expand_crate ${t}s +${m}MB" >&2
       if [ -z "${time[$key]:-}" ] || awk "BEGIN { exit !($t < ${time[$key]}) }"; then time[$key]=$t; fi
@@ -63,13 +73,15 @@ for ((r = 1; r <= rounds; r++)); do
   done
 done
 
-printf '\n%-9s  %-16s %-16s %-8s  %-12s %-12s %-8s %s\n' size "morvane expand" "floor expand" ratio \
-  "morvane mem" "floor mem" ratio "per field (morvane - floor)"
+printf '\n%-9s  %-15s %-15s %-7s %-15s  %-11s %-11s %-7s %-11s  %s\n' size "morvane expand" "floor expand" ratio \
+  "replay expand" "morvane mem" "floor mem" ratio "replay mem" "per field (morvane - floor)"
 for size in $sizes; do
   n=${size%:*} f=${size#*:}
-  tm=${time[morvane-$n-$f]} tf=${time[floor-$n-$f]} mm=${mem[morvane-$n-$f]} mf=${mem[floor-$n-$f]}
-  awk -v n="$n" -v f="$f" -v tm="$tm" -v tf="$tf" -v mm="$mm" -v mf="$mf" 'BEGIN {
-    printf "%-9s  %-16s %-16s %-8s  %-12s %-12s %-8s %.2f us, %.1f KB\n", n "x" f, tm " s", tf " s",
-      sprintf("%.2fx", tm / tf), "+" mm " MB", "+" mf " MB", sprintf("%.2fx", mm / (mf ? mf : 1)),
-      (tm - tf) / (n * f) * 1e6, (mm - mf) * 1024 / (n * f) }'
+  awk -v n="$n" -v f="$f" -v tm="${time[morvane-$n-$f]}" -v tf="${time[floor-$n-$f]}" \
+    -v tr="${time[replay-$n-$f]}" -v mm="${mem[morvane-$n-$f]}" -v mf="${mem[floor-$n-$f]}" \
+    -v mr="${mem[replay-$n-$f]}" 'BEGIN {
+    printf "%-9s  %-15s %-15s %-7s %-15s  %-11s %-11s %-7s %-11s  %.2f us, %.1f KB\n", n "x" f, tm " s",
+      tf " s", sprintf("%.2fx", tm / tf), tr " s", "+" mm " MB", "+" mf " MB",
+      sprintf("%.2fx", mm / (mf ? mf : 1)), "+" mr " MB", (tm - tf) / (n * f) * 1e6,
+      (mm - mf) * 1024 / (n * f) }'
 done

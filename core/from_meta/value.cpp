@@ -342,4 +342,17 @@ Result<std::string> float_value(const MetaItem& item, NumberType type) {
   return std::move(*text);
 }
 
+Result<syntax::Literal> literal_value(const MetaItem& item) {
+  Value value = value_of(item);
+  if (const syntax::Literal* literal = single_literal(value)) return *literal;
+  return unexpected(wrong_value(item, value, "literal"));
+}
+
+Result<TokenStream> tokens_value(const MetaItem& item) {
+  const MetaItem::KeyValue* key_value = item.as_key_value();
+  if (!key_value) return item.to_token_stream();
+  if (key_value->value.empty()) return unexpected(wrong_value(item, value_of(item), "value"));
+  return key_value->value;
+}
+
 }  // namespace morvane::core::from_meta

@@ -41,5 +41,10 @@ diagnostics::Result<std::string> integer_value(const MetaItem& item, NumberType 
 // A value too small for the type rounds to zero, as the compiler rounds the same literal; one
 // too large for it is out of range.
 diagnostics::Result<std::string> float_value(const MetaItem& item, NumberType type);
+// The one literal of the value, of any kind, as written.
+diagnostics::Result<syntax::Literal> literal_value(const MetaItem& item);
+// Tokens as written, for splicing: the value of `key = value` (which must not be empty), or
+// any other item printed back.
+diagnostics::Result<syntax::TokenStream> tokens_value(const MetaItem& item);
 
 }  // namespace morvane::core::from_meta

@@ -2,10 +2,11 @@
 // and floats, for the facade's `FromMeta` implementations of those Rust types. The conversions
 // themselves are the engine's (core/from_meta/value.hpp); this is their wire.
 //
-// On the wire the wanted type is a class byte (0 string, 1 bool, 2 char, 3 integer, 4 float);
-// an integer adds u8 signed, u8 bits and the type's name, a float u8 bits and its name. The
-// answer is a result: a string as text, a bool as u8, a char as its code point, integers and
-// floats as decimal text that Rust's `str::parse` reads back exactly.
+// On the wire the wanted type is a class byte (0 string, 1 bool, 2 char, 3 integer, 4 float,
+// 5 literal, 6 tokens); an integer adds u8 signed, u8 bits and the type's name, a float u8 bits
+// and its name. The answer is a result: a string as text, a bool as u8, a char as its code
+// point, integers and floats as decimal text that Rust's `str::parse` reads back exactly, a
+// literal and tokens as a stream.
 #include <cstdint>
 #include <string>
 
@@ -26,7 +27,9 @@ struct Wanted {
     Bool = 1,
     Char = 2,
     Integer = 3,
-    Float = 4
+    Float = 4,
+    Literal = 5,
+    Tokens = 6
   } kind = String;
   bool is_signed = false;
   unsigned bits = 0;
@@ -47,7 +50,7 @@ void meta_value(Reader& in, Writer& out) {
   } else if (wanted.kind == Wanted::Float) {
     wanted.bits = in.u8();
     wanted.name = in.text();
-  } else if (wanted.kind > Wanted::Char) {
+  } else if (wanted.kind > Wanted::Tokens) {
     fatal("malformed bridge input: value type");
   }
   in.finish();
@@ -78,6 +81,21 @@ void meta_value(Reader& in, Writer& out) {
       if (!value) return fail(value.error());
       out.u8(1);
       out.varint(*value);
+      return;
+    }
+    case Wanted::Literal:
+    case Wanted::Tokens: {
+      if (wanted.kind == Wanted::Literal) {
+        Result<syntax::Literal> literal = values::literal_value(item);
+        if (!literal) return fail(literal.error());
+        out.u8(1);
+        out.stream(syntax::TokenStream{*literal});
+        return;
+      }
+      Result<syntax::TokenStream> tokens = values::tokens_value(item);
+      if (!tokens) return fail(tokens.error());
+      out.u8(1);
+      out.stream(*tokens);
       return;
     }
     case Wanted::Integer:

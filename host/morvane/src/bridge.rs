@@ -302,18 +302,23 @@ pub(crate) enum Wanted {
     Char,
     Integer { signed: bool, bits: u32, name: &'static str },
     Float { bits: u32, name: &'static str },
+    Literal,
+    Tokens,
 }
 
-/// The value as the engine answers it: text for strings, integers and floats.
+/// The value as the engine answers it: text for strings, integers and floats; tokens for a
+/// literal and for tokens.
 pub(crate) enum Value {
     Text(String),
     Bool(bool),
     Char(u32),
+    Tokens(TokenStream),
 }
 
 pub(crate) fn meta_value(item: &MetaItem, wanted: Wanted) -> Result<Value> {
     let is_text = matches!(wanted, Wanted::String | Wanted::Integer { .. } | Wanted::Float { .. });
     let is_bool = matches!(wanted, Wanted::Bool);
+    let is_tokens = matches!(wanted, Wanted::Literal | Wanted::Tokens);
     run_on(
         item,
         Op::MetaValue,
@@ -332,6 +337,8 @@ pub(crate) fn meta_value(item: &MetaItem, wanted: Wanted) -> Result<Value> {
                 w.u8(bits as u8);
                 w.text(name);
             }
+            Wanted::Literal => w.u8(5),
+            Wanted::Tokens => w.u8(6),
         },
         |r, spans| {
             read_result(r, spans, |r| {
@@ -339,6 +346,8 @@ pub(crate) fn meta_value(item: &MetaItem, wanted: Wanted) -> Result<Value> {
                     Value::Text(r.text()?.to_owned())
                 } else if is_bool {
                     Value::Bool(r.u8()? != 0)
+                } else if is_tokens {
+                    Value::Tokens(r.stream(spans)?)
                 } else {
                     Value::Char(r.u32()?)
                 })

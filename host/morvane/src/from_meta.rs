@@ -3,7 +3,7 @@
 use std::fmt;
 use std::ops::{Deref, DerefMut};
 
-use proc_macro2::{Delimiter, Ident, Literal, Span, TokenStream, TokenTree};
+use proc_macro2::{Ident, Literal, Span, TokenStream, TokenTree};
 use quote::ToTokens;
 
 use crate::bridge::{self, Value, Wanted};
@@ -170,38 +170,28 @@ impl FromMeta for Ident {
 
 /// One literal, as written (suffix included): the value of `key = "x"`, or a bare literal.
 /// Anything else, a negative number too (`-1` is a negation), is refused with "expected
-/// literal, found ...".
+/// literal, found ..." at the value.
 impl FromMeta for Literal {
     fn from_meta(meta: &MetaItem) -> Result<Self> {
-        meta.tokens()
-            .and_then(|tokens| single_literal(tokens.clone()))
-            .ok_or_else(|| meta.expected("literal"))
-    }
-}
-
-/// The one literal of `tokens`, looking through groups without delimiters (in which the
-/// compiler passes on what a declarative macro captured).
-fn single_literal(tokens: TokenStream) -> Option<Literal> {
-    let mut trees = tokens.into_iter();
-    match (trees.next(), trees.next()) {
-        (Some(TokenTree::Literal(literal)), None) => Some(literal),
-        (Some(TokenTree::Group(group)), None) if group.delimiter() == Delimiter::None => {
-            single_literal(group.stream())
+        match bridge::meta_value(meta, Wanted::Literal)? {
+            Value::Tokens(tokens) => match tokens.into_iter().next() {
+                Some(TokenTree::Literal(literal)) => Ok(literal),
+                _ => bridge_fault("literal"),
+            },
+            _ => bridge_fault("literal"),
         }
-        _ => None,
     }
 }
 
 /// Tokens as written, to splice into a macro's output: the value of `key = value`
 /// (`default = some::expr()` gives `some::expr()`), or any other item printed back as it was
 /// written (`a::b`, `1 + 2`, `f(x)`). An empty value (`key =` with nothing after it) is refused
-/// with "expected value, found ...".
+/// with "expected value, found no value".
 impl FromMeta for TokenStream {
     fn from_meta(meta: &MetaItem) -> Result<Self> {
-        match &meta.kind {
-            Kind::KeyValue { value, .. } if value.is_empty() => Err(meta.expected("value")),
-            Kind::KeyValue { value, .. } => Ok(value.clone()),
-            _ => Ok(meta.to_token_stream()),
+        match bridge::meta_value(meta, Wanted::Tokens)? {
+            Value::Tokens(tokens) => Ok(tokens),
+            _ => bridge_fault("tokens"),
         }
     }
 }

@@ -347,6 +347,7 @@ pub fn derived(input: TokenStream) -> TokenStream {
         "Keywords" => shown::<shapes::Keywords>(&attr),
         "Forwarded" => shown::<shapes::Forwarded>(&attr),
         "Collected" => shown::<shapes::Collected>(&attr),
+        "Deep" => shown::<shapes::Deep>(&attr),
         other => panic!("unknown type {other}"),
     };
     quote!(#text).into()

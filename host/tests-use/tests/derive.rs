@@ -153,7 +153,10 @@ fn keywords_are_keys() {
         derived!(Keywords, #[attr(type = "a", r#type = "b")]),
         "Err(duplicate attribute parameter: type @ `r#type`)"
     );
-    assert_eq!(derived!(Keywords, #[attr(type = "a", impl = 1)]), "Err(unexpected attribute parameter: `impl` @ `impl`)");
+    assert_eq!(
+        derived!(Keywords, #[attr(type = "a", impl = 1)]),
+        "Err(unexpected attribute parameter: `impl` @ `impl`)"
+    );
     // `true` and `false` stay values: a positional one has no key.
     assert_eq!(derived!(Keywords, #[attr(true)]), "Err(expected key/value `key = value` @ `true`)");
 }
@@ -186,4 +189,13 @@ fn values_passed_on_by_macro_rules() {
         forwarded!("GET", 1, a::b, false, 'x', 2.5, a::b, 7),
         "Err(expected identifier, found path `a::b` @ `a`)"
     );
+}
+
+#[test]
+fn items_nested_as_deep_as_rustc_takes_them_derive() {
+    assert_eq!(
+        derived!(Deep, #[attr(parens = 1, generic = 2, length = 3, n = 4)]),
+        "Ok(Deep { parens: Any, generic: Any, length: Any, n: 4 })"
+    );
+    assert_eq!(derived!(Deep, #[attr(parens = 1, generic = 2, length = 3)]), "Err(missing required attribute parameter: `n` @ `attr`)");
 }

@@ -73,7 +73,10 @@ fn values_convert_or_name_what_was_expected() {
         (convert!(u8, #[a = 0b1010u8]), "Ok(10)"),
         (convert!(u8, #[a = 256]), "Err(integer literal out of range for `u8` @ `256`)"),
         (convert!(u8, #[a = 5u16]), "Err(mismatched literal suffix: expected `u8`, found `u16` @ `5u16`)"),
-        (convert!(u8, #[a = -1]), "Err(expected integer literal for `u8`, found `-1`: `u8` cannot be negative @ `-`)"),
+        (
+            convert!(u8, #[a = -1]),
+            "Err(expected integer literal for `u8`, found `-1`: `u8` cannot be negative @ `-`)",
+        ),
         (convert!(u8, #[a = 1.0]), "Err(expected integer literal for `u8`, found float literal @ `1.0`)"),
         (convert!(i8, #[a = -128]), "Ok(-128)"),
         (convert!(i8, #[a = 128]), "Err(integer literal out of range for `i8` @ `128`)"),
@@ -88,7 +91,10 @@ fn values_convert_or_name_what_was_expected() {
             convert!(u128, #[a = 340282366920938463463374607431768211456]),
             "Err(integer literal out of range for `u128` @ `340282366920938463463374607431768211456`)",
         ),
-        (convert!(u64, #[a = 18446744073709551616]), "Err(integer literal out of range for `u64` @ `18446744073709551616`)"),
+        (
+            convert!(u64, #[a = 18446744073709551616]),
+            "Err(integer literal out of range for `u64` @ `18446744073709551616`)",
+        ),
         (
             convert!(i128, #[a = -170141183460469231731687303715884105728]),
             "Ok(-170141183460469231731687303715884105728)",
@@ -108,12 +114,24 @@ fn values_convert_or_name_what_was_expected() {
         (convert!(Option, #[a = 3]), "Ok(Some(3))"),
         (convert!(MetaItem, #[a(b, c)]), "Ok(a(b, c) @ `a`)"),
         // Errors are at the value and name the type; the key is not the value.
-        (convert!(u32, #[rank = "high"]), "Err(expected integer literal for `u32`, found string literal @ `\"high\"`)"),
+        (
+            convert!(u32, #[rank = "high"]),
+            "Err(expected integer literal for `u32`, found string literal @ `\"high\"`)",
+        ),
         (convert!(u32, #[rank = 4294967296]), "Err(integer literal out of range for `u32` @ `4294967296`)"),
-        (convert!(u32, #[rank = -1]), "Err(expected integer literal for `u32`, found `-1`: `u32` cannot be negative @ `-`)"),
-        (convert!(u32, #[rank = high]), "Err(expected integer literal for `u32`, found path `high` @ `high`)"),
+        (
+            convert!(u32, #[rank = -1]),
+            "Err(expected integer literal for `u32`, found `-1`: `u32` cannot be negative @ `-`)",
+        ),
+        (
+            convert!(u32, #[rank = high]),
+            "Err(expected integer literal for `u32`, found path `high` @ `high`)",
+        ),
         (convert!(u32, #[rank]), "Err(expected integer literal for `u32`, found path `rank` @ `rank`)"),
-        (convert!(u32, #[rank(1)]), "Err(expected integer literal for `u32`, found list `rank(..)` @ `rank`)"),
+        (
+            convert!(u32, #[rank(1)]),
+            "Err(expected integer literal for `u32`, found list `rank(..)` @ `rank`)",
+        ),
         (convert!(u32, #[rank = 1 + 1]), "Err(expected integer literal for `u32`, found expression @ `1`)"),
         (convert!(String, #[format = fmt(a, b)]), "Err(expected string literal, found expression @ `fmt`)"),
         (convert!(bool, #[a = 1]), "Err(expected boolean literal, found integer literal @ `1`)"),
@@ -124,7 +142,10 @@ fn values_convert_or_name_what_was_expected() {
         (convert!(f32, #[a = 1e-40]), "Ok(1e-40)"),
         (convert!(f64, #[a = 1e400]), "Err(float literal out of range for `f64` @ `1e400`)"),
         (convert!(f64, #[a = 340282366920938463463374607431768211456]), "Ok(3.402823669209385e38)"),
-        (convert!(u128, #[a = 340282366920938463463374607431768211456u128]), "Err(integer literal out of range for `u128` @ `340282366920938463463374607431768211456u128`)"),
+        (
+            convert!(u128, #[a = 340282366920938463463374607431768211456u128]),
+            "Err(integer literal out of range for `u128` @ `340282366920938463463374607431768211456u128`)",
+        ),
         (convert!(i8, #[a = 1u7]), "Err(expected integer literal for `i8`, found literal @ `1u7`)"),
     ];
     let mut wrong = Vec::new();
@@ -136,6 +157,12 @@ fn values_convert_or_name_what_was_expected() {
     assert!(wrong.is_empty(), "{}", wrong.join("\n"));
 }
 
+macro_rules! literal_expr {
+    ($e:expr) => {
+        convert!(Literal, #[n = $e])
+    };
+}
+
 #[test]
 fn lists_spanned_values_literals_and_tokens_convert() {
     // An absent list is empty, as an absent `Option` is `None`.
@@ -144,10 +171,7 @@ fn lists_spanned_values_literals_and_tokens_convert() {
         derived!(Collected, #[attr(paths(a), text = 'c')]).replace(char::is_whitespace, ""),
         "Ok(Collected{paths:[Path(a)],default:None,text:Some(Literal{kind:Char,symbol:\"c\",suffix:None})})"
     );
-    assert_eq!(
-        derived!(Collected, #[attr(default = )]),
-        "Err(expected value, found key/value pair \"default\" @ `default`)"
-    );
+    assert_eq!(derived!(Collected, #[attr(default = )]), "Err(expected value, found no value @ `=`)");
     let cases = [
         (convert!(VecPath, #[paths(a, b::c, ::d)]), "Ok([a @ `a`, b::c @ `b`, ::d @ `:`])"),
         (convert!(VecPath, #[paths()]), "Ok([])"),
@@ -167,9 +191,11 @@ fn lists_spanned_values_literals_and_tokens_convert() {
         ),
         (convert!(Literal, #[text = "a\tb"]), "Ok(\"a\\tb\" @ `\"a\\tb\"`)"),
         (convert!(Literal, #[n = 1u8]), "Ok(1u8 @ `1u8`)"),
-        (convert!(Literal, #[n = -1]), "Err(expected literal, found non-literal expression \"n\" @ `n`)"),
-        (convert!(Literal, #[n = x]), "Err(expected literal, found non-literal expression \"n\" @ `n`)"),
-        (convert!(Literal, #[n]), "Err(expected literal, found bare path \"n\" @ `n`)"),
+        // A literal passed on by `macro_rules!` as an expression, in a group without delimiters.
+        (literal_expr!("x"), "Ok(\"x\" @ `\"x\"`)"),
+        (convert!(Literal, #[n = -1]), "Err(expected literal, found expression @ `-`)"),
+        (convert!(Literal, #[n = x]), "Err(expected literal, found path `x` @ `x`)"),
+        (convert!(Literal, #[n]), "Err(expected literal, found path `n` @ `n`)"),
         (
             convert!(Tokens, #[default = some::expr(1, 2)]),
             "Ok(`some :: expr(1, 2)` @ `some` `:` `:` `expr` `(1, 2)`)",
