@@ -89,5 +89,18 @@ TEST(Cli, ExpandReportsAnItemThatDoesNotParseAtItsPosition) {
   EXPECT_EQ(parse.err, expand.err);
 }
 
+// A shebang line does not hide the item after it from either command.
+TEST(Cli, ShebangLineIsSkipped) {
+  test::ScratchFile file("shebang.rs",
+                         "#!/usr/bin/env run-cargo-script\n#[derive(FromMeta)]\nstruct S { a: u8 }\n");
+  test::Captured parse = test::capture(test::tool("parse " + file.path()));
+  EXPECT_EQ(parse.status, 0) << parse.err;
+  EXPECT_EQ(parse.out, "struct S named\n  field 0 a: u8\n");
+  test::Captured expand = test::capture(test::tool("expand --tokens " + file.path()));
+  EXPECT_EQ(expand.status, 0) << expand.err;
+  EXPECT_NE(expand.out.find("item S\n"), std::string::npos);
+  EXPECT_NE(expand.out.find("3:8 ident S"), std::string::npos);  // positions stay right
+}
+
 }  // namespace
 }  // namespace morvane
