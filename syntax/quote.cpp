@@ -322,7 +322,7 @@ class Compiler {
 
 // Appends the `n` ready-made leaves from `images`, each at `at`.
 void copy_leaves(TokenStream& out, const TokenTree* images, std::size_t n, Span at) {
-  for (std::size_t k = 0; k < n; ++k) out.push_back(TokenTree(images[k], at));
+  for (std::size_t k = 0; k < n; ++k) out.push_back(images[k], at);
 }
 
 // Each hole's binding into `slots`. Call sites list their bindings in the order of the holes,
