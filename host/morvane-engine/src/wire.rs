@@ -227,6 +227,15 @@ macro_rules! token_wire {
             }
         }
 
+        /// An identifier of `text` (raw: `r#text`) at `span`, or the error that the answer is
+        /// malformed, where the token crate's constructor would panic.
+        pub fn ident(text: &str, raw: bool, span: Span) -> Result<Ident, String> {
+            if !is_ident(text, raw) {
+                return Err(malformed(&format!("`{text}` is not an identifier")));
+            }
+            Ok(if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) })
+        }
+
         /// Reads an engine answer. Any departure from the format is an engine fault, reported
         /// as a message like a fatal stop, never a panic: every text is checked before a token
         /// is made of it.
@@ -439,12 +448,7 @@ macro_rules! token_wire {
                             trees.push(TokenTree::Literal(literal));
                         }
                         OUT_NEW_IDENT | OUT_NEW_RAW_IDENT => {
-                            let text = text!();
-                            let raw = tag == OUT_NEW_RAW_IDENT;
-                            if !is_ident(text, raw) {
-                                return Err(malformed(&format!("`{text}` is not an identifier")));
-                            }
-                            let ident = if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) };
+                            let ident = ident(text!(), tag == OUT_NEW_RAW_IDENT, span)?;
                             self.idents.push(ident.clone());
                             trees.push(TokenTree::Ident(ident));
                         }
@@ -505,7 +509,7 @@ mod with_proc_macro2 {
 }
 
 pub use with_proc_macro2::{derive, echo, exchange};
-pub use with_proc_macro2::{Reader, Spans, Writer};
+pub use with_proc_macro2::{ident, Reader, Spans, Writer};
 
 /// The wire on the compiler's own `proc_macro` types, for the derive rustc loads: it makes
 /// none of `proc_macro2`'s extra calls per token. Usable only while rustc runs a macro.
