@@ -10,11 +10,11 @@
 // template by its first words.
 //
 // Filling writes every level straight into the stream it ends up in: a group's stream is
-// reserved for exactly what its level holds (template trees plus what its holes splice in) and
-// filled in place, a node is written by the node itself into that stream, and a group whose only
-// content is one hole filled by a stream takes that stream as it is (streams are immutable and
-// shared, so this is the same value without copying a tree). A run of leaves is copied from its
-// ready-made trees, each given the fill's span.
+// reserved for what its level holds (template trees plus what its holes splice in), a node is
+// written by the node itself into that stream, and a group whose only content is one hole
+// filled by a stream takes that stream as it is (streams are immutable and shared, so this is
+// the same value without copying a tree). A run of leaves is copied from its ready-made trees,
+// each given the fill's span.
 #include "syntax/quote.hpp"
 
 #include <algorithm>
@@ -553,11 +553,6 @@ std::vector<std::string_view> Template::holes() const {
   return {c.holes.begin(), c.holes.end()};
 }
 
-std::size_t Template::width() const {
-  const Compiled& c = compiled();
-  return c.top_reserve + (c.top_holes_end - c.top_holes_begin);
-}
-
 void Template::append(TokenStream& out, std::size_t& room, Span at,
                       std::span<const Binding> bindings) const {
   constexpr std::size_t kInline = 16;
@@ -696,7 +691,6 @@ TokenBuilder& TokenBuilder::append(const Tokens& tokens) {
 }
 
 TokenBuilder& TokenBuilder::fill(const Template& tmpl, std::initializer_list<Binding> bindings) {
-  make_planned_room();
   tmpl.append(trees_, room_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
   return *this;
 }
@@ -704,7 +698,7 @@ TokenBuilder& TokenBuilder::fill(const Template& tmpl, std::initializer_list<Bin
 TokenStream TokenBuilder::finish() {
   TokenStream out = std::move(trees_);
   trees_ = TokenStream();
-  room_ = planned_ = 0;
+  room_ = 0;
   return out;
 }
 

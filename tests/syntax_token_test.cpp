@@ -74,10 +74,9 @@ TEST(TokenStream, SpliceTakesTreesAndLeavesOthersWhole) {
   EXPECT_TRUE(out[3].is_ident("b"));
 }
 
-// A release visits only the trees recorded as groups among a storage's first trees, so every
-// way of writing a group must record it, wherever it lands. Each stream below holds groups
-// whose streams nothing else holds, at positions on both sides of the recorded range; the
-// sanitizer build reports any of them that a release misses as a leak.
+// Every way of writing a group leaves a stream whose release frees the group's stream. Each
+// stream below holds groups whose streams nothing else holds; the sanitizer build reports any
+// of them that a release misses as a leak.
 TEST(TokenStream, GroupsWrittenAnyWayAreReleased) {
   const Span at = Span::call_site();
   const auto group = [&](int i) {

@@ -357,6 +357,7 @@ pub fn derived(input: TokenStream) -> TokenStream {
         "Forwarded" => shown::<shapes::Forwarded>(&attr),
         "Collected" => shown::<shapes::Collected>(&attr),
         "Deep" => shown::<shapes::Deep>(&attr),
+        "Made" => shown::<shapes::Made>(&attr),
         other => panic!("unknown type {other}"),
     };
     quote!(#text).into()
@@ -474,4 +475,56 @@ pub fn derive_bad_name(item: TokenStream) -> TokenStream {
         Ok(_) => TokenStream::new(),
         Err(diagnostic) => diagnostic.emit_as_item_tokens().into(),
     }
+}
+
+/// `nested!(N)`: a stream `a(((…x…)))` nested N groups deep, built inside rustc, sent through
+/// the engine's echo and read as a meta item. Expands to `"DEPTH; META"`: the depth that came
+/// back and what `MetaItem::from_tokens` answered (`ok` or the error's message).
+#[proc_macro]
+pub fn nested(input: TokenStream) -> TokenStream {
+    use proc_macro2::{Delimiter, Group};
+    let depth: usize = input.to_string().parse().unwrap();
+    let mut stream: TokenStream2 = quote!(x);
+    for _ in 0..depth {
+        stream = TokenTree::Group(Group::new(Delimiter::Parenthesis, stream)).into();
+    }
+    let mut back = morvane_engine::echo(stream.clone()).unwrap();
+    let mut levels = 0;
+    while let Some(TokenTree::Group(group)) = back.into_iter().next() {
+        levels += 1;
+        back = group.stream();
+    }
+    let meta = match MetaItem::from_tokens(quote!(a #stream)) {
+        Ok(_) => "ok".to_owned(),
+        Err(d) => d.message().to_owned(),
+    };
+    let text = format!("{levels}; {meta}");
+    quote!(#text).into()
+}
+
+/// `corrupt_answers!(ITEM)`: derives ITEM through the compiler's own token types, then reads
+/// thousands of corrupt copies of the engine's answer with the same reader the derive uses.
+/// Expands to `"panics P, refused R, read K"`; a reader that panicked on one is a fault.
+#[proc_macro]
+pub fn corrupt_answers(input: TokenStream) -> TokenStream {
+    use morvane_engine::wire::compiler::{Reader, Spans, Writer};
+    let mut spans = Spans::new();
+    let mut w = Writer::new();
+    w.text("FromMeta");
+    w.stream(&mut spans, input);
+    let answer = morvane_engine::call(morvane_engine::Op::Derive, &w.into_bytes()).unwrap();
+    let (mut panics, mut refused, mut read) = (0, 0, 0);
+    for bytes in morvane_engine::corruptions(&answer, 3000) {
+        let outcome = std::panic::catch_unwind(std::panic::AssertUnwindSafe(|| {
+            let mut r = Reader::new(&bytes);
+            r.stream(&spans).and_then(|_| r.finish())
+        }));
+        match outcome {
+            Err(_) => panics += 1,
+            Ok(Err(_)) => refused += 1,
+            Ok(Ok(())) => read += 1,
+        }
+    }
+    let text = format!("panics {panics}, refused {refused}, read {read}");
+    quote!(#text).into()
 }
