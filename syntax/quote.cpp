@@ -530,6 +530,9 @@ const Template::Compiled& Template::compiled() const {
   const std::lock_guard<std::mutex> lock(lexing);
   if (const Compiled* ready = compiled_.load(std::memory_order_acquire)) return *ready;
   {
+    // A template's texts go to the fixed table, whatever derive first fills it: it is the
+    // library's own text, and most templates live as long as the process.
+    Symbol::Fixed fixed;
     auto out = std::make_unique<Compiled>();
     out->excerpt = excerpt_of(text_);
     Compiler compiler(*out);
