@@ -1,19 +1,15 @@
 // The cost of one `FromMeta` derive, from the item's tokens to the implementation's tokens,
 // for structs of 1 to 1,000 fields: the time per field (`items_per_second` counts fields) and
 // per output token should stay flat as the struct grows. `tokens` is the size of one
-// expansion (every tree, a group's content included), and `lexed` the templates lexed while
-// timing, which must be 0: templates are lexed once per process, never per derive. `allocs`
-// is the number of calls to the global operator new per derive, output destruction included,
-// counted by the counting operator new of this binary.
+// expansion (every tree, a group's content included). What a user waits for is the derive
+// inside rustc: bench/rustc.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 
-#include "bench/counting_new.hpp"
 #include "codegen/lib.hpp"
 #include "syntax/lexer.hpp"
-#include "syntax/quote.hpp"
 
 namespace {
 
@@ -41,16 +37,11 @@ void BM_DeriveFromMeta(benchmark::State& state) {
   syntax::TokenStream input = struct_with_fields(static_cast<int>(state.range(0)));
   // The templates are lexed on their first use, here, before the timing starts.
   const double tokens = static_cast<double>(count_trees(codegen::derive_from_meta(input)));
-  const std::uint64_t lexed_before = syntax::Template::lex_count();
-  const std::uint64_t allocs_before = bench::allocation_count();
   for (auto _ : state) benchmark::DoNotOptimize(codegen::derive_from_meta(input));
-  state.counters["allocs"] = static_cast<double>(bench::allocation_count() - allocs_before) /
-                             static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * state.range(0));  // items = fields
   state.counters["tokens"] = tokens;
   state.counters["tokens_per_second"] =
       benchmark::Counter(tokens, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["lexed"] = static_cast<double>(syntax::Template::lex_count() - lexed_before);
 }
 BENCHMARK(BM_DeriveFromMeta)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
 

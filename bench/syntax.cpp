@@ -1,6 +1,6 @@
 // Throughput of the syntax layer. `BM_Lex*` lex a few megabytes of Rust and report bytes per
 // second (the target is 50 MB/s on one core in a release build); `BM_Print` prints such a
-// stream back to text. `BM_Quote*` fill a template of about a hundred tokens (see below).
+// stream back to text. `BM_QuoteFill` fills a template of about a hundred tokens (see below).
 //
 // The generated input imitates ordinary code: items with attributes and doc comments,
 // signatures with generics and lifetimes, bodies with paths, calls, operators and literals of
@@ -158,25 +158,11 @@ TokenStream fill_pieces(const Template& t) {
 void BM_QuoteFill(benchmark::State& state) {
   static const Template t{kPieces};
   std::size_t tokens = count_tokens(fill_pieces(t));
-  const std::uint64_t lexed = Template::lex_count();
   for (auto _ : state) benchmark::DoNotOptimize(fill_pieces(t));
   state.counters["tokens"] = static_cast<double>(tokens);
-  state.counters["lexes"] = static_cast<double>(Template::lex_count() - lexed);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tokens));
 }
 BENCHMARK(BM_QuoteFill);
 
-void BM_QuoteLexText(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(lex_str(kPieces));
-}
-BENCHMARK(BM_QuoteLexText);
-
-void BM_QuoteFirstUse(benchmark::State& state) {
-  for (auto _ : state) {
-    Template t{kPieces};
-    benchmark::DoNotOptimize(fill_pieces(t));
-  }
-}
-BENCHMARK(BM_QuoteFirstUse);
 
 }  // namespace

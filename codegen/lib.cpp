@@ -32,9 +32,6 @@ syntax::TokenStream trait_template() {
 syntax::TokenStream derive_from_meta(syntax::TokenStream input) {
   // The template never changes: it is parsed on the first derive, and each derive copies it.
   static const core::TraitItem trait_item = core::TraitItem::parse(trait_template());
-  // Every stream the derive makes, its output's included, comes from one arena, which the
-  // output's death frees at once. Opened after the static above, which must not keep it.
-  syntax::StreamArena::Scope arena;
   core::DeriveGenerator generator = core::DeriveGenerator::build_for(std::move(input), trait_item);
   generator.support(core::Support::NAMED_STRUCTS);
   generator.inner_mapper(

@@ -6,7 +6,7 @@
 #include "core/ext.hpp"
 #include "core/field.hpp"
 #include "syntax/fatal.hpp"
-#include "syntax/fixed_template.hpp"
+#include "syntax/quote.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/quote.hpp"
 
@@ -55,14 +55,23 @@ DeriveGenerator DeriveGenerator::build_for(TokenStream input, const TraitItem& t
 DeriveGenerator DeriveGenerator::make(const TokenStream& input, const TraitItem& trait_item,
                                       std::unique_ptr<const TraitItem> owned_trait) {
   syntax::ParseResult<syntax::DeriveInput> parsed = syntax::parse_derive_input(input);
+  if (!parsed && syntax::is_too_deep(parsed.error())) {
+    // The host hands a derive only items it parsed, so this one is valid Rust: the limit is
+    // the parser's own, and the user gets an error at the item (its first token), not a stop.
+    const Span at = input.empty() ? Span::call_site() : input.begin()->span();
+    return DeriveGenerator(syntax::DeriveInput(), trait_item, std::move(owned_trait),
+                           diagnostics::error(at, std::string(syntax::kTooDeepMessage)));
+  }
   if (!parsed) fatal("invalid derive input: " + parsed.error().to_string());
   return DeriveGenerator(std::move(parsed).value(), trait_item, std::move(owned_trait));
 }
 
 // The parsed item's parts go straight into `input_`, not through an `ItemInput` moved over.
 DeriveGenerator::DeriveGenerator(syntax::DeriveInput&& input, const TraitItem& trait_item,
-                                 std::unique_ptr<const TraitItem> owned_trait)
+                                 std::unique_ptr<const TraitItem> owned_trait,
+                                 std::optional<Diagnostic> refusal)
     : input_(ItemInput::from(std::move(input))),
+      refusal_(std::move(refusal)),
       owned_trait_(std::move(owned_trait)),
       trait_item_(&trait_item) {}
 
@@ -170,6 +179,7 @@ void DeriveGenerator::header_tokens(syntax::Punctuated<syntax::WherePredicate> b
 }
 
 Result<TokenStream> DeriveGenerator::generate() {
+  if (refusal_) return unexpected(*refusal_);
   const Input input(input_);
   MORVANE_TRY(check_shape(input));
   if (validator_) MORVANE_TRY(validator_->check_input(input));
@@ -196,21 +206,20 @@ Result<TokenStream> DeriveGenerator::generate() {
 
   // An underscore constant may appear any number of times, so two derived items in one
   // module never collide, and the block keeps the outer code out of the user's namespace.
-  // Fixed at compile time: its fill is straight-line code (see `syntax/fixed_template.hpp`).
-  static constexpr syntax::FixedTemplate<R"(
+  static const auto kOutput = R"(
       #[allow(non_snake_case)]
       const _: () = {
           #OUTER
           impl #IMPL_GENERICS #TRAIT for #NAME #TYPE_ARGS #WHERE_CLAUSE { #INNER }
       };
-  )">
-      kOutput;
-  using syntax::hole;
-  return kOutput.fill(
-      Span::call_site(), hole<"OUTER">(std::move(outer)),
-      hole<"IMPL_GENERICS">(std::move(impl_params)), hole<"TRAIT">(trait_item_->trait_path),
-      hole<"NAME">(input_.ident()), hole<"TYPE_ARGS">(std::move(type_args)),
-      hole<"WHERE_CLAUSE">(std::move(where_clause)), hole<"INNER">(std::move(inner)));
+  )"_template;
+  return kOutput.fill(Span::call_site(), {{"OUTER", std::move(outer)},
+                                          {"IMPL_GENERICS", std::move(impl_params)},
+                                          {"TRAIT", trait_item_->trait_path},
+                                          {"NAME", input_.ident()},
+                                          {"TYPE_ARGS", std::move(type_args)},
+                                          {"WHERE_CLAUSE", std::move(where_clause)},
+                                          {"INNER", std::move(inner)}});
 }
 
 namespace {

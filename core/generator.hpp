@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,38 +29,9 @@
 #include "core/mapper.hpp"
 #include "diagnostics/diagnostic.hpp"
 #include "syntax/ast.hpp"
-#include "syntax/pool.hpp"
 #include "syntax/token.hpp"
 
 namespace morvane::core {
-
-namespace detail {
-
-// A `T` owned through its base `Base` in a block of the thread's pool: a derive makes its
-// mappers and frees them every time, and the pool does that in a few instructions where the
-// C library takes about a hundred. The deleter remembers `T`, whose size the pool needs to
-// take the block back. A `T` aligned beyond what the pool gives goes to the global heap.
-template <class Base>
-struct PoolDelete {
-  void (*destroy)(Base*) = nullptr;
-  void operator()(Base* object) const { destroy(object); }
-};
-
-template <class Base>
-using Pooled = std::unique_ptr<Base, PoolDelete<Base>>;
-
-template <class Base, class T>
-Pooled<Base> make_pooled(T value) {
-  if constexpr (alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-    return Pooled<Base>(syntax::pool::make<T>(std::move(value)),
-                        {[](Base* object) { syntax::pool::destroy(static_cast<T*>(object)); }});
-  } else {
-    return Pooled<Base>(new T(std::move(value)),
-                        {[](Base* object) { delete static_cast<T*>(object); }});
-  }
-}
-
-}  // namespace detail
 
 // The admitted input shapes and generic parameter kinds, as 8 bits.
 class Support {
@@ -129,7 +101,9 @@ struct TraitItem {
 class DeriveGenerator {
  public:
   // Parses the template first, then the item; the item's failure is a fatal stop with
-  // "invalid derive input: <syntax error>". Everything else starts empty.
+  // "invalid derive input: <syntax error>", but for an item nested deeper than the parser
+  // holds (valid Rust all the same): the generator then makes only that error, "nesting is too
+  // deep" at the item, and its input is an empty item. Everything else starts empty.
   static DeriveGenerator build_for(syntax::TokenStream input, syntax::TokenStream trait_template);
   // The same with the template parsed beforehand and borrowed, not copied: a derive whose
   // template is constant parses it once, into a static that every generator reads.
@@ -150,24 +124,24 @@ class DeriveGenerator {
   // Each mapper makes one piece of the impl's body, in order.
   template <std::derived_from<Mapper> M>
   DeriveGenerator& inner_mapper(M mapper) {
-    inner_mappers_.push_back(detail::make_pooled<Mapper>(std::move(mapper)));
+    inner_mappers_.push_back(std::make_unique<M>(std::move(mapper)));
     return *this;
   }
   // Each mapper makes code placed before the impl, inside the constant block.
   template <std::derived_from<Mapper> M>
   DeriveGenerator& outer_mapper(M mapper) {
-    outer_mappers_.push_back(detail::make_pooled<Mapper>(std::move(mapper)));
+    outer_mappers_.push_back(std::make_unique<M>(std::move(mapper)));
     return *this;
   }
   // The mapper's tokens are read as where-clause predicates and added to the impl's.
   template <std::derived_from<Mapper> M>
   DeriveGenerator& type_bound_mapper(M mapper) {
-    type_bound_mapper_ = detail::make_pooled<Mapper>(std::move(mapper));
+    type_bound_mapper_ = std::make_unique<M>(std::move(mapper));
     return *this;
   }
   template <std::derived_from<Validator> V>
   DeriveGenerator& validator(V validator) {
-    validator_ = detail::make_pooled<Validator>(std::move(validator));
+    validator_ = std::make_unique<V>(std::move(validator));
     return *this;
   }
   // Renames, in the impl, the `input_index`-th input parameter among those of the kind of the
@@ -192,7 +166,8 @@ class DeriveGenerator {
   static DeriveGenerator make(const syntax::TokenStream& input, const TraitItem& trait_item,
                               std::unique_ptr<const TraitItem> owned_trait);
   DeriveGenerator(syntax::DeriveInput&& input, const TraitItem& trait_item,
-                  std::unique_ptr<const TraitItem> owned_trait);
+                  std::unique_ptr<const TraitItem> owned_trait,
+                  std::optional<diagnostics::Diagnostic> refusal = std::nullopt);
 
   // Checks, mapping and assembly, without the note.
   Result<syntax::TokenStream> generate();
@@ -204,13 +179,15 @@ class DeriveGenerator {
                      syntax::TokenStream& where_clause) const;
 
   ItemInput input_;
+  // The error every output is, for an item too deep to parse.
+  std::optional<diagnostics::Diagnostic> refusal_;
   // On the heap, so that `trait_item_` stays valid when the generator moves.
   std::unique_ptr<const TraitItem> owned_trait_;
   const TraitItem* trait_item_;
-  detail::Pooled<Validator> validator_;
-  std::vector<detail::Pooled<Mapper>, syntax::PoolAllocator<detail::Pooled<Mapper>>> inner_mappers_;
-  std::vector<detail::Pooled<Mapper>, syntax::PoolAllocator<detail::Pooled<Mapper>>> outer_mappers_;
-  detail::Pooled<Mapper> type_bound_mapper_;
+  std::unique_ptr<Validator> validator_;
+  std::vector<std::unique_ptr<Mapper>> inner_mappers_;
+  std::vector<std::unique_ptr<Mapper>> outer_mappers_;
+  std::unique_ptr<Mapper> type_bound_mapper_;
   std::vector<std::pair<std::size_t, std::size_t>> generic_replacements_;
   Support support_;
 };

@@ -97,7 +97,7 @@ Result<TokenStream> enum_default(Mapper& mapper, EnumDerived data) {
     names.push_back(variant->ident);
     patterns.push_back(variant.fields().match_tokens());
   }
-  static const syntax::Template kMatch = R"(
+  static const auto kMatch = R"(
       match self { #( #ENUM :: #VARIANT #PATTERN => { #BODY } ),* }
   )"_template;
   return kMatch.fill(Span::call_site(), {{"ENUM", data.parent->ident()},

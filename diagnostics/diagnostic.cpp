@@ -1,6 +1,7 @@
 #include "diagnostics/diagnostic.hpp"
 
 #include <optional>
+#include <ostream>
 
 #include "diagnostics/line.hpp"
 
@@ -39,6 +40,8 @@ std::string_view Level::debug_name() const {
   }
   return "Error";
 }
+
+std::ostream& operator<<(std::ostream& os, Level level) { return os << level.as_str(); }
 
 std::optional<Level> Level::from_str(std::string_view text) {
   for (Level level : {Level::Error, Level::Warning, Level::Note, Level::Help})

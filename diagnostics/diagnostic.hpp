@@ -20,7 +20,7 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
-#include <ostream>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,7 +55,7 @@ class Level {
 
   friend constexpr bool operator==(Level, Level) = default;
   // The word as ordinary text: the stream's width and alignment apply.
-  friend std::ostream& operator<<(std::ostream& os, Level level) { return os << level.as_str(); }
+  friend std::ostream& operator<<(std::ostream& os, Level level);
 
  private:
   Value value_;

@@ -1,5 +1,7 @@
 #include "diagnostics/line.hpp"
 
+#include <ostream>
+
 #include "paint/paint.hpp"
 
 namespace morvane::diagnostics {

@@ -4,7 +4,9 @@
 // spanned error, and every child without a span, is written into the text as a line:
 //   New:    "[" level "] " message     (a message of its own)
 //   Joined: "= " level ": " message    (folded into the message before it)
-// each of the four pieces painted (diagnostics read as they do in the compiler's own output).
+// each of the four pieces painted. Painting is off in the engine (the compiler shows escape
+// sequences as garbage), so a compile error carries the plain form, `[note] text`; with
+// painting on the pieces are coloured as in the compiler's own output.
 // Reading a message back parses each line with the prefix and suffix painted in the painting
 // state of the moment, the same state in which they are written; a line that does not have
 // that form is no line. The level is found by containment in the text between prefix and
@@ -15,7 +17,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>

@@ -20,8 +20,10 @@ class Condition {
   bool operator()() const { return fn_(); }
   constexpr Fn function() const { return fn_; }
 
-  // Whether the platform understands escape sequences. Every platform the engine serves does.
-  static bool os_support() { return true; }
+  // Whether the platform understands escape sequences. The engine's text is shown by the
+  // compiler (a compile-error message, or `morvane expand` printing what the compiler is
+  // given), and the compiler shows the byte ESC as a visible control picture: the answer is no.
+  static bool os_support() { return false; }
 
   friend constexpr bool operator==(Condition, Condition) = default;
 

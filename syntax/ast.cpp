@@ -96,15 +96,12 @@ Span Path::span() const {
 
 namespace {
 
-// Writes paths straight into a stream: each token made in its place, tested only against the
-// room counted before (`spare`), not for a shared or full stream as each `push_back` tests; a
-// template fill makes room for a node's typical tokens before it writes the node. A
-// segment's parenthesized arguments, and a generic argument other than a path type, are
-// written the general way, after which the room is counted again. The tokens and their order
+// Writes paths straight into a stream. A segment's parenthesized arguments, and a generic
+// argument other than a path type, are written the general way. The tokens and their order
 // are those of the nodes' own `to_tokens`.
 class PathWriter {
  public:
-  explicit PathWriter(TokenStream& out) : out_(out), room_(out.spare()) {}
+  explicit PathWriter(TokenStream& out) : out_(out) {}
 
   void path(const Path& path) {
     if (path.leading_colon) put(*path.leading_colon);
@@ -146,13 +143,7 @@ class PathWriter {
  private:
   template <class Leaf>
   void put(const Leaf& leaf) {
-    if (room_ == 0) [[unlikely]] {
-      out_.append_with(1, [&leaf](std::size_t) noexcept { return leaf; });
-      room_ = out_.spare();
-      return;
-    }
-    out_.append_reserved(1, [&leaf](std::size_t) noexcept { return leaf; });
-    --room_;
+    out_.push_back(leaf);
   }
   void put(const Punct2& op) {
     put(op.first);
@@ -161,11 +152,9 @@ class PathWriter {
   template <class Node>
   void general(const Node& node) {
     node.to_tokens(out_);
-    room_ = out_.spare();
   }
 
   TokenStream& out_;
-  std::size_t room_;
 };
 
 }  // namespace
@@ -404,7 +393,7 @@ void Type::emplace_plain_path(std::span<const TokenTree> leaves) {
   if (payload_) clear();
   payload_ = nullptr;
   kind_ = Kind::Verbatim;
-  void* memory = pool::allocate(PlainPath::bytes(leaves.size()));
+  void* memory = ::operator new(PlainPath::bytes(leaves.size()));
   auto* p = ::new (memory) PlainPath;
   p->size = static_cast<std::uint32_t>(leaves.size());
   TokenTree* to = p->leaves();
@@ -422,20 +411,20 @@ const TypePath& Type::plain_nodes() const {
   if (p.nodes.compare_exchange_strong(nodes, made, std::memory_order_acq_rel,
                                       std::memory_order_acquire))
     return *made;
-  pool::destroy(made);
+  delete made;
   return *nodes;
 }
 
 TypePath& Type::unplain() {
   auto& nodes = const_cast<TypePath&>(plain_nodes());
   PlainPath* p = plain();
-  pool::deallocate(p, PlainPath::bytes(p->size));  // the leaves need no destruction
+  ::operator delete(p);  // the leaves need no destruction
   payload_ = &nodes;
   kind_ = Kind::Path;
   return nodes;
 }
 
-void Type::drop_nodes(TypePath* nodes) noexcept { pool::destroy(nodes); }
+void Type::drop_nodes(TypePath* nodes) noexcept { delete nodes; }
 
 Type::Type(const Type& other) {
   if (other.kind_ == kPlainPath) {
@@ -454,7 +443,7 @@ void Type::destroy() noexcept {
   if (kind_ == kPlainPath) {
     release_plain();
   } else {
-    with_payload_type(kind_, [&]<class T>(T*) { pool::destroy(static_cast<T*>(payload_)); });
+    with_payload_type(kind_, [&]<class T>(T*) { delete static_cast<T*>(payload_); });
   }
   payload_ = nullptr;
   kind_ = Kind::Verbatim;
@@ -521,7 +510,7 @@ void Type::to_tokens(TokenStream& out) const {
     // The tokens the type was read from, which are the tokens its nodes print.
     const PlainPath* p = plain();
     const TokenTree* leaves = p->leaves();
-    out.append_with(p->size, KeptLeaves{leaves});
+    for (std::size_t k = 0; k < p->size; ++k) out.push_back(leaves[k]);
     return;
   }
   if (kind_ != Kind::Path) return other_to_tokens(out);

@@ -37,7 +37,6 @@
 #include <vector>
 
 #include "syntax/cursor.hpp"
-#include "syntax/pool.hpp"
 #include "syntax/token.hpp"
 
 namespace morvane::syntax {
@@ -45,7 +44,7 @@ namespace morvane::syntax {
 // ---- building blocks -------------------------------------------------------------------
 
 // A default node made for a parser to fill: `new T` (default-initialized), not `new T()`
-// (value-initialized), in its place, whether a block of the pool or a list's slot. Every node
+// (value-initialized), in its place, whether a block of its own or a list's slot. Every node
 // of the tree initializes each of its members itself (a default member initializer or a class
 // member's constructor), so the two make the same node, but value-initializing first zeroes the
 // whole node: some hundred bytes for a path type or a field, for every one the parser reads.
@@ -53,20 +52,19 @@ template <class T>
 T* construct_default_node(void* at) {
   return ::new (at) T;
 }
-// The same in a block of the thread's pool (given back by `pool::destroy`).
+// The same in a block of its own (given back by `delete`).
 template <class T>
 T* make_default_node() {
-  void* memory = pool::allocate(sizeof(T));
+  void* memory = ::operator new(sizeof(T));
   try {
     return construct_default_node<T>(memory);
   } catch (...) {
-    pool::deallocate(memory, sizeof(T));
+    ::operator delete(memory);
     throw;
   }
 }
 
-// An owning, deep-copying, nullable pointer: how a node holds a node of its own kind. Its
-// memory comes from the thread's pool, as a parse boxes and drops many small nodes.
+// An owning, deep-copying, nullable pointer: how a node holds a node of its own kind.
 template <class T>
 class Box {
  public:
@@ -114,10 +112,10 @@ class Box {
   // a field's visibility costs a test and a path type's nodes down to its next box one call,
   // where they otherwise break the recursion at the path's list of segments, called for every
   // path, empty or not.
-  [[gnu::noinline]] static void destroy(T* p) noexcept { pool::destroy(p); }
+  [[gnu::noinline]] static void destroy(T* p) noexcept { delete p; }
   template <class U>
   static T* make(U&& value) {
-    return pool::make<T>(std::forward<U>(value));
+    return new T(std::forward<U>(value));
   }
   T* p_ = nullptr;
 };
@@ -140,12 +138,11 @@ void append(TokenStream& out, const Ident& i);
 void append(TokenStream& out, const Punct2& p);
 
 // The storage of the lists that mostly hold one value: a vector whose first value lives inside
-// the list itself, and whose further values live in a block of the thread's pool (see
-// `syntax/pool.hpp`). Most lists of a derive input hold one value (the one segment of most
+// the list itself, and whose further values live in a block on the heap. Most lists of a derive input hold one value (the one segment of most
 // paths, the one argument of most generic argument lists, the one segment of an attribute's
 // path), so keeping it inline saves an allocation, its release and a growth step per list;
 // the type of a field such as `Option<Vec<u8>>` has five such lists. A longer list moves to
-// the pool at its first growth (the inline slot then stays unused). Unlike `std::vector`, a
+// the heap at its first growth (the inline slot then stays unused). Unlike `std::vector`, a
 // move of a list that is still inline moves its value, so a pointer into a list does not
 // survive a move of the list; the tree never keeps one.
 template <class T>
@@ -181,7 +178,7 @@ class InlineVector {
   // Leaves the members as they are (unlike `release`): nothing reads them after.
   ~InlineVector() {
     if constexpr (!std::is_trivially_destructible_v<T>) std::destroy_n(data(), size_);
-    if (heap_) pool::deallocate(heap_, std::size_t{capacity_} * sizeof(T));
+    if (heap_) ::operator delete(heap_);
   }
 
   std::size_t size() const { return size_; }
@@ -218,16 +215,16 @@ class InlineVector {
   }
 
  private:
-  // Moves the values to a pool block of room for `n` (more than the capacity). Out of line: the
+  // Moves the values to a block of room for `n` (more than the capacity). Out of line: the
   // lists this is for rarely grow.
   [[gnu::noinline]] void grow_to(std::size_t n) {
-    T* block = static_cast<T*>(pool::allocate(n * sizeof(T)));
+    T* block = static_cast<T*>(::operator new(n * sizeof(T)));
     T* from = data();
     for (std::uint32_t i = 0; i < size_; ++i) {
       ::new (static_cast<void*>(block + i)) T(std::move(from[i]));
       from[i].~T();
     }
-    if (heap_) pool::deallocate(heap_, std::size_t{capacity_} * sizeof(T));
+    if (heap_) ::operator delete(heap_);
     heap_ = block;
     capacity_ = static_cast<std::uint32_t>(n);
   }
@@ -235,7 +232,7 @@ class InlineVector {
   void release() noexcept {
     clear();
     if (heap_) {
-      pool::deallocate(heap_, std::size_t{capacity_} * sizeof(T));
+      ::operator delete(heap_);
       heap_ = nullptr;
       capacity_ = 1;
     }
@@ -260,23 +257,22 @@ class InlineVector {
   };
 };
 
-// The allocator of the lists whose values are not complete where the list is declared (a
-// list in a node that the value's own type holds, such as a type's tuple elements): the
-// thread's pool, as a parse makes and drops many short lists. Sound for any list: the pool
-// takes back blocks on any thread.
+// The allocator of the lists of nodes whose values are not complete where the list is declared
+// (a list in a node that the value's own type holds, such as a type's tuple elements): the
+// global heap, a default value made as `construct_default_node` makes it.
 template <class T>
-struct PoolAllocator {
+struct NodeAllocator {
   using value_type = T;
 
-  PoolAllocator() = default;
+  NodeAllocator() = default;
   template <class U>
-  PoolAllocator(const PoolAllocator<U>&) noexcept {}
+  NodeAllocator(const NodeAllocator<U>&) noexcept {}
 
   T* allocate(std::size_t n) {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    return static_cast<T*>(pool::allocate(n * sizeof(T)));
+    return static_cast<T*>(::operator new(n * sizeof(T)));
   }
-  void deallocate(T* p, std::size_t n) noexcept { pool::deallocate(p, n * sizeof(T)); }
+  void deallocate(T* p, std::size_t) noexcept { ::operator delete(p); }
   // A default value (`emplace_back()`, as the parser adds a field to fill) is made as
   // `construct_default_node` makes it; any other the usual way.
   template <class U, class... Args>
@@ -288,7 +284,7 @@ struct PoolAllocator {
     }
   }
 
-  friend bool operator==(const PoolAllocator&, const PoolAllocator&) { return true; }
+  friend bool operator==(const NodeAllocator&, const NodeAllocator&) { return true; }
 };
 
 // Values separated by punctuation: `a, b, c` or `a + b +`. The separators are kept with their
@@ -297,7 +293,7 @@ struct PoolAllocator {
 //
 // `InlineFirst` keeps the first value and separator inside the list (see `InlineVector`): for
 // the lists that hold one value far more often than not, whose value type is complete where
-// the list is declared. Other lists keep their values in a pooled vector.
+// the list is declared. Other lists keep their values in a vector.
 template <class T, class P = Punct, bool InlineFirst = false>
 class Punctuated {
  public:
@@ -356,7 +352,7 @@ class Punctuated {
  private:
   template <class V>
   using Storage =
-      std::conditional_t<InlineFirst, InlineVector<V>, std::vector<V, PoolAllocator<V>>>;
+      std::conditional_t<InlineFirst, InlineVector<V>, std::vector<V, NodeAllocator<V>>>;
   Storage<T> values_;
   Storage<P> puncts_;
 };
@@ -499,10 +495,8 @@ struct Attribute {
   void to_tokens(TokenStream& out) const;
 };
 
-// The attributes a node carries. Their memory comes from the thread's pool, as each field
-// and item the parser reads with attributes makes one list, and the C library's allocator
-// costs several times the pool's per list made and freed.
-using Attributes = std::vector<Attribute, PoolAllocator<Attribute>>;
+// The attributes a node carries.
+using Attributes = std::vector<Attribute, NodeAllocator<Attribute>>;
 
 void attrs_to_tokens(std::span<const Attribute> attrs, TokenStream& out);
 
@@ -690,8 +684,7 @@ struct TypeGroup {
 };
 
 namespace detail {
-// The nodes of a plain path type read from its tokens (see `Type`), in a block of the thread's
-// pool; defined with the parser's reader of that shape, in `syntax/parse.cpp`.
+// The nodes of a plain path type read from its tokens (see `Type`); defined with the parser's reader of that shape, in `syntax/parse.cpp`.
 TypePath* read_plain_path_nodes(std::span<const TokenTree> leaves);
 }  // namespace detail
 
@@ -838,14 +831,13 @@ struct Type {
   const T* as() const {
     return static_cast<const T*>(payload_);
   }
-  // The payload is made in the thread's pool, as `Box` makes its node.
   template <class T, class U>
   void make(U&& value) {
-    payload_ = pool::make<T>(std::forward<U>(value));
+    payload_ = new T(std::forward<U>(value));
     kind_ = kind_of<T>();
   }
   // The payload of a path type kept as its tokens: a header, then the leaves (`size` trees,
-  // none of them a group) in the same block of the thread's pool.
+  // none of them a group) in the same block.
   struct PlainPath {
     std::atomic<TypePath*> nodes{nullptr};  // made from the leaves on the first request
     std::uint32_t size = 0;
@@ -873,7 +865,7 @@ struct Type {
     PlainPath* p = plain();
     if (TypePath* nodes = p->nodes.load(std::memory_order_acquire)) [[unlikely]]
       drop_nodes(nodes);
-    pool::deallocate(p, PlainPath::bytes(p->size));
+    ::operator delete(p);
   }
   static void drop_nodes(TypePath* nodes) noexcept;
   // `to_tokens` of the kinds other than a path type.
@@ -888,7 +880,7 @@ struct Type {
     if (kind_ == kPlainPath) {
       release_plain();
     } else if (kind_ == Kind::Path) {
-      pool::destroy(static_cast<TypePath*>(payload_));
+      delete static_cast<TypePath*>(payload_);
     } else {
       destroy();
     }
@@ -1009,8 +1001,8 @@ struct Expr {
   // Structure, filled as far as the kind has it: operands in source order (callee and
   // arguments, receiver and arguments, base and index, elements, range ends, ...).
   std::vector<Expr> operands;
-  std::string op;               // `Unary`, `Binary`, `Range`, `Reference` (`&`, `&mut`), `Assign`
-  std::optional<Path> path;     // `Path`, `Struct`, `Macro`
+  std::string op;  // `Unary`, `Binary`, `Range`, `Reference` (`&`, `&mut`), `Assign`
+  Box<Path> path;  // `Path`, `Struct`, `Macro`, `MethodCall`
   Box<Type> ty;                 // `Cast`
   std::optional<Ident> member;  // `Field` (named), `MethodCall`
 

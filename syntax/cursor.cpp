@@ -13,7 +13,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "syntax/pool.hpp"
 
 namespace morvane::syntax {
 
@@ -61,17 +60,15 @@ TokenBuffer::TokenBuffer(TokenStream stream, Span end_span) : stream_(std::move(
   // and its end entry are claimed when the walk enters it (a group's stream knows its size),
   // so the claim never falls short of what is written, and it is tested once per group, not
   // per tree, and with no walk ahead to count the entries first. A claim past the room moves
-  // the entries written so far (plain values) to a block of the thread's pool with room to
-  // spare.
+  // the entries written so far (plain values) to a block with room to spare.
   entries_ = inline_;
   std::size_t claimed = stream_.size() + 1;
   auto claim = [&](std::size_t written) {
     if (claimed <= capacity_) return;
-    const std::size_t room =
-        pool::good_size((claimed + claimed / 2) * sizeof(Entry)) / sizeof(Entry);
-    auto* block = static_cast<Entry*>(pool::allocate(room * sizeof(Entry)));
+    const std::size_t room = claimed + claimed / 2;
+    auto* block = static_cast<Entry*>(::operator new(room * sizeof(Entry)));
     std::memcpy(static_cast<void*>(block), entries_, written * sizeof(Entry));
-    if (entries_ != inline_) pool::deallocate(entries_, capacity_ * sizeof(Entry));
+    if (entries_ != inline_) ::operator delete(entries_);
     entries_ = block;
     capacity_ = room;
   };
@@ -137,14 +134,14 @@ TokenBuffer::TokenBuffer(TokenStream stream, Span end_span) : stream_(std::move(
       stack.pop();
     }
   } catch (...) {
-    if (entries_ != inline_) pool::deallocate(entries_, capacity_ * sizeof(Entry));
+    if (entries_ != inline_) ::operator delete(entries_);
     throw;
   }
   size_ = static_cast<std::size_t>(out - entries_);
 }
 
 TokenBuffer::~TokenBuffer() {
-  if (entries_ != inline_) pool::deallocate(entries_, capacity_ * sizeof(Entry));
+  if (entries_ != inline_) ::operator delete(entries_);
 }
 
 const TokenBuffer::Entry Cursor::kNothing = {Entry::Kind::End, 0, nullptr};

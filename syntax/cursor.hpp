@@ -67,10 +67,15 @@ class TokenBuffer {
   Cursor begin() const;
   const TokenStream& stream() const { return stream_; }
 
-  // The nesting counter of the parse reading this buffer (see `ParseStream::enter_nested`).
-  // It lives here, where every stream over the buffer can reach it without sharing ownership;
-  // so a buffer is read by one parse at a time, as every buffer is a local of the parse.
-  int* nesting_counter() const { return &nesting_; }
+  // The nesting state of the parse reading this buffer (see `ParseStream::enter_nested`): the
+  // levels entered, and where on the native stack the parse began. It lives here, where every
+  // stream over the buffer can reach it without sharing ownership; so a buffer is read by one
+  // parse at a time, as every buffer is a local of the parse.
+  struct Nesting {
+    int depth = 0;
+    std::uintptr_t stack_base = 0;
+  };
+  Nesting* nesting() const { return &nesting_; }
 
   struct Entry {
     // The token kinds are told apart here, and a none-delimited group from the others, so that
@@ -99,9 +104,9 @@ class TokenBuffer {
   TokenStream stream_;
   Entry* entries_ = nullptr;
   std::size_t size_ = 0;
-  std::size_t capacity_ = kInlineEntries;  // of `entries_`: `inline_`, or a block of the pool
+  std::size_t capacity_ = kInlineEntries;  // of `entries_`: `inline_`, or a block of the heap
   Entry inline_[kInlineEntries];
-  mutable int nesting_ = 0;
+  mutable Nesting nesting_;
 };
 
 struct GroupStep;

@@ -3,11 +3,11 @@
 //
 // Every node keeps the tokens from its first to its last token as written (none-delimited
 // groups included), so any expression prints back exactly. A node's tokens are copied once per
-// node, and a tree is at most `ParseStream::kMaxNesting` nodes deep (checked as nodes are built,
-// so a left-nested chain `a + b + c ...` counts as deep as it nests), which bounds both the
-// copying, to a constant times the input, and the recursion of copying and destroying a tree.
-// Recursion of the parser itself goes through `parse_assoc`, which enters one nesting level of
-// the stream.
+// node, and a tree is at most `kMaxExprHeight` nodes deep (checked as nodes are built, so a
+// left-nested chain of postfix steps `x.f().g() ...` counts as deep as it nests), which bounds
+// both the copying and the recursion of copying and destroying a tree. A run of binary
+// operators is one node, however long. Recursion of the parser itself goes through
+// `parse_assoc`, which enters `kExprLevel` nesting levels of the stream.
 //
 // Struct literals are not allowed in the condition of `if` and `while`, the scrutinee of
 // `match` and the iterated expression of `for` (`allow_struct` false), as the compiler forbids
@@ -227,12 +227,12 @@ TokenStream tokens_between(Cursor from, Cursor to) {
   return TokenStream(std::move(trees));
 }
 
-Error too_deep(const ParseStream& in) { return in.error("nesting is too deep"); }
+Error too_deep(const ParseStream& in) { return in.error(std::string(kTooDeepMessage)); }
 
 // The finished node: the tokens from `start` to where the stream is now.
 ParseResult<Node> finish(const ParseStream& in, Cursor start, Build b) {
   int height = b.height + 1;
-  if (height > ParseStream::kMaxNesting) return unexpected(too_deep(in));
+  if (height > kMaxExprHeight) return unexpected(too_deep(in));
   b.expr.tokens = tokens_between(start, in.cursor());
   return Node{std::move(b.expr), height};
 }
@@ -737,7 +737,7 @@ ParseResult<Node> parse_tuple_index(ParseStream& in, Cursor start, Node base) {
   inner.add(std::move(base));
   inner.expr.lit = Literal::from_source(first, lit.span());
   int inner_height = inner.height + 1;
-  if (inner_height + 1 > ParseStream::kMaxNesting) return unexpected(too_deep(in));
+  if (inner_height + 1 > kMaxExprHeight) return unexpected(too_deep(in));
   inner.expr.tokens = tokens_between(start, at);
   inner.expr.tokens.push_back(*inner.expr.lit);
   Build outer(Expr::Kind::Field);
@@ -870,7 +870,7 @@ ParseResult<Node> parse_prefix(ParseStream& in, bool allow_struct) {
     } else {
       break;
     }
-    if (ops.size() >= static_cast<std::size_t>(ParseStream::kMaxNesting)) {
+    if (ops.size() >= static_cast<std::size_t>(kMaxExprHeight)) {
       return unexpected(too_deep(in));
     }
   }
@@ -897,11 +897,13 @@ ParseResult<Node> parse_prefix(ParseStream& in, bool allow_struct) {
   return operand;
 }
 
-// Binary operators binding at least as tightly as `min`, by precedence climbing: left
-// operands grow in the loop, right operands are parsed one level tighter (or at the same level
-// for the right-associative assignments).
+// Binary operators binding at least as tightly as `min`, by precedence climbing: operands
+// grow in the loop, right operands are parsed one level tighter (or at the same level for the
+// right-associative assignments). A run of operators of one precedence (`a + b - c + ...`) is
+// read in one loop into one node, so an operator chain of any length is neither a level of the
+// stream nor a level of the tree: a chain takes one copy of its tokens and a bounded stack.
 ParseResult<Node> parse_assoc(ParseStream& in, int min, bool allow_struct) {
-  auto guard = MORVANE_TRY(in.enter_nested());
+  auto guard = MORVANE_TRY(in.enter_nested(kExprLevel));
   Cursor start = in.cursor();
   Node lhs = MORVANE_TRY(parse_prefix(in, allow_struct));
   if (lhs.expr.kind == Expr::Kind::Range) return lhs;
@@ -936,12 +938,29 @@ ParseResult<Node> parse_assoc(ParseStream& in, int min, bool allow_struct) {
       // A range takes no further operator: `a..b..c` and `a..b = c` are errors.
       return finish(in, start, std::move(b));
     }
-    bool assign = op->prec == kAssign;
-    Build b(assign ? Expr::Kind::Assign : Expr::Kind::Binary, std::string(op->text));
+    if (op->prec == kAssign) {
+      Build b(Expr::Kind::Assign, std::string(op->text));
+      b.add(std::move(lhs));
+      b.add(MORVANE_TRY(parse_assoc(in, kAssign, allow_struct)));
+      lhs = MORVANE_TRY(finish(in, start, std::move(b)));
+      after_compare = false;
+      continue;
+    }
+    // The chain at this precedence; a comparison takes one operator (they do not chain).
+    const int prec = op->prec;
+    Build b(Expr::Kind::Binary, std::string(op->text));
     b.add(std::move(lhs));
-    b.add(MORVANE_TRY(parse_assoc(in, assign ? kAssign : op->prec + 1, allow_struct)));
+    while (true) {
+      b.add(MORVANE_TRY(parse_assoc(in, prec + 1, allow_struct)));
+      if (prec == kCompare) break;
+      op = peek_binop(in);
+      if (!op || op->prec != prec) break;
+      skip_tokens(in, op->text.size());
+      b.expr.op += ' ';
+      b.expr.op += op->text;
+    }
     lhs = MORVANE_TRY(finish(in, start, std::move(b)));
-    after_compare = op->prec == kCompare;
+    after_compare = prec == kCompare;
   }
   return lhs;
 }
@@ -956,7 +975,7 @@ ParseResult<void> parse_expr_into(ParseStream& input, Expr& out) {
   // to the climb, which keeps such a group whole.
   if (const Literal* lit = input.cursor().peek_literal();
       lit && !input.peek_group(Delimiter::None) && input.cursor().after_token().eof()) {
-    auto guard = MORVANE_TRY(input.enter_nested());
+    auto guard = MORVANE_TRY(input.enter_nested(kExprLevel));
     out.kind = Expr::Kind::Lit;
     out.lit_kind = classify_literal(*lit);
     out.lit = *lit;

@@ -9,7 +9,9 @@
 // How the structure members of `Expr` are filled, beyond what `ast.hpp` says:
 // - `Unary` (`op` `-`, `!`, `*`), `Reference` (`&`, `&mut`, `&raw const`, `&raw mut`), `Paren`,
 //   `Group` (a none-delimited group), `Try`, `Await`, `Cast` (with `ty`): the one operand.
-//   `Binary` and `Assign` (`op` as written, `+=` ...): the two operands.
+//   `Assign` (`op` as written, `+=` ...): the two operands. `Binary`: a run of operators of one
+//   precedence, read left to right (`a + b - c`): its operands in order, and in `op` the
+//   operators between them, separated by spaces (`+ -`); a comparison has two operands.
 // - `Range`: `operands` is always the start and the end; a missing end is an empty `Verbatim`
 //   expression (no tokens). `op` is `..` or `..=`.
 // - `Field`: a named field has `member`; a tuple index (`x.0`) has `lit`, the index as an
@@ -26,17 +28,23 @@
 // - `Path` with a qualified self (`<T as Trait>::X`): `path` is the part after `>`, with a
 //   leading `::`.
 //
-// Depth: a tree is at most `ParseStream::kMaxNesting` nodes deep, whether the depth comes from
-// groups or from a long chain of operators (`a + b + c ...` nests to the left); deeper input
-// fails with "nesting is too deep". So copying, printing and destroying an expression cannot
-// exhaust the stack, and since each node copies its own tokens, a token is copied at most once
-// per level: the parse stays linear in the input.
+// Depth: each level of an expression (a group, an operand, a postfix step such as `.f()` or
+// `as T`, which nest to the left) counts as `kExprLevel` levels of the stream's nesting, so a
+// tree is at most `kMaxExprHeight` nodes deep; deeper input fails with "nesting is too deep".
+// A run of binary operators (`1 + 1 + ... + 1`) is one node of any width, not a level. So
+// copying, printing and destroying an expression cannot exhaust the stack, and since each node
+// copies its own tokens, a token is copied at most once per level.
 #pragma once
 
 #include "syntax/ast.hpp"
 #include "syntax/parse.hpp"
 
 namespace morvane::syntax {
+
+// An expression level costs more stack than a level of a type, and copies its tokens: it counts
+// as this many levels of the stream's nesting.
+inline constexpr int kExprLevel = 16;
+inline constexpr int kMaxExprHeight = ParseStream::kMaxNesting / kExprLevel;
 
 // One expression at the stream, as far as it goes; stops before a `,` or `;` that ends it.
 ParseResult<Expr> parse_expr(ParseStream& input);

@@ -793,6 +793,13 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
 }
 
 ParseResult<Type> parse_other_type(ParseStream& input, bool allow_plus);
+ParseResult<void> parse_type_into(ParseStream& input, Type& out, bool allow_plus);
+
+// A type into `elem` (a new one), the element of a type that holds one: read in place, so a
+// level of nesting holds no type of its own on the stack.
+ParseResult<void> parse_elem_into(ParseStream& input, Box<Type>& elem, bool allow_plus) {
+  return parse_type_into(input, elem.emplace(), allow_plus);
+}
 
 // ---- plain path types ----
 //
@@ -950,7 +957,7 @@ std::size_t scan_plain_leaves(Cursor c, int room) {
 // (no none-delimited group among them, nor the end of one) the type keeps them as they are,
 // else its nodes are made as the general readers would (a second walk, for the rare type
 // spliced in by a macro).
-bool read_plain_type(ParseStream& input, Type& out) {
+[[gnu::noinline]] bool read_plain_type(ParseStream& input, Type& out) {
   const Ident* first = input.cursor().peek_ident();
   if (!first || !is_plain_ident(*first) || input.nesting_room() == 0) return false;
   const Cursor start = input.cursor();
@@ -987,7 +994,7 @@ TypePath* read_plain_path_nodes(std::span<const TokenTree> leaves) {
   TypePath* nodes = make_default_node<TypePath>();
   // The leaves were read as a plain path type within the nesting limit, so they read so again.
   if (!read_plain_path<true>(c, &nodes->path, ParseStream::kMaxNesting) || !c.eof()) {
-    pool::destroy(nodes);
+    delete nodes;
     fatal("a plain path type's tokens do not read as one");
   }
   return nodes;
@@ -997,28 +1004,37 @@ TypePath* read_plain_path_nodes(std::span<const TokenTree> leaves) {
 
 namespace {
 
+// A path type that the plain readers did not take, into `out`, inside the nesting level its
+// reader entered; false when the next token does not start a path.
+[[gnu::noinline]] ParseResult<bool> parse_path_type_into(ParseStream& input, Type& out,
+                                                         bool allow_plus) {
+  // No other form starts with `::` or a segment identifier. Only a none-delimited group must be
+  // tested first, as the path tests look through such a group.
+  if (input.peek_group(Delimiter::None)) return false;
+  // The commonest start, a segment's identifier, is taken as it is tested.
+  if (const Ident* ident = input.cursor().peek_ident(); ident && segment_ident(*ident)) {
+    PathSegment& first = out.emplace_path().path.segments.emplace_value();
+    first.ident = *ident;
+    input.set_cursor(input.cursor().after_token());
+    MORVANE_TRY(parse_segment_arguments(input, PathStyle::Type, first));
+    MORVANE_TRY(finish_path_type_after_segment(input, out, allow_plus));
+    return true;
+  }
+  if (cursor_colon2(input.cursor())) {
+    MORVANE_TRY(parse_path_into(input, PathStyle::Type, out.emplace_path().path));
+    MORVANE_TRY(finish_path_type(input, out, allow_plus));
+    return true;
+  }
+  return false;
+}
+
 // A type, read into `out` (a path type, the commonest, in place: its payload is made there and
 // filled there).
 ParseResult<void> parse_type_into(ParseStream& input, Type& out, bool allow_plus) {
   if (read_plain_type(input, out)) return {};
   // Not plain: read the general way (a path type made here drops what was read).
   NestingGuard guard = MORVANE_TRY(input.enter_nested());
-  // No other form starts with `::` or a segment identifier. Only a none-delimited group must be
-  // tested first, as the path tests look through such a group.
-  if (!input.peek_group(Delimiter::None)) {
-    // The commonest start, a segment's identifier, is taken as it is tested.
-    if (const Ident* ident = input.cursor().peek_ident(); ident && segment_ident(*ident)) {
-      PathSegment& first = out.emplace_path().path.segments.emplace_value();
-      first.ident = *ident;
-      input.set_cursor(input.cursor().after_token());
-      MORVANE_TRY(parse_segment_arguments(input, PathStyle::Type, first));
-      return finish_path_type_after_segment(input, out, allow_plus);
-    }
-    if (cursor_colon2(input.cursor())) {
-      MORVANE_TRY(parse_path_into(input, PathStyle::Type, out.emplace_path().path));
-      return finish_path_type(input, out, allow_plus);
-    }
-  }
+  if (MORVANE_TRY(parse_path_type_into(input, out, allow_plus))) return {};
   out = MORVANE_TRY(parse_other_type(input, allow_plus));
   return {};
 }
@@ -1029,143 +1045,174 @@ ParseResult<Type> parse_type_impl(ParseStream& input, bool allow_plus) {
   return t;
 }
 
-// A type that is not a path type, inside the nesting level its reader entered.
-ParseResult<Type> parse_other_type(ParseStream& input, bool allow_plus) {
-  if (input.peek_group(Delimiter::None)) {
-    ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::None));
-    TypeGroup t;
-    t.delim = g.span;
-    t.elem = MORVANE_TRY(parse_type(g.content));
-    MORVANE_TRY(g.content.expect_end());
-    return Type(std::move(t));
+// The forms of a type that is not a path type, each in a function of its own: the recursion of
+// a nested type goes through one of them, so a level of nesting costs the stack of that form
+// alone, not of every form's locals together.
+
+// A type inside a none-delimited group, as a macro's substitution hands it over.
+[[gnu::noinline]] ParseResult<Type> parse_group_type(ParseStream& input) {
+  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::None));
+  TypeGroup t;
+  t.delim = g.span;
+  MORVANE_TRY(parse_elem_into(g.content, t.elem, true));
+  MORVANE_TRY(g.content.expect_end());
+  return Type(std::move(t));
+}
+
+// `(Trait) + Send`: a trait object whose first bound, the path type `first`, is parenthesized.
+[[gnu::noinline]] ParseResult<Type> continue_paren_trait_object(ParseStream& input, DelimSpan paren,
+                                                                TypePath& first) {
+  TypeParamBound b;
+  b.trait.paren = paren;
+  b.trait.path = std::move(first.path);
+  return continue_trait_object(input, std::move(b));
+}
+
+// `(A, B)` after its first element.
+[[gnu::noinline]] ParseResult<Type> continue_tuple_type(ParseStream& content, DelimSpan paren,
+                                                        Type first) {
+  TypeTuple t;
+  t.delim = paren;
+  t.elems.push_value(std::move(first));
+  while (!content.is_empty()) {
+    t.elems.push_punct(MORVANE_TRY(content.parse_punct(',')));
+    if (content.is_empty()) break;
+    MORVANE_TRY(parse_type_into(content, t.elems.emplace_value(), true));
   }
-  if (input.peek_group(Delimiter::Parenthesis)) {
-    ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
-    if (g.content.is_empty()) {
-      TypeTuple t;
-      t.delim = g.span;
-      return Type(std::move(t));
-    }
-    Type first = MORVANE_TRY(parse_type(g.content));
-    if (g.content.is_empty()) {
-      // `(T)`; and `(Trait) + Send` is a trait object whose first bound is parenthesized.
-      TypePath* path = first.as_path();
-      if (allow_plus && input.peek_punct('+') && path && !path->qself) {
-        TypeParamBound b;
-        b.trait.paren = g.span;
-        b.trait.path = std::move(path->path);
-        return continue_trait_object(input, std::move(b));
-      }
-      TypeParen t;
-      t.delim = g.span;
-      t.elem = std::move(first);
-      return Type(std::move(t));
-    }
-    TypeTuple t;
-    t.delim = g.span;
-    t.elems.push_value(std::move(first));
-    while (!g.content.is_empty()) {
-      t.elems.push_punct(MORVANE_TRY(g.content.parse_punct(',')));
-      if (g.content.is_empty()) break;
-      t.elems.push_value(MORVANE_TRY(parse_type(g.content)));
-    }
-    return Type(std::move(t));
+  return Type(std::move(t));
+}
+
+// `()`, `(T)`, `(A, B)`, and `(Trait) + Send`.
+[[gnu::noinline]] ParseResult<Type> parse_paren_type(ParseStream& input, bool allow_plus) {
+  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
+  if (g.content.is_empty()) return Type(TypeTuple{g.span, {}});
+  Box<Type> first;
+  MORVANE_TRY(parse_elem_into(g.content, first, true));
+  if (!g.content.is_empty()) return continue_tuple_type(g.content, g.span, std::move(*first));
+  TypePath* path = first->as_path();
+  if (allow_plus && input.peek_punct('+') && path && !path->qself)
+    return continue_paren_trait_object(input, g.span, *path);
+  return Type(TypeParen{g.span, std::move(first)});
+}
+
+// `[T; N]` after its element.
+[[gnu::noinline]] ParseResult<Type> continue_array_type(ParseStream& content, DelimSpan delim,
+                                                        Box<Type>& elem) {
+  TypeArray t;
+  t.delim = delim;
+  t.elem = std::move(elem);
+  t.semi = *content.parse_punct(';');
+  t.len = MORVANE_TRY(parse_expr(content));
+  MORVANE_TRY(content.expect_end());
+  return Type(std::move(t));
+}
+
+// `[T]` and `[T; N]`.
+[[gnu::noinline]] ParseResult<Type> parse_bracket_type(ParseStream& input) {
+  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Bracket));
+  Box<Type> elem;
+  MORVANE_TRY(parse_elem_into(g.content, elem, true));
+  if (g.content.peek_punct(';')) return continue_array_type(g.content, g.span, elem);
+  MORVANE_TRY(g.content.expect_end());
+  return Type(TypeSlice{g.span, std::move(elem)});
+}
+
+// `*const T`, `*mut T`.
+[[gnu::noinline]] ParseResult<Type> parse_ptr_type(ParseStream& input) {
+  TypePtr t;
+  t.star = *input.parse_punct('*');
+  Lookahead la = input.lookahead();
+  if (la.keyword("const")) {
+    t.const_or_mut = *input.parse_keyword("const");
+  } else if (la.keyword("mut")) {
+    t.const_or_mut = *input.parse_keyword("mut");
+  } else {
+    return unexpected(la.error());
   }
-  if (input.peek_group(Delimiter::Bracket)) {
-    ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Bracket));
-    Type elem = MORVANE_TRY(parse_type(g.content));
-    if (g.content.peek_punct(';')) {
-      TypeArray t;
-      t.delim = g.span;
-      t.elem = std::move(elem);
-      t.semi = *g.content.parse_punct(';');
-      t.len = MORVANE_TRY(parse_expr(g.content));
-      MORVANE_TRY(g.content.expect_end());
-      return Type(std::move(t));
-    }
-    MORVANE_TRY(g.content.expect_end());
-    TypeSlice t;
-    t.delim = g.span;
-    t.elem = std::move(elem);
-    return Type(std::move(t));
+  MORVANE_TRY(parse_elem_into(input, t.elem, false));
+  return Type(std::move(t));
+}
+
+// `&'a mut T`.
+[[gnu::noinline]] ParseResult<Type> parse_reference_type(ParseStream& input) {
+  TypeReference t;
+  t.and_token = *input.parse_punct('&');
+  if (input.peek_lifetime()) t.lifetime = *input.parse_lifetime();
+  t.mut_token = input.try_keyword("mut");
+  MORVANE_TRY(parse_elem_into(input, t.elem, false));
+  return Type(std::move(t));
+}
+
+// `<T as Trait>::Item`, `<T>::Item`.
+[[gnu::noinline]] ParseResult<Type> parse_qualified_type(ParseStream& input) {
+  QSelf q;
+  q.lt = *input.parse_punct('<');
+  q.ty = MORVANE_TRY(parse_type(input));
+  if (input.peek_keyword("as")) {
+    q.as_token = *input.parse_keyword("as");
+    q.trait_path = MORVANE_TRY(parse_path(input, PathStyle::Type));
   }
-  if (input.peek_punct('!')) return Type(TypeNever{*input.parse_punct('!')});
-  if (input.peek_keyword("_")) return Type(TypeInfer{*input.parse_keyword("_")});
-  if (input.peek_punct('*')) {
-    TypePtr t;
-    t.star = *input.parse_punct('*');
-    Lookahead la = input.lookahead();
-    if (la.keyword("const")) {
-      t.const_or_mut = *input.parse_keyword("const");
-    } else if (la.keyword("mut")) {
-      t.const_or_mut = *input.parse_keyword("mut");
-    } else {
-      return unexpected(la.error());
-    }
-    t.elem = MORVANE_TRY(parse_type_no_plus(input));
-    return Type(std::move(t));
-  }
-  if (input.peek_punct('&')) {
-    TypeReference t;
-    t.and_token = *input.parse_punct('&');
-    if (input.peek_lifetime()) t.lifetime = *input.parse_lifetime();
-    t.mut_token = input.try_keyword("mut");
-    t.elem = MORVANE_TRY(parse_type_no_plus(input));
-    return Type(std::move(t));
-  }
-  if (input.peek_punct('<')) {
-    QSelf q;
-    q.lt = *input.parse_punct('<');
-    q.ty = MORVANE_TRY(parse_type(input));
-    if (input.peek_keyword("as")) {
-      q.as_token = *input.parse_keyword("as");
-      q.trait_path = MORVANE_TRY(parse_path(input, PathStyle::Type));
-    }
-    q.gt = MORVANE_TRY(input.parse_punct('>'));
-    TypePath t;
-    t.qself = std::move(q);
-    t.path.leading_colon = MORVANE_TRY(input.parse_punct2("::"));
-    MORVANE_TRY(parse_path_segments_into(input, PathStyle::Type, t.path));
-    return Type(std::move(t));
-  }
-  if (input.peek_keyword("for")) {
-    BoundLifetimes bl = MORVANE_TRY(parse_bound_lifetimes(input));
-    if (input.peek_keyword("fn") || input.peek_keyword("unsafe") || input.peek_keyword("extern"))
-      return parse_bare_fn(input, std::move(bl));
-    // `for<'a> Trait<'a> + Send`: a trait object without `dyn`.
-    TypeParamBound first;
-    first.trait.lifetimes = std::move(bl);
-    first.trait.path = MORVANE_TRY(parse_path(input, PathStyle::Type));
-    if (allow_plus && input.peek_punct('+')) return continue_trait_object(input, std::move(first));
-    TypeTraitObject t;
-    t.bounds.push_value(std::move(first));
-    return Type(std::move(t));
-  }
+  q.gt = MORVANE_TRY(input.parse_punct('>'));
+  TypePath t;
+  t.qself = std::move(q);
+  t.path.leading_colon = MORVANE_TRY(input.parse_punct2("::"));
+  MORVANE_TRY(parse_path_segments_into(input, PathStyle::Type, t.path));
+  return Type(std::move(t));
+}
+
+// `for<'a> fn(&'a u8)`, or `for<'a> Trait<'a> + Send`: a trait object without `dyn`.
+[[gnu::noinline]] ParseResult<Type> parse_for_type(ParseStream& input, bool allow_plus) {
+  BoundLifetimes bl = MORVANE_TRY(parse_bound_lifetimes(input));
   if (input.peek_keyword("fn") || input.peek_keyword("unsafe") || input.peek_keyword("extern"))
-    return parse_bare_fn(input, std::nullopt);
+    return parse_bare_fn(input, std::move(bl));
+  TypeParamBound first;
+  first.trait.lifetimes = std::move(bl);
+  first.trait.path = MORVANE_TRY(parse_path(input, PathStyle::Type));
+  if (allow_plus && input.peek_punct('+')) return continue_trait_object(input, std::move(first));
+  TypeTraitObject t;
+  t.bounds.push_value(std::move(first));
+  return Type(std::move(t));
+}
+
+// `impl Bounds`, `dyn Bounds`, and `?Sized + ...` without `dyn`.
+[[gnu::noinline]] ParseResult<Type> parse_bounds_type(ParseStream& input, bool allow_plus) {
   if (input.peek_keyword("impl")) {
     TypeImplTrait t;
     t.impl_token = *input.parse_keyword("impl");
     t.bounds = MORVANE_TRY(parse_object_bounds(input, allow_plus));
     return Type(std::move(t));
   }
-  if (input.peek_keyword("dyn")) {
-    TypeTraitObject t;
-    t.dyn_token = *input.parse_keyword("dyn");
-    t.bounds = MORVANE_TRY(parse_object_bounds(input, allow_plus));
-    return Type(std::move(t));
-  }
-  if (input.peek_punct('?')) {
-    TypeTraitObject t;
-    t.bounds = MORVANE_TRY(parse_object_bounds(input, allow_plus));
-    return Type(std::move(t));
-  }
+  TypeTraitObject t;
+  t.dyn_token = input.try_keyword("dyn");
+  t.bounds = MORVANE_TRY(parse_object_bounds(input, allow_plus));
+  return Type(std::move(t));
+}
+
+// What no type starts with.
+[[gnu::noinline]] Error type_error(const ParseStream& input) {
   if (input.peek_any_ident() && !input.cursor().ident()->first.is_raw()) {
     auto i = input.cursor().ident();
-    return unexpected(
-        Error(i->first.span(), "expected type, found keyword " + quoted(i->first.text())));
+    return Error(i->first.span(), "expected type, found keyword " + quoted(i->first.text()));
   }
-  return unexpected(input.expected("type"));
+  return input.expected("type");
+}
+
+// A type that is not a path type, inside the nesting level its reader entered.
+[[gnu::noinline]] ParseResult<Type> parse_other_type(ParseStream& input, bool allow_plus) {
+  if (input.peek_group(Delimiter::None)) return parse_group_type(input);
+  if (input.peek_group(Delimiter::Parenthesis)) return parse_paren_type(input, allow_plus);
+  if (input.peek_group(Delimiter::Bracket)) return parse_bracket_type(input);
+  if (input.peek_punct('!')) return Type(TypeNever{*input.parse_punct('!')});
+  if (input.peek_keyword("_")) return Type(TypeInfer{*input.parse_keyword("_")});
+  if (input.peek_punct('*')) return parse_ptr_type(input);
+  if (input.peek_punct('&')) return parse_reference_type(input);
+  if (input.peek_punct('<')) return parse_qualified_type(input);
+  if (input.peek_keyword("for")) return parse_for_type(input, allow_plus);
+  if (input.peek_keyword("fn") || input.peek_keyword("unsafe") || input.peek_keyword("extern"))
+    return parse_bare_fn(input, std::nullopt);
+  if (input.peek_keyword("impl") || input.peek_keyword("dyn") || input.peek_punct('?'))
+    return parse_bounds_type(input, allow_plus);
+  return unexpected(type_error(input));
 }
 
 }  // namespace

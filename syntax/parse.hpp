@@ -15,8 +15,12 @@
 // for all of them.
 //
 // Recursion (types in types, bounds in parentheses, expressions in expressions) goes through
-// `enter_nested()`; past `kMaxNesting` levels the parse fails with "nesting is too deep", well
-// before the stack could run out.
+// `enter_nested()`; past `kMaxNesting` levels, or past `kStackBudget` of native stack taken
+// since the parse began, the parse fails with "nesting is too deep". The budget keeps a parse
+// well inside the stack a host gives a macro (8 MiB on the compiler's thread): an optimized
+// build takes about 650 bytes for a level of a parenthesized or reference type and up to
+// 800 for the other forms, so it reads types some 2,000 levels deep. A run of binary operators
+// is read in a loop and is no level at all.
 #pragma once
 
 #include <memory>
@@ -45,21 +49,30 @@ bool is_path_keyword(std::string_view text);
 
 class ParseStream;
 
-// A guard for one level of nesting; the level is left when the guard is destroyed.
+// The message of a parse that went deeper than `ParseStream::kMaxNesting` allows: a limit of the
+// parser, not a fault of the input, so a caller may report it differently from a syntax error.
+inline constexpr std::string_view kTooDeepMessage = "nesting is too deep";
+bool is_too_deep(const Error& error);
+
+// A guard for the levels of nesting entered by one `enter_nested`; they are left when the
+// guard is destroyed.
 class NestingGuard {
  public:
-  NestingGuard(NestingGuard&& o) noexcept : depth_(o.depth_) { o.depth_ = nullptr; }
+  NestingGuard(NestingGuard&& o) noexcept : nesting_(o.nesting_), levels_(o.levels_) {
+    o.nesting_ = nullptr;
+  }
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;
   NestingGuard& operator=(NestingGuard&&) = delete;
   ~NestingGuard() {
-    if (depth_) --*depth_;
+    if (nesting_) nesting_->depth -= levels_;
   }
 
  private:
   friend class ParseStream;
-  explicit NestingGuard(int* depth) : depth_(depth) {}
-  int* depth_;
+  NestingGuard(TokenBuffer::Nesting* nesting, int levels) : nesting_(nesting), levels_(levels) {}
+  TokenBuffer::Nesting* nesting_;
+  int levels_;
 };
 
 class Lookahead;
@@ -68,11 +81,14 @@ struct ParsedGroup;
 class ParseStream {
  public:
   // Levels of nesting a parse may enter.
-  static constexpr int kMaxNesting = 128;
+  static constexpr int kMaxNesting = 4096;
+  // The native stack a parse may take below where it began, whatever its levels.
+  static constexpr std::size_t kStackBudget = std::size_t{3} << 19;  // 1.5 MiB
 
-  // A stream over a buffer; the buffer must outlive the stream.
+  // A stream over a buffer; the buffer must outlive the stream. Where no parse of the buffer is
+  // under way, a new one begins here, for the stack budget.
   explicit ParseStream(const TokenBuffer& buffer);
-  ParseStream(Cursor cursor, int* depth) : cursor_(cursor), depth_(depth) {}
+  ParseStream(Cursor cursor, TokenBuffer::Nesting* nesting) : cursor_(cursor), nesting_(nesting) {}
 
   Cursor cursor() const { return cursor_; }
   void set_cursor(Cursor c) { cursor_ = c; }
@@ -85,7 +101,7 @@ class ParseStream {
   // A stream over another buffer (tokens this parse took out and re-reads) that shares this
   // stream's nesting counter, so re-reading cannot reset the nesting limit.
   ParseStream sub_stream(const TokenBuffer& buffer) const {
-    return ParseStream(buffer.begin(), depth_);
+    return ParseStream(buffer.begin(), nesting_);
   }
   void advance_to(const ParseStream& fork) { cursor_ = fork.cursor_; }
 
@@ -176,12 +192,18 @@ class ParseStream {
   // ---- nesting ----
   // Inline: every type and every generic argument list enters a level.
   // How many more levels `enter_nested` would enter before it fails.
-  int nesting_room() const { return kMaxNesting - *depth_; }
-  MORVANE_ALWAYS_INLINE ParseResult<NestingGuard> enter_nested() {
-    if (*depth_ >= kMaxNesting) [[unlikely]]
+  int nesting_room() const { return kMaxNesting - nesting_->depth; }
+  // Enters `levels` levels (a level of an expression counts as several), or fails when they
+  // would pass `kMaxNesting` or the parse has taken `kStackBudget` of the native stack: the
+  // stack a level takes differs from one form to another and from one build to another, and
+  // the budget holds for all of them.
+  MORVANE_ALWAYS_INLINE ParseResult<NestingGuard> enter_nested(int levels = 1) {
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (nesting_->depth + levels > kMaxNesting || nesting_->stack_base > here + kStackBudget)
+        [[unlikely]]
       return unexpected(nesting_error());
-    ++*depth_;
-    return NestingGuard(depth_);
+    nesting_->depth += levels;
+    return NestingGuard(nesting_, levels);
   }
 
  private:
@@ -193,7 +215,7 @@ class ParseStream {
   Error ident_error() const;
 
   Cursor cursor_;
-  int* depth_;  // the counter of the buffer the parse started on
+  TokenBuffer::Nesting* nesting_;  // the state of the buffer the parse started on
 };
 
 // The content of a parsed group: its spans, its delimiter and a stream over its content.

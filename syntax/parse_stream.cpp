@@ -78,7 +78,10 @@ std::string quoted(std::string_view token) {
 }
 
 ParseStream::ParseStream(const TokenBuffer& buffer)
-    : cursor_(buffer.begin()), depth_(buffer.nesting_counter()) {}
+    : cursor_(buffer.begin()), nesting_(buffer.nesting()) {
+  if (nesting_->depth == 0)
+    nesting_->stack_base = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
 
 // ---- peeking ----
 
@@ -191,7 +194,7 @@ ParseResult<ParsedGroup> ParseStream::parse_group(Delimiter delimiter) {
   auto g = cursor_.group(delimiter);
   if (!g) return unexpected(expected(describe_group(delimiter)));
   cursor_ = g->next;
-  return ParsedGroup{DelimSpan::of(*g->group), delimiter, g->group, ParseStream(g->inside, depth_)};
+  return ParsedGroup{DelimSpan::of(*g->group), delimiter, g->group, ParseStream(g->inside, nesting_)};
 }
 
 TokenStream ParseStream::take_until(const std::function<bool(const ParseStream&)>& stop) {
@@ -217,7 +220,9 @@ Error ParseStream::expected(std::string_view what) const {
 
 Lookahead ParseStream::lookahead() const { return Lookahead(*this); }
 
-Error ParseStream::nesting_error() const { return error("nesting is too deep"); }
+Error ParseStream::nesting_error() const { return error(std::string(kTooDeepMessage)); }
+
+bool is_too_deep(const Error& error) { return error.message() == kTooDeepMessage; }
 
 // ---- lookahead ----
 

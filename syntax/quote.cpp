@@ -14,31 +14,45 @@
 // filled in place, a node is written by the node itself into that stream, and a group whose only
 // content is one hole filled by a stream takes that stream as it is (streams are immutable and
 // shared, so this is the same value without copying a tree). A run of leaves is copied from its
-// ready-made trees, each given the fill's span; where a level's size is exact (no node sized by a
-// guess, no repetition) its own trees go into the reserved room without a check per write.
+// ready-made trees, each given the fill's span.
 #include "syntax/quote.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 
 #include "syntax/fatal.hpp"
-#include "syntax/fixed_template.hpp"
 #include "syntax/lexer.hpp"
 
 namespace morvane::syntax {
 
 // --- Tokens ----------------------------------------------------------------------------------
 
-void Tokens::append_many_to(TokenStream& out) const {
-  if (const TokenStream* stream = as_stream()) {
-    // Not `extend`, which makes an empty stream share the other one and so drops a reserve
-    // made for more trees to come.
-    out.append_with(stream->size(), [stream](std::size_t k) noexcept { return (*stream)[k]; });
-    return;
+void Tokens::append_to(TokenStream& out) const {
+  switch (value_.index()) {
+    case 0:
+      return;
+    case 1:
+      return out.push_back(*std::get_if<Ident>(&value_));
+    case 2:
+      return out.push_back(*std::get_if<Literal>(&value_));
+    case 3:
+      return out.push_back(*std::get_if<TokenTree>(&value_));
+    case 4: {
+      // Not `extend`, which makes an empty stream share the other one and so drops a reserve
+      // made for more trees to come.
+      const TokenStream& stream = *std::get_if<TokenStream>(&value_);
+      for (const TokenTree& tree : stream) out.push_back(tree);
+      return;
+    }
+    default: {
+      const Node& node = *std::get_if<Node>(&value_);
+      node.write(node.node, out);
+    }
   }
-  if (const Node* node = std::get_if<Node>(&value_)) node->write(node->node, out);
 }
 
 TokenStream Tokens::to_stream() const {
@@ -66,10 +80,6 @@ struct Template::Compiled {
     bool raw = false;                       // Ident
     // Group: its body is exactly one hole, so a stream filling it can become the group's own.
     bool sole_hole = false;
-    // Group: its body is template leaves only (or nothing), written without a level of its own.
-    bool leaves_only = false;
-    // Group: its level holds a repetition, whose trees the level's reserve does not count.
-    bool repeats = false;
     Symbol text{};  // Ident, Literal
     // Hole: into `holes`; Group: template trees to reserve; the first leaf of a run of leaves
     // at one level: the length of the run, written in one go.
@@ -106,7 +116,6 @@ struct Template::Compiled {
   std::vector<std::uint32_t> level_holes;   // per group, the holes written directly in it
   std::uint32_t top_reserve = 0;            // template trees at the top level
   std::uint32_t top_holes_begin = 0, top_holes_end = 0;  // into `level_holes`
-  bool top_repeats = false;                              // the top level holds a repetition
   std::string excerpt;                                   // the template's first words, for messages
 };
 
@@ -133,21 +142,15 @@ std::string excerpt_of(std::string_view text) {
   return out;
 }
 
-bool is_leaf(Kind kind) {
-  return kind == Kind::Ident || kind == Kind::Punct || kind == Kind::Literal;
-}
-
 class Compiler {
  public:
   explicit Compiler(Compiled& out) : out_(out) {}
 
   // Lowers `stream` into steps; returns the number of template trees it writes directly (the
   // reserve for its vector) and adds the holes it writes directly to `holes_here`.
-  // `repeats` tells whether the level holds a repetition.
   std::uint32_t lower(const TokenStream& stream, bool in_repeat,
-                      std::vector<std::uint32_t>& holes_here, bool& repeats) {
+                      std::vector<std::uint32_t>& holes_here) {
     std::uint32_t direct = 0;
-    repeats = false;
     // The previous step of this level, if it was a joint punct leaf: a hole after it makes it
     // alone.
     std::optional<std::uint32_t> joint_before = std::nullopt;
@@ -183,7 +186,6 @@ class Compiler {
           if (in_repeat) fail("repetitions `#(...)` do not nest");
           make_alone(joint_before);
           i = repetition(stream, i + 1);
-          repeats = true;
           joint_before.reset();
           continue;
         }
@@ -192,15 +194,10 @@ class Compiler {
       if (const Group* group = tree.group()) {
         std::uint32_t at = step({.kind = Kind::Group, .delimiter = group->delimiter()});
         std::vector<std::uint32_t> inner_holes;
-        bool inner_repeats = false;
-        std::uint32_t reserve = lower(group->stream(), in_repeat, inner_holes, inner_repeats);
-        out_.steps[at].repeats = inner_repeats;
+        std::uint32_t reserve = lower(group->stream(), in_repeat, inner_holes);
         out_.steps[at].index = reserve;
         out_.steps[at].sole_hole =
             out_.steps.size() == at + 2 && out_.steps[at + 1].kind == Kind::Hole;
-        out_.steps[at].leaves_only =
-            out_.steps.size() == at + 1 || (is_leaf(out_.steps[at + 1].kind) &&
-                                            at + 1 + out_.steps[at + 1].index == out_.steps.size());
         std::tie(out_.steps[at].holes_begin, out_.steps[at].holes_end) = level_holes(inner_holes);
         out_.steps[at].end = static_cast<std::uint32_t>(out_.steps.size());
         joint_before.reset();
@@ -253,8 +250,7 @@ class Compiler {
     repeat_holes_.clear();
     // What a repetition writes is not counted in its level's reserve (the vector grows for it).
     std::vector<std::uint32_t> uncounted;
-    bool nested = false;  // repetitions do not nest: that has failed already
-    lower(body.stream(), true, uncounted, nested);
+    lower(body.stream(), true, uncounted);
     if (repeat_holes_.empty()) fail("a repetition `#(...)` must hold at least one hole");
     std::sort(repeat_holes_.begin(), repeat_holes_.end());
     repeat_holes_.erase(std::unique(repeat_holes_.begin(), repeat_holes_.end()),
@@ -324,23 +320,26 @@ class Compiler {
 
 // --- Filling ---------------------------------------------------------------------------------
 
-// The `k`-th of the ready-made leaves from `images` at `at`, as `append_with` takes it.
-LeafCopies copies(const TokenTree* images, Span at) { return {images, at}; }
+// Appends the `n` ready-made leaves from `images`, each at `at`.
+void copy_leaves(TokenStream& out, const TokenTree* images, std::size_t n, Span at) {
+  for (std::size_t k = 0; k < n; ++k) out.push_back(TokenTree(images[k], at));
+}
 
 // Each hole's binding into `slots`. Call sites list their bindings in the order of the holes,
 // so the first pass only checks that each binding names the hole of its own position; only a
 // fill whose bindings are out of that order, or missing, or too many, looks holes up by name.
-void bind(const Compiled& c, std::span<const Binding> bindings, const Binding** slots) {
+void bind(const Compiled& c, BindingRefs bindings, const Binding** slots) {
   auto fail = [&](const std::string& what) { fatal("template `" + c.excerpt + "`: " + what); };
   const std::size_t holes = c.holes.size();
   bool in_order = bindings.size() == holes;
   for (std::size_t k = 0; k < holes && in_order; ++k) {
-    in_order = bindings[k].hole_name().names(c.holes[k], c.hole_keys[k]);
-    slots[k] = &bindings[k];
+    in_order = bindings[k]->hole_name().names(c.holes[k], c.hole_keys[k]);
+    slots[k] = bindings[k];
   }
   if (in_order) return;
   std::fill_n(slots, holes, nullptr);
-  for (const Binding& b : bindings) {
+  for (const Binding* bound : bindings) {
+    const Binding& b = *bound;
     const std::size_t hole = static_cast<std::size_t>(
         std::find(c.holes.begin(), c.holes.end(), b.name()) - c.holes.begin());
     if (hole == holes) fail("there is no hole `#" + std::string(b.name()) + "` to fill");
@@ -394,10 +393,13 @@ std::size_t repeat_length(const Compiled& c, const Binding* const* slots,
         "` is filled with a sequence but stands outside any repetition `#(...)`");
 }
 
+// The element of no repetition: a hole written outside any.
+constexpr std::size_t kNoElement = SIZE_MAX;
+
 // A hole's value for the element `element` of the repetition being written.
 const Tokens& element_of(const Compiled& c, std::uint32_t hole, const Binding& b,
                          std::size_t element) {
-  if (element == fixed_detail::kNoElement) outside_repetition(c, hole);
+  if (element == kNoElement) outside_repetition(c, hole);
   return b.many()[element];
 }
 
@@ -406,69 +408,35 @@ class Filler {
   Filler(const Compiled& tmpl, Span at, const Binding* const* slots)
       : t_(tmpl), at_(at), slots_(slots) {}
 
-  // Writes the steps [begin, end), one level, to `out`. `kReserved`: `out` has room for all of
-  // the level, which writes no more than its reserve counted (no repetition, no node whose
-  // size is a guess), so the template's own trees are written without a check.
-  template <bool kReserved>
+  // Writes the steps [begin, end), one level, to `out`.
   void run(std::uint32_t begin, std::uint32_t end, TokenStream& out) {
-    const auto append = [&out](std::size_t n, auto&& make) {
-      if constexpr (kReserved) {
-        out.append_reserved(n, make);
-      } else {
-        out.append_with(n, make);
-      }
-    };
-    // In locals: every tree written is a store the compiler cannot prove leaves them alone.
     const Compiled::Step* const steps = t_.steps.data();
-    const Compiled::Step* const stop = steps + end;
-    const Span at = at_;
-    for (const Compiled::Step* step = steps + begin; step < stop;) {
+    for (const Compiled::Step* step = steps + begin; step < steps + end;) {
       const Compiled::Step& s = *step;
       switch (s.kind) {
         case Kind::Ident:
         case Kind::Punct:
-        case Kind::Literal: {
-          append(s.index, copies(t_.images.data() + s.image, at));
+        case Kind::Literal:
+          copy_leaves(out, t_.images.data() + s.image, s.index, at_);
           step += s.index;
           break;
-        }
         case Kind::Group: {
+          step = steps + s.end;
           if (s.sole_hole) {
-            const std::uint32_t hole = step[1].index;
+            const std::uint32_t hole = (&s)[1].index;
             if (TokenStream* handed = handed_over(hole)) {
-              append(1, [&](std::size_t) noexcept {
-                return Group(s.delimiter, std::move(*handed), at);
-              });
-              step = steps + s.end;
+              out.push_back(Group(s.delimiter, std::move(*handed), at_));
               break;
             }
             if (const TokenStream* whole = value(hole).as_stream()) {
-              append(1, [&](std::size_t) noexcept { return Group(s.delimiter, *whole, at); });
-              step = steps + s.end;
+              out.push_back(Group(s.delimiter, *whole, at_));
               break;
             }
           }
           TokenStream inner;
-          if (s.leaves_only) {
-            // The commonest group, `(__i)` or `()`: its leaves are copied here, with no call.
-            if (s.index != 0) {
-              inner.reserve(s.index);
-              inner.append_reserved(s.index, copies(t_.images.data() + step[1].image, at));
-            }
-            append(1,
-                   [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), at); });
-            step = steps + s.end;
-            break;
-          }
-          bool exact = !s.repeats;
-          inner.reserve(level_size(s.index, s.holes_begin, s.holes_end, exact));
-          if (exact) {
-            run<true>(static_cast<std::uint32_t>(step - steps) + 1, s.end, inner);
-          } else {
-            run<false>(static_cast<std::uint32_t>(step - steps) + 1, s.end, inner);
-          }
-          append(1, [&](std::size_t) noexcept { return Group(s.delimiter, std::move(inner), at); });
-          step = steps + s.end;
+          inner.reserve(level_size(s.index, s.holes_begin, s.holes_end));
+          run(static_cast<std::uint32_t>(&s - steps) + 1, s.end, inner);
+          out.push_back(Group(s.delimiter, std::move(inner), at_));
           break;
         }
         case Kind::Hole:
@@ -481,14 +449,11 @@ class Filler {
           break;
         case Kind::Repeat: {
           const std::size_t n = length(s);
-          const TokenTree* image = t_.separator_images.data() + s.separator_begin;
-          const std::uint32_t separator = s.separator_end - s.separator_begin;
+          const TokenTree* separator = t_.separator_images.data() + s.separator_begin;
           for (std::size_t k = 0; k < n; ++k) {
-            if (k > 0) {
-              append(separator, copies(image, at));
-            }
+            if (k > 0) copy_leaves(out, separator, s.separator_end - s.separator_begin, at_);
             element_ = k;
-            run<false>(static_cast<std::uint32_t>(step - steps) + 1, s.end, out);
+            run(static_cast<std::uint32_t>(step - steps) + 1, s.end, out);
           }
           element_ = kNoElement;
           step = steps + s.end;
@@ -498,27 +463,24 @@ class Filler {
     }
   }
 
-  // The trees one level holds: its template trees and what its holes splice in, so that its
-  // stream is allocated once. `exact` is cleared when a hole's size is only a guess.
-  std::size_t level_size(std::uint32_t trees, std::uint32_t holes_begin, std::uint32_t holes_end,
-                         bool& exact) const {
+  // The trees one level holds: its template trees and what its holes splice in (a node
+  // counted by a guess), so that its stream is allocated once.
+  std::size_t level_size(std::uint32_t trees, std::uint32_t holes_begin,
+                         std::uint32_t holes_end) const {
     std::size_t n = trees;
     for (std::uint32_t h = holes_begin; h < holes_end; ++h) {
       const Binding& b = *slots_[t_.level_holes[h]];
       if (!b.is_sequence()) {
         n += b.one().size_hint();
-        exact = exact && b.one().size_is_exact();
       } else if (element_ != kNoElement) {
         n += b.many()[element_].size_hint();
-        exact = exact && b.many()[element_].size_is_exact();
       }
     }
     return n;
   }
 
- private:
-  static constexpr std::size_t kNoElement = fixed_detail::kNoElement;
 
+ private:
   // The stream handed over to a hole the template writes once, or null.
   TokenStream* handed_over(std::uint32_t hole) const {
     return t_.written_once[hole] ? slots_[hole]->handed_over() : nullptr;
@@ -560,11 +522,14 @@ std::atomic<std::uint64_t> templates_lexed{0};
 std::uint64_t Template::lex_count() { return templates_lexed.load(std::memory_order_relaxed); }
 
 Template::Template(std::string_view text) : text_(text) {}
-Template::~Template() = default;
+Template::~Template() { delete compiled_.load(std::memory_order_acquire); }
 
 const Template::Compiled& Template::compiled() const {
-  if (const Compiled* ready = ready_.load(std::memory_order_acquire)) return *ready;
-  std::call_once(once_, [this] {
+  if (const Compiled* ready = compiled_.load(std::memory_order_acquire)) return *ready;
+  static std::mutex lexing;
+  const std::lock_guard<std::mutex> lock(lexing);
+  if (const Compiled* ready = compiled_.load(std::memory_order_acquire)) return *ready;
+  {
     auto out = std::make_unique<Compiled>();
     out->excerpt = excerpt_of(text_);
     Compiler compiler(*out);
@@ -576,12 +541,11 @@ const Template::Compiled& Template::compiled() const {
                     std::to_string(tokens.error().column));
     }
     std::vector<std::uint32_t> top_holes;
-    out->top_reserve = compiler.lower(*tokens, false, top_holes, out->top_repeats);
+    out->top_reserve = compiler.lower(*tokens, false, top_holes);
     std::tie(out->top_holes_begin, out->top_holes_end) = compiler.level_holes(top_holes);
-    compiled_ = std::move(out);
-    ready_.store(compiled_.get(), std::memory_order_release);
-  });
-  return *compiled_;
+    compiled_.store(out.get(), std::memory_order_release);
+    return *out.release();
+  }
 }
 
 std::vector<std::string_view> Template::holes() const {
@@ -596,6 +560,19 @@ std::size_t Template::width() const {
 
 void Template::append(TokenStream& out, std::size_t& room, Span at,
                       std::span<const Binding> bindings) const {
+  constexpr std::size_t kInline = 16;
+  const Binding* inline_refs[kInline];
+  std::vector<const Binding*> heap_refs;
+  const Binding** refs = inline_refs;
+  if (bindings.size() > kInline) {
+    heap_refs.resize(bindings.size());
+    refs = heap_refs.data();
+  }
+  for (std::size_t k = 0; k < bindings.size(); ++k) refs[k] = &bindings[k];
+  append(out, room, at, BindingRefs(refs, bindings.size()));
+}
+
+void Template::append(TokenStream& out, std::size_t& room, Span at, BindingRefs bindings) const {
   const Compiled& c = compiled();
   constexpr std::size_t kInline = 16;
   const Binding* inline_slots[kInline];
@@ -608,20 +585,15 @@ void Template::append(TokenStream& out, std::size_t& room, Span at,
   bind(c, bindings, slots);
 
   Filler filler(c, at, slots);
-  bool exact = !c.top_repeats;
-  std::size_t need =
-      out.size() + filler.level_size(c.top_reserve, c.top_holes_begin, c.top_holes_end, exact);
+  const std::size_t need =
+      out.size() + filler.level_size(c.top_reserve, c.top_holes_begin, c.top_holes_end);
   // Never less than doubling: a builder fills many templates into one stream, and reserving the
   // exact size each time would copy the whole stream on every fill.
   if (need > room) {
     room = std::max(need, 2 * room);
     out.reserve(room);
   }
-  if (exact && out.spare() >= need - out.size()) {
-    filler.run<true>(0, static_cast<std::uint32_t>(c.steps.size()), out);
-  } else {
-    filler.run<false>(0, static_cast<std::uint32_t>(c.steps.size()), out);
-  }
+  filler.run(0, static_cast<std::uint32_t>(c.steps.size()), out);
 }
 
 void Template::fill_into(TokenStream& out, Span at, std::span<const Binding> bindings) const {
@@ -635,6 +607,18 @@ TokenStream Template::fill(Span at, std::span<const Binding> bindings) const {
   std::size_t room = 0;
   append(out, room, at, bindings);
   return out;
+}
+
+TokenStream Template::fill(Span at, BindingRefs bindings) const {
+  TokenStream out;
+  std::size_t room = 0;
+  append(out, room, at, bindings);
+  return out;
+}
+
+void too_many_bindings(std::size_t count) {
+  fatal("a checked template's fill of " + std::to_string(count) +
+        " bindings: more than a fill may have");
 }
 
 // --- TokenBuilder ----------------------------------------------------------------------------
@@ -724,76 +708,5 @@ TokenStream TokenBuilder::finish() {
   return out;
 }
 
-// --- FixedTemplate ---------------------------------------------------------------------------
-
-fixed_detail::Access::Parts fixed_detail::Access::parts(const Template& tmpl,
-                                                        std::span<const ShapeStep> steps,
-                                                        std::span<const std::uint32_t> level_holes,
-                                                        std::span<const std::uint32_t> repeat_holes,
-                                                        std::span<const bool> written_once) {
-  const Compiled& c = tmpl.compiled();
-  const auto same_step = [](const Compiled::Step& a, const ShapeStep& b) {
-    const ShapeStep::Kind kind = is_leaf(a.kind)         ? ShapeStep::Kind::Leaf
-                                 : a.kind == Kind::Group ? ShapeStep::Kind::Group
-                                 : a.kind == Kind::Hole  ? ShapeStep::Kind::Hole
-                                                         : ShapeStep::Kind::Repeat;
-    return kind == b.kind && a.delimiter == b.delimiter && a.sole_hole == b.sole_hole &&
-           a.leaves_only == b.leaves_only && a.repeats == b.repeats && a.index == b.index &&
-           a.image == b.image && a.end == b.end && a.separator_begin == b.separator_begin &&
-           a.separator_end == b.separator_end && a.holes_begin == b.holes_begin &&
-           a.holes_end == b.holes_end;
-  };
-  const bool same =
-      std::equal(c.steps.begin(), c.steps.end(), steps.begin(), steps.end(), same_step) &&
-      std::equal(c.level_holes.begin(), c.level_holes.end(), level_holes.begin(),
-                 level_holes.end()) &&
-      std::equal(c.repeat_holes.begin(), c.repeat_holes.end(), repeat_holes.begin(),
-                 repeat_holes.end()) &&
-      std::equal(c.written_once.begin(), c.written_once.end(), written_once.begin(),
-                 written_once.end());
-  if (!same) {
-    fatal("template `" + c.excerpt +
-          "`: its shape as the compiler read it differs from the lexed one");
-  }
-  return {c.images.data(), c.separator_images.data(), &tmpl};
-}
-
-void fixed_detail::Access::bind(const Template& tmpl, std::span<const Binding> bindings,
-                                const Binding** slots) {
-  syntax::bind(tmpl.compiled(), bindings, slots);
-}
-
-const Tokens& fixed_detail::Access::element(const Template& tmpl, std::uint32_t hole,
-                                            const Binding& binding, std::size_t element) {
-  return element_of(tmpl.compiled(), hole, binding, element);
-}
-
-std::size_t fixed_detail::Access::repeat_length(const Template& tmpl, const Binding* const* slots,
-                                                std::span<const std::uint32_t> holes) {
-  return syntax::repeat_length(tmpl.compiled(), slots, holes);
-}
-
-std::size_t fixed_detail::Access::repeat_length(const Template& tmpl,
-                                                std::span<const std::uint32_t> holes,
-                                                const std::size_t* lengths,
-                                                const bool* is_sequence) {
-  return syntax::repeat_length(tmpl.compiled(), holes,
-                               [&](std::uint32_t h) -> std::optional<std::size_t> {
-                                 if (!is_sequence[h]) return std::nullopt;
-                                 return lengths[h];
-                               });
-}
-
-void fixed_detail::Access::outside_repetition(const Template& tmpl, std::uint32_t hole) {
-  syntax::outside_repetition(tmpl.compiled(), hole);
-}
-
 }  // namespace morvane::syntax
 
-namespace morvane {
-inline namespace literals {
-syntax::Template operator""_template(const char* text, std::size_t size) {
-  return syntax::Template(std::string_view(text, size));
-}
-}  // namespace literals
-}  // namespace morvane

@@ -7,7 +7,7 @@
 // literals, groups with all three of their spans) gets the span given to `fill`; interpolated
 // values keep their own tokens and spans.
 //
-//     static const Template keyed_piece = R"(
+//     static const auto keyed_piece = R"(
 //         if __name == #NAME {
 //             if #FIELD.is_some() { return Err(__span.error(format!(#DUPLICATE, #NAME))); }
 //             #FIELD = Some(<#TYPE>::from_meta(__meta)?);
@@ -15,6 +15,10 @@
 //         }
 //     )"_template;
 //     out.extend(keyed_piece.fill(at, {{"NAME", name}, {"FIELD", ident}, {"TYPE", ty}, ...}));
+//
+// `"..."_template` makes a `CheckedTemplate`: the compiler checks its hole names, and the names
+// its fills bind, as it compiles the program (see below). `Template("...")` is the same engine
+// for text or binding names known only at run time.
 //
 // Template syntax, on top of ordinary Rust tokens (comments are dropped, doc comments become
 // `#[doc = ...]` as in any lexed source):
@@ -56,18 +60,15 @@
 // takes another delimiter, `R"rs(...)rs"`.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -107,14 +108,7 @@ class Tokens {
     if (value) *this = Tokens(*value);
   }
 
-  // Inline for a single tree, the commonest value, which is made straight in its slot.
-  [[gnu::always_inline]] void append_to(TokenStream& out) const {
-    if (is_tree()) {
-      out.append_with(1, [this](std::size_t) noexcept { return tree(); });
-    } else {
-      append_many_to(out);
-    }
-  }
+  void append_to(TokenStream& out) const;
   // The number of trees `append_to` writes; for a node, which is only counted by writing it, a
   // typical size (what a reserve needs, not a promise).
   std::size_t size_hint() const {
@@ -129,8 +123,6 @@ class Tokens {
         return 1;
     }
   }
-  // Whether `size_hint` is what `append_to` writes: always, but for a node.
-  bool size_is_exact() const { return value_.index() != 5; }
   // The stream itself when the value is one, so that a caller may share it instead of copying
   // its trees; null otherwise.
   const TokenStream* as_stream() const { return std::get_if<TokenStream>(&value_); }
@@ -140,25 +132,6 @@ class Tokens {
   Tokens owned() const;
 
  private:
-  // Whether the value is one tree, which `tree()` returns.
-  bool is_tree() const {
-    const std::size_t i = value_.index();
-    return i >= 1 && i <= 3;
-  }
-  // The value's one tree (`is_tree()`).
-  TokenTree tree() const noexcept {
-    switch (value_.index()) {
-      case 1:
-        return *std::get_if<Ident>(&value_);
-      case 2:
-        return *std::get_if<Literal>(&value_);
-      default:
-        return *std::get_if<TokenTree>(&value_);
-    }
-  }
-  // `append_to` for a stream, a node or nothing.
-  void append_many_to(TokenStream& out) const;
-
   // What a node is assumed to write when a reserve counts it: a field type such as
   // `Option<Vec<u8>>` is seven trees. A larger node only makes its stream grow once.
   static constexpr std::size_t kNodeGuess = 8;
@@ -179,8 +152,11 @@ concept Interpolate = std::is_convertible_v<const T&, Tokens>;
 // A range of such values: a sequence, for a hole inside a repetition. A token stream is a range
 // of trees but counts as one value.
 template <class R>
-concept InterpolateSequence = std::ranges::input_range<const R> && !Interpolate<R> &&
-                              Interpolate<std::ranges::range_value_t<const R>>;
+concept InterpolateSequence =
+    !Interpolate<R> && requires(const R& values) {
+                         std::begin(values) != std::end(values);
+                         requires Interpolate<std::remove_cvref_t<decltype(*std::begin(values))>>;
+                       };
 
 // Whether `text` can name a hole: upper-case letters, digits and underscores, with one letter
 // at least (`#FIELD`, `#T2`).
@@ -206,7 +182,7 @@ class HoleName {
   consteval HoleName(const char (&text)[N]) : text_(text, N - 1), key_(key_of(text_)) {}
   HoleName(std::string_view text) : text_(text), key_(key_of(text)) {}
 
-  std::string_view text() const { return text_; }
+  constexpr std::string_view text() const { return text_; }
   // Whether this is the hole name `text`, whose key is `key`.
   bool names(std::string_view text, std::uint64_t key) const {
     return key_ == key && (text_.size() < 8 || text_ == text);
@@ -237,10 +213,10 @@ class Binding {
   template <InterpolateSequence R>
   Binding(HoleName name, const R& values)
       : name_(name), many_(std::make_unique<std::vector<Tokens>>()) {
-    if constexpr (std::ranges::sized_range<const R>) many_->reserve(std::ranges::size(values));
+    if constexpr (requires { std::size(values); }) many_->reserve(std::size(values));
     for (const auto& value : values) {
       // Elements the range makes on the fly die with the loop: their tokens are taken now.
-      if constexpr (std::is_reference_v<std::ranges::range_reference_t<const R>>) {
+      if constexpr (std::is_reference_v<decltype(*std::begin(values))>) {
         many_->emplace_back(value);
       } else {
         many_->push_back(Tokens(value).owned());
@@ -266,9 +242,9 @@ class Binding {
   bool handed_over_ = false;
 };
 
-namespace fixed_detail {
-struct Access;
-}  // namespace fixed_detail
+// The bindings of one fill, as pointers: a fill of a checked template holds its bindings in
+// wrappers of its own (`CheckedBinding`), so the engine reads them through this view.
+using BindingRefs = std::span<const Binding* const>;
 
 class Template {
  public:
@@ -283,6 +259,7 @@ class Template {
     return fill(at, std::span<const Binding>(bindings.begin(), bindings.size()));
   }
   TokenStream fill(Span at, std::span<const Binding> bindings) const;
+  TokenStream fill(Span at, BindingRefs bindings) const;
   // The same, appended to `out`.
   void fill_into(TokenStream& out, Span at, std::span<const Binding> bindings) const;
 
@@ -293,26 +270,260 @@ class Template {
   std::size_t width() const;
 
   // How many templates this process has lexed so far: each template counts once, on its first
-  // fill. Tests and benchmarks read it to show that filling never lexes.
+  // fill. Tests read it to show that filling never lexes.
   static std::uint64_t lex_count();
 
   struct Compiled;
 
  private:
   friend class TokenBuilder;
-  friend struct fixed_detail::Access;
   const Compiled& compiled() const;
   // `fill_into` for a caller that appends many fills to one stream: `room` is the capacity the
   // caller has reserved so far, and grows geometrically.
+  void append(TokenStream& out, std::size_t& room, Span at, BindingRefs bindings) const;
   void append(TokenStream& out, std::size_t& room, Span at,
               std::span<const Binding> bindings) const;
 
   std::string text_;
-  mutable std::once_flag once_;
-  mutable std::unique_ptr<const Compiled> compiled_;
-  // `compiled_` once it is set: every fill reads this one atomic instead of going through
-  // `call_once`.
-  mutable std::atomic<const Compiled*> ready_{nullptr};
+  // Null until the first fill lexes the text (once, under a lock of quote.cpp's).
+  mutable std::atomic<const Compiled*> compiled_{nullptr};
+};
+
+// --- Templates checked as the program is compiled ------------------------------------------
+//
+// `"..."_template` makes a `CheckedTemplate`, whose text is a constant: the compiler reads the
+// text once for the uses of `#` (every hole name UPPER_CASE, delimiters balanced) and checks the
+// name of every binding of its fills against the holes the text writes. A misspelt hole or
+// binding is then a compile error that names the fault, where a `Template` of the same text
+// stops the program on its first fill. The check reads the text as characters, skipping
+// comments, strings and characters; it does not lex the template, and it leaves to the engine
+// what a fill of the same text checks anyway (a hole left unfilled, a sequence outside a
+// repetition, the shape of a repetition). Filling is `Template`'s.
+namespace quote_detail {
+
+// A template's text as a template argument.
+template <std::size_t N>
+struct Text {
+  char chars[N]{};
+  consteval Text(const char (&text)[N]) {
+    for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
+  }
+  constexpr std::string_view view() const { return {chars, N - 1}; }
+};
+
+// Not constant expressions: a call to one of these in the compile-time check is what stops the
+// build, and the compiler's message names the function, which names the fault.
+inline void template_hole_names_are_upper_case_and_double_hash_writes_a_literal_hash() {}
+inline void template_delimiters_do_not_balance() {}
+inline void template_string_or_comment_does_not_end() {}
+inline void template_has_no_hole_of_this_name() {}
+
+// Whether `text` writes the hole `#wanted` (with `wanted` empty: only checks the text).
+consteval bool writes_hole(std::string_view text, std::string_view wanted) {
+  const auto ident_start = [](char c) {
+    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
+  const auto ident_char = [&](char c) { return ident_start(c) || (c >= '0' && c <= '9'); };
+  const std::size_t n = text.size();
+  const auto at = [&](std::size_t i) { return i < n ? text[i] : '\0'; };
+  // Skips whitespace and comments from `i`.
+  const auto skip_space = [&](std::size_t i) {
+    while (i < n) {
+      const char c = text[i];
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+        ++i;
+      } else if (c == '/' && at(i + 1) == '/') {
+        while (i < n && text[i] != '\n') ++i;
+      } else if (c == '/' && at(i + 1) == '*') {
+        int depth = 0;
+        do {
+          if (i + 1 >= n) template_string_or_comment_does_not_end();
+          if (text[i] == '/' && text[i + 1] == '*') {
+            ++depth;
+            i += 2;
+          } else if (text[i] == '*' && text[i + 1] == '/') {
+            --depth;
+            i += 2;
+          } else {
+            ++i;
+          }
+        } while (depth > 0);
+      } else {
+        break;
+      }
+    }
+    return i;
+  };
+  // Skips a quoted literal whose opening quote is at `i`; returns the index past its close.
+  const auto skip_quoted = [&](std::size_t i, char quote) {
+    for (++i; i < n && text[i] != quote; ++i) {
+      if (text[i] == '\\') ++i;
+    }
+    if (i >= n) template_string_or_comment_does_not_end();
+    return i + 1;
+  };
+  char open[64]{};
+  std::size_t depth = 0;
+  bool found = false;
+  std::size_t i = skip_space(0);
+  while (i < n) {
+    const char c = text[i];
+    if (ident_start(c)) {
+      const std::size_t start = i;
+      while (i < n && ident_char(text[i])) ++i;
+      const std::string_view word = text.substr(start, i - start);
+      const bool raw_prefix = word == "r" || word == "br" || word == "cr";
+      if (raw_prefix && (at(i) == '"' || at(i) == '#')) {
+        std::size_t hashes = 0;
+        while (at(i + hashes) == '#') ++hashes;
+        if (at(i + hashes) == '"') {  // a raw string: up to `"` and as many `#`
+          i += hashes + 1;
+          while (true) {
+            if (i >= n) template_string_or_comment_does_not_end();
+            std::size_t k = 0;
+            if (text[i] == '"') {
+              while (k < hashes && at(i + 1 + k) == '#') ++k;
+              if (k == hashes) break;
+            }
+            ++i;
+          }
+          i += hashes + 1;
+        } else if (hashes == 1 && word == "r" && ident_start(at(i + 1))) {  // `r#type`
+          ++i;
+          while (i < n && ident_char(text[i])) ++i;
+        }
+      }
+    } else if (c == '"') {
+      i = skip_quoted(i, '"');
+    } else if (c == '\'') {
+      // A character literal, or a lifetime: `'a'` and `'\n'` close, `'a` does not.
+      std::size_t end = i + 1;
+      if (at(end) == '\\') {
+        i = skip_quoted(i, '\'');
+        continue;
+      }
+      ++end;
+      while (end < n && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+      i = at(end) == '\'' ? end + 1 : i + 1;
+    } else if (c == '#') {
+      const std::size_t next = skip_space(i + 1);
+      if (at(next) == '#') {  // `##`: a literal `#`
+        i = next + 1;
+      } else if (ident_start(at(next))) {
+        std::size_t end = next;
+        while (end < n && ident_char(text[end])) ++end;
+        const std::string_view name = text.substr(next, end - next);
+        bool upper = false;
+        for (char ch : name) {
+          if (ch >= 'A' && ch <= 'Z') {
+            upper = true;
+          } else if (!(ch == '_' || (ch >= '0' && ch <= '9'))) {
+            upper = false;
+            break;
+          }
+        }
+        if (!upper || at(end) == '#')
+          template_hole_names_are_upper_case_and_double_hash_writes_a_literal_hash();
+        found = found || name == wanted;
+        i = end;
+      } else {
+        i = next;
+      }
+    } else if (c == '(' || c == '[' || c == '{') {
+      if (depth == sizeof open) template_delimiters_do_not_balance();
+      open[depth++] = c == '(' ? ')' : c == '[' ? ']' : '}';
+      ++i;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (depth == 0 || open[depth - 1] != c) template_delimiters_do_not_balance();
+      --depth;
+      ++i;
+    } else {
+      ++i;
+    }
+    i = skip_space(i);
+  }
+  if (depth != 0) template_delimiters_do_not_balance();
+  return found;
+}
+
+// Checks the text alone; a fault stops the build (see above).
+consteval bool well_formed(std::string_view text) {
+  writes_hole(text, {});
+  return true;
+}
+
+}  // namespace quote_detail
+
+// The name of a hole of the template text `S`, checked as the program is compiled.
+template <quote_detail::Text S>
+class HoleOf {
+ public:
+  template <std::size_t N>
+  consteval HoleOf(const char (&name)[N]) : name_(name) {
+    if (!quote_detail::writes_hole(S.view(), name_.text()))
+      quote_detail::template_has_no_hole_of_this_name();
+  }
+  constexpr const HoleName& name() const { return name_; }
+
+ private:
+  HoleName name_;
+};
+
+// A binding of a fill of the checked template of text `S`: a `Binding` whose name is checked.
+template <quote_detail::Text S>
+class CheckedBinding {
+ public:
+  template <Interpolate T>
+  CheckedBinding(HoleOf<S> name, const T& value) : binding_(name.name(), value) {}
+  CheckedBinding(HoleOf<S> name, TokenStream&& stream)
+      : binding_(name.name(), std::move(stream)) {}
+  template <InterpolateSequence R>
+  CheckedBinding(HoleOf<S> name, const R& values) : binding_(name.name(), values) {}
+
+  const Binding& binding() const { return binding_; }
+
+ private:
+  Binding binding_;
+};
+
+// Stops the program: a checked fill of more bindings than `CheckedRefs` holds.
+[[noreturn]] void too_many_bindings(std::size_t count);
+
+// Pointers to the bindings of a checked fill, for the engine (see `BindingRefs`).
+template <class Checked>
+class CheckedRefs {
+ public:
+  explicit CheckedRefs(std::initializer_list<Checked> bindings) : size_(bindings.size()) {
+    if (size_ > kMax) too_many_bindings(size_);
+    std::size_t k = 0;
+    for (const Checked& b : bindings) refs_[k++] = &b.binding();
+  }
+  operator BindingRefs() const { return {refs_, size_}; }
+
+ private:
+  static constexpr std::size_t kMax = 16;
+  const Binding* refs_[kMax];
+  std::size_t size_;
+};
+
+// A template whose text is known when the program is compiled (made by `"..."_template`).
+template <quote_detail::Text S>
+class CheckedTemplate {
+  static_assert(quote_detail::well_formed(S.view()));
+
+ public:
+  CheckedTemplate() : engine_(S.view()) {}
+
+  TokenStream fill(Span at, std::initializer_list<CheckedBinding<S>> bindings = {}) const {
+    return engine_.fill(at, BindingRefs(CheckedRefs<CheckedBinding<S>>(bindings)));
+  }
+  std::vector<std::string_view> holes() const { return engine_.holes(); }
+  std::size_t width() const { return engine_.width(); }
+  const Template& engine() const { return engine_; }
+
+ private:
+  Template engine_;
 };
 
 // Builds a token stream step by step, for code whose shape is not fixed enough for a template.
@@ -350,25 +561,13 @@ class TokenBuilder {
   TokenBuilder& append(const Tokens& tokens);
   // A template filled at the current span.
   TokenBuilder& fill(const Template& tmpl, std::initializer_list<Binding> bindings = {});
-  // The same for a template fixed at compile time (`FixedTemplate`).
-  template <class Fixed>
-  requires requires { Fixed::width(); }
-  TokenBuilder& fill(const Fixed& tmpl, std::initializer_list<Binding> bindings = {}) {
+  // The same for a checked template (`"..."_template`).
+  template <quote_detail::Text S>
+  TokenBuilder& fill(const CheckedTemplate<S>& tmpl,
+                     std::initializer_list<CheckedBinding<S>> bindings = {}) {
     make_planned_room();
-    tmpl.append(trees_, room_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
-    return *this;
-  }
-  // The same with typed holes (`hole<"NAME">(value)`, see `FixedTemplate`). Inlined into the
-  // caller, whose loop makes one fill per field: a fill is a few dozen stores of ready-made
-  // trees, and a call around each saved and restored the registers the loop keeps anyway.
-  template <class Fixed, class... H>
-  requires requires(const Fixed& t, TokenStream& out, std::size_t& room, Span at,
-                    const std::tuple<H...>& holes) {
-    t.append_typed(out, room, at, holes);
-  }
-  [[gnu::always_inline]] TokenBuilder& fill(const Fixed& tmpl, H... holes) {
-    make_planned_room();
-    tmpl.append_typed(trees_, room_, at_, std::tuple<H...>(holes...));
+    tmpl.engine().append(trees_, room_, at_,
+                         BindingRefs(CheckedRefs<CheckedBinding<S>>(bindings)));
     return *this;
   }
   // Plans room for `times` more fills of `tmpl` (by its width), taken at the next fill: a
@@ -376,10 +575,9 @@ class TokenBuilder {
   TokenBuilder& reserve(const Template& tmpl, std::size_t times = 1) {
     return reserve_trees(tmpl.width() * times);
   }
-  template <class Fixed>
-  requires requires { Fixed::width(); }
-  TokenBuilder& reserve(const Fixed&, std::size_t times = 1) {
-    return reserve_trees(Fixed::width() * times);
+  template <quote_detail::Text S>
+  TokenBuilder& reserve(const CheckedTemplate<S>& tmpl, std::size_t times = 1) {
+    return reserve_trees(tmpl.width() * times);
   }
 
   // The stream built so far; the builder is left empty.
@@ -387,7 +585,7 @@ class TokenBuilder {
 
  private:
   TokenBuilder& reserve_trees(std::size_t trees) {
-    planned_ = std::max(planned_, trees_.size()) + trees;
+    planned_ = (planned_ > trees_.size() ? planned_ : trees_.size()) + trees;
     return *this;
   }
   void make_planned_room() {
@@ -408,6 +606,9 @@ class TokenBuilder {
 namespace morvane {
 // In an inline namespace of `morvane`, so every `morvane::...` namespace finds it unqualified.
 inline namespace literals {
-syntax::Template operator""_template(const char* text, std::size_t size);
+template <syntax::quote_detail::Text S>
+syntax::CheckedTemplate<S> operator""_template() {
+  return {};
+}
 }  // namespace literals
 }  // namespace morvane

@@ -178,6 +178,10 @@ TEST(MetaItemTryFrom, ReadsEveryShapeAndPrintsItBack) {
       {.attr = "#[attr(self, crate::x, Self, super::y)]",
        .shape = "attr(self, crate::x, Self, super::y)"},
       {.attr = "#[attr(r#type = 1)]", .shape = "attr(r#type = {1})"},
+      // Keywords are keys, names and path segments; `true` and `false` stay values.
+      {.attr = "#[attr(type = 1, fn, match(x), async::await = 2, ::impl)]",
+       .shape = "attr(type = {1}, fn, match(x), async::await = {2}, ::impl)"},
+      {.attr = "#[attr(true = 1, false(x))]", .shape = "attr({true = 1}, {false (x)})"},
       {.attr = "#[attr(a = (1, 2), b = [x, y], c = f(1, 2))]",
        .shape = "attr(a = {(1 , 2)}, b = {[x , y]}, c = {f (1 , 2)})"},
       {.attr = "#[attr(a = b::c, d = 1 + 2)]", .shape = "attr(a = {b::c}, d = {1 + 2})"},
@@ -272,8 +276,8 @@ TEST(MetaItemParse, FromAttributeTokens) {
 
 TEST(MetaItemParse, DeepNestingIsAnErrorNotACrash) {
   std::string attr = "#[attr(";
-  for (int i = 0; i < 1000; ++i) attr += "a(";
-  attr += std::string(1000, ')') + ")]";
+  for (int i = 0; i < 100'000; ++i) attr += "a(";
+  attr += std::string(100'000, ')') + ")]";
   Source src(attr);
   syntax::ParseResult<MetaItem> item = convert(src);
   ASSERT_FALSE(item.has_value());
@@ -523,6 +527,29 @@ TEST(MetaItemPath, OfEachKind) {
   ASSERT_FALSE(path.has_value());
   EXPECT_EQ(path.error().message(),
             "failed to parse path: unexpected end of input, expected identifier");
+}
+
+// A fragment that a `macro_rules!` macro passes on arrives in a none-delimited group; as a
+// value it is what the group holds.
+TEST(MetaItemValue, SeesThroughNoneDelimitedGroups) {
+  Source src("a::b 7");
+  const TokenStream& t = src.tokens;
+  TokenStream path{t[0], t[1], t[2], t[3]};
+  TokenStream wrapped{syntax::Group(Delimiter::None, path, src.at("a"))};
+  TokenStream twice{syntax::Group(Delimiter::None, wrapped, src.at("a"))};
+  MetaItem item(twice);
+  ASSERT_NE(item.value(), nullptr);
+  EXPECT_EQ(text(*item.value()), "a::b");
+  // The item itself keeps its groups, so it prints back as it was.
+  EXPECT_TRUE(same_tokens(item.to_token_stream(), twice));
+  auto read = item.path();
+  ASSERT_TRUE(read.has_value()) << read.error().message();
+  EXPECT_EQ(text(*read), "a::b");
+  EXPECT_EQ(read->span(), src.at("a"));
+  // A group beside other tokens is part of the value.
+  TokenStream beside{syntax::Group(Delimiter::None, path, src.at("a")), t[4]};
+  EXPECT_EQ(MetaItem(beside).value()->size(), 2u);
+  EXPECT_EQ(MetaItem(syntax::Path::from_ident(*t[0].ident())).value(), nullptr);
 }
 
 TEST(MetaItemParseValue, NamesTheExpectation) {

@@ -446,6 +446,21 @@ TEST(DeriveGenerator, ARefusedEnumIsTwoInvocationsAtTheItemAndAtTheCallSite) {
             std::string::npos);
 }
 
+// An item nested deeper than the parser holds is valid Rust all the same: its derive is an
+// error at the item, never a stop, and no mapper runs.
+TEST(DeriveGenerator, AnItemTooDeepToParseIsAnErrorAtTheItem) {
+  std::string deep = "#[doc = \"x\"] pub struct S { x: ";
+  for (int i = 0; i < 100'000; ++i) deep += "&";
+  Source src(deep + "u8 }");
+  auto gen = DeriveGenerator::build_for(src.tokens(), lex("impl Tr"));
+  gen.support(Support::NAMED_STRUCTS).inner_mapper(answering(word("body")));
+  auto result = gen.try_to_tokens();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "nesting is too deep");
+  EXPECT_EQ(result.error().spans(), std::vector<Span>{src.at("#")});
+  ASSERT_EQ(result.error().children().size(), 1u);
+}
+
 TEST(DeriveGenerator, MalformedTemplateOrInputIsAFatalStop) {
   const struct {
     const char* item;

@@ -159,10 +159,8 @@ TEST(Diagnostic, DebugForm) {
 }
 
 const std::string NOTE_N = "error occurred while deriving `FromMeta`";
-// `Line::new(Note, N)` painted, as the string literal writes it (ESC as \u{1b}).
-const std::string NOTE_LITERAL =
-    R"("\u{1b}[1;34m[\u{1b}[0m\u{1b}[1;32mnote\u{1b}[0m\u{1b}[1;34m] \u{1b}[0m)"
-    R"(\u{1b}[1;39merror occurred while deriving `FromMeta`\u{1b}[0m")";
+// `Line::new(Note, N)` as the string literal writes it: plain, as the compiler shows it.
+const std::string NOTE_LITERAL = R"("[note] error occurred while deriving `FromMeta`")";
 
 TEST(Emission, FailedDeriveInItemPosition) {
   TokenStream out = error(S, "bad field").span_note(CALL, NOTE_N).emit_as_item_tokens();
@@ -259,9 +257,6 @@ std::vector<std::string> shape(const Diagnostic& d, std::string indent = "") {
   return out;
 }
 
-const std::string PAINT_OPEN = "\x1b[1;39m", PAINT_CLOSE = "\x1b[0m";
-std::string painted(std::string_view m) { return PAINT_OPEN + std::string(m) + PAINT_CLOSE; }
-
 TEST(Conversion, RoundTripKeepsLevelsStructureAndSpans) {
   Diagnostic d = error(S, "p")
                      .span_note(T, "n")
@@ -271,9 +266,9 @@ TEST(Conversion, RoundTripKeepsLevelsStructureAndSpans) {
   Diagnostic back(std::move(d).into_syntax_error());
   EXPECT_EQ(shape(back), (std::vector<std::string>{
                              "error @7 p",
-                             "  note @11 " + painted("n"),
-                             "  help @- " + painted("h"),
-                             "  warning @7 " + painted("w"),
+                             "  note @11 n",
+                             "  help @- h",
+                             "  warning @7 w",
                              "  error @11 e",
                          }));
 }
@@ -298,7 +293,7 @@ TEST(Conversion, FromSyntaxErrors) {
       {.got = from(joined + "\nlater"), .want = {"error @7 later"}},
       {.got = from(""), .want = {"error @7 "}},
       {.got = from(fresh + "\n" + joined, T),
-       .want = {"help @11 " + painted("n"), "  note @- " + painted("j")}},
+       .want = {"help @11 n", "  note @- j"}},
       // A diagnostic without spans does not come back; it is the fallback at the call site.
       {.got = shape(Diagnostic(Diagnostic(Level::Warning, "m").into_syntax_error())),
        .want = {"error @0 " + Line::joined(Level::Warning, "m").to_string()}},
@@ -311,7 +306,7 @@ TEST(Conversion, FromSyntaxErrors) {
   two.combine(syntax::Error(T, "second\n" + joined));
   EXPECT_EQ(shape(Diagnostic(std::move(two))),
             (std::vector<std::string>{"error @7 first", "  error @11 second",
-                                      "  note @- " + painted("j")}));
+                                      "  note @- j"}));
 }
 
 Result<int> parse_twice(syntax::ParseResult<int> parsed) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,19 @@
 namespace morvane::diagnostics {
 namespace {
 
+bool always() { return true; }
+
+// Painting on, as a terminal would show the lines; the loaded switch is put back afterwards.
+class PaintedLine : public ::testing::Test {
+ protected:
+  void SetUp() override { paint::ENABLED.store(paint::Condition(&always)); }
+  void TearDown() override { paint::ENABLED.store(paint::Condition(&paint::Condition::os_support)); }
+};
+
 constexpr std::string_view NEW_NOTE =
     "\x1b[1;34m[\x1b[0m\x1b[1;32mnote\x1b[0m\x1b[1;34m] \x1b[0m\x1b[1;39mt\x1b[0m";
 
-TEST(Line, WrittenForms) {
+TEST_F(PaintedLine, WrittenForms) {
   struct Case {
     Line line;
     std::string written;
@@ -39,7 +49,7 @@ TEST(Line, WrittenForms) {
             (std::pair<std::string, std::string>("\x1b[1;34m= \x1b[0m", "\x1b[39m: \x1b[0m")));
 }
 
-TEST(Line, ParsesWhatItWrites) {
+TEST_F(PaintedLine, ParsesWhatItWrites) {
   for (Level level : {Level::Error, Level::Warning, Level::Note, Level::Help}) {
     for (Kind kind : {Kind::New, Kind::Joined}) {
       std::string written = Line(level, "t x", kind).to_string();
@@ -54,7 +64,7 @@ TEST(Line, ParsesWhatItWrites) {
   }
 }
 
-TEST(Line, ParseEdges) {
+TEST_F(PaintedLine, ParseEdges) {
   const std::string new_warning = Line(Level::Warning, "w").to_string();
   const std::string joined_note = Line::joined(Level::Note, "n").to_string();
   struct Case {
@@ -101,19 +111,20 @@ TEST(Line, ParseEdges) {
   EXPECT_FALSE(Line::parse_kind(Kind::Joined, new_warning));
 }
 
-bool never() { return false; }
-
-TEST(Line, FollowsThePaintingSwitch) {
-  paint::ENABLED.store(paint::Condition(&never));
+// As loaded, painting is off: the lines are the plain forms, and they are read back in that
+// state.
+TEST(Line, PlainAsLoaded) {
   EXPECT_EQ(Line(Level::Note, "some text").to_string(), "[note] some text");
   EXPECT_EQ(Line::joined(Level::Note, "some text").to_string(), "= note: some text");
+  std::ostringstream os;
+  os << Line(Level::Warning, "w");
+  EXPECT_EQ(os.str(), "[warning] w");
+  EXPECT_FALSE(Line::parse(std::string(NEW_NOTE)));
   auto parsed = Line::parse("  = help: x ");
-  paint::ENABLED.store(paint::Condition(&paint::Condition::os_support));
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->level, Level::Help);
   EXPECT_EQ(parsed->kind, Kind::Joined);
   EXPECT_EQ(parsed->message, "x ");
-  EXPECT_FALSE(Line::parse("= help: x"));
 }
 
 }  // namespace

@@ -19,9 +19,13 @@ bool counted_no() { return ++global_reads, false; }
 bool style_yes() { return ++style_reads, true; }
 bool style_no() { return ++style_reads, false; }
 
-// Replaces the global switch for one test and puts the loaded condition back afterwards.
+bool always() { return true; }
+
+// Turns the global switch on for one test (`set` replaces it) and puts the loaded condition
+// back afterwards.
 class PaintSwitch : public ::testing::Test {
  protected:
+  void SetUp() override { ENABLED.store(Condition(&always)); }
   void TearDown() override { ENABLED.store(Condition(&Condition::os_support)); }
   void set(Condition::Fn fn) {
     global_reads = 0;
@@ -37,7 +41,16 @@ std::string streamed(const Painted<T>& p) {
   return os.str();
 }
 
-TEST(Paint, PaintingIsOnAsLoaded) {
+// The engine's text is shown by the compiler, which does not understand escape sequences.
+TEST(Paint, PaintingIsOffAsLoaded) {
+  EXPECT_FALSE(Condition::os_support());
+  EXPECT_FALSE(is_enabled());
+  std::string x = "x";
+  EXPECT_EQ(blue(x).bold().to_string(), "x");
+  EXPECT_EQ(streamed(paint(x, Color::Red.bold() | Quirk::Reapply)), "x");
+}
+
+TEST_F(PaintSwitch, PaintingOnWritesEscapes) {
   EXPECT_TRUE(is_enabled());
   std::string x = "x";
   EXPECT_EQ(blue(x).bold().to_string(), "\x1b[1;34mx\x1b[0m");
@@ -53,7 +66,7 @@ TEST(Paint, PaintingIsOnAsLoaded) {
   EXPECT_EQ(appended, "<\x1b[34my\x1b[0m");
 }
 
-TEST(Paint, StreamWidthAppliesToTheValueOnly) {
+TEST_F(PaintSwitch, StreamWidthAppliesToTheValueOnly) {
   std::ostringstream os;
   os << std::setw(5) << std::left << blue("ab") << '|' << std::setw(4) << std::right
      << paint(7, DEFAULT) << '|';

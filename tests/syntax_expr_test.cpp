@@ -237,8 +237,10 @@ TEST(Expr, FormsAndPrecedence) {
       {.input = "x as u8 as u16", .shape = "(as (as x u8) u16)"},
       {.input = "a * b as i64", .shape = "(* a (as b i64))"},
       // Binary levels, tightest first, and left associativity.
-      {.input = "a - b - c", .shape = "(- (- a b) c)"},
-      {.input = "a + b * c % d", .shape = "(+ a (% (* b c) d))"},
+      // A run of one precedence is one node, its operators in order.
+      {.input = "a - b - c", .shape = "(- - a b c)"},
+      {.input = "a + b * c % d", .shape = "(+ a (* % b c d))"},
+      {.input = "a * b + c - d * e", .shape = "(+ - (* a b) c (* d e))"},
       {.input = "a << b + c", .shape = "(<< a (+ b c))"},
       {.input = "a & b << c", .shape = "(& a (<< b c))"},
       {.input = "a ^ b & c", .shape = "(^ a (& b c))"},
@@ -480,8 +482,7 @@ TEST(Expr, DeepNestingIsASyntaxError) {
       repeat("[", n) + repeat("]", n),
       repeat("-", n) + "1",
       repeat("&&", n) + "x",
-      "1" + repeat(" + 1", n),  // nests to the left
-      "x" + repeat(".f()", n),
+      "x" + repeat(".f()", n),  // postfix steps nest to the left
       repeat("a = ", n) + "1",
       repeat("|x| ", n) + "1",
       repeat("f(", n) + repeat(")", n),
@@ -493,9 +494,27 @@ TEST(Expr, DeepNestingIsASyntaxError) {
     ASSERT_FALSE(e.has_value()) << s.substr(0, 20);
     EXPECT_EQ(e.error().message(), "nesting is too deep") << s.substr(0, 20);
   }
-  // Real code nests far less than the limit.
-  EXPECT_TRUE(parse_expr(lex(repeat("(", 40) + "1" + repeat(")", 40))).has_value());
-  EXPECT_TRUE(parse_expr(lex("1" + repeat(" + 1", 60))).has_value());
+  EXPECT_TRUE(parse_expr(lex(repeat("(", 200) + "1" + repeat(")", 200))).has_value());
+}
+
+// A run of binary operators is one node however long, not a level of nesting: a sum of many
+// terms is read, printed back and dropped at the cost of its tokens.
+TEST(Expr, OperatorChainsAreNotNesting) {
+  std::string sum = "1";
+  for (int i = 0; i < 100'000; ++i) sum += i % 3 == 0 ? " - 1" : " + 1";
+  ParseResult<Expr> e = parse_expr(lex(sum));
+  ASSERT_TRUE(e.has_value()) << e.error().message();
+  EXPECT_EQ(e->kind, Expr::Kind::Binary);
+  EXPECT_EQ(e->operands.size(), 100'001u);
+  EXPECT_EQ(e->op.substr(0, 8), "- + + - ");
+  EXPECT_EQ(e->tokens.size(), 200'001u);
+  // Levels inside a chain still nest: each term here is a product, and the chain of sums
+  // holds them side by side.
+  std::string mixed = "a * b";
+  for (int i = 0; i < 10'000; ++i) mixed += " + a * b << c";
+  ParseResult<Expr> m = parse_expr(lex(mixed));
+  ASSERT_TRUE(m.has_value()) << m.error().message();
+  EXPECT_EQ(m->kind, Expr::Kind::Binary);
 }
 
 }  // namespace

@@ -576,7 +576,7 @@ TEST(Parse, PlainPathTypeKeptAsTokensActsAsItsNodes) {
   EXPECT_EQ(to_rust_text(to_token_stream(b)), "a2::B2<C2, D2>");
   EXPECT_EQ(to_rust_text(to_token_stream(fields[1].ty)), "a::B<C, D>");
 
-  // A path too long for the pool's blocks is kept all the same.
+  // A long path is kept all the same.
   std::string long_path = "a";
   for (int i = 0; i < 15000; ++i) long_path += "::a";
   ParseResult<Type> huge = parse_type(lex(long_path));
@@ -629,28 +629,30 @@ TEST(Parse, RandomPathTokensReadAlikeAsTypesAndAsGenericArguments) {
   }
 }
 
-// The nesting limit is where it is for any type, whatever reads it: a name or a macro inside
-// 127 lists is fine, a type read on its own (a keyword, `&`) inside 127 lists enters one level
-// more.
-TEST(Parse, NestingLimitOfTypeArguments) {
-  for (std::string_view inner : {"u8", "m!()", "Self", "&u8"}) {
-    for (int depth : {127, 128}) {
-      std::string text = "struct S { x: ";
-      for (int i = 0; i < depth; ++i) text += "Vec<";
-      text += inner;
-      for (int i = 0; i < depth; ++i) text += ">";
-      auto parsed = parse_derive_input(lex(text + " }"));
-      if (depth == 127 && (inner == "u8" || inner == "m!()")) {
-        EXPECT_TRUE(parsed) << inner << " " << depth << ": " << parsed.error().message();
-      } else {
-        ASSERT_FALSE(parsed) << inner << " " << depth;
-        EXPECT_EQ(parsed.error().message(), "nesting is too deep");
-        // At the `<` of the 128th list, or at the `&` of a type inside the 127th.
-        const int at = 15 + 4 * 127 + (depth == 128 ? 3 : 0);
-        EXPECT_EQ(position(parsed.error().span()), "1:" + std::to_string(at))
-            << inner << " " << depth;
-      }
-    }
+// Nesting as deep as the compiler takes in real items parses, whatever reads the inner type;
+// the stack a level takes is that of an optimized build, for which the budget is chosen.
+TEST(Parse, DeepItemsTheCompilerTakes) {
+#ifndef __OPTIMIZE__
+  GTEST_SKIP() << "the stack budget holds these depths in optimized builds";
+#endif
+  auto repeat = [](std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  std::string sum = "1" + repeat(" + 1", 999);
+  const std::string cases[] = {
+      "struct S { x: Deep<" + repeat("(", 2000) + "u8" + repeat(")", 2000) + "> }",
+      "struct S { x: " + repeat("Vec<", 300) + "u8" + repeat(">", 300) + " }",
+      "struct S { x: " + repeat("Vec<", 300) + "&u8" + repeat(">", 300) + " }",
+      "struct S { x: " + repeat("Vec<", 300) + "m!()" + repeat(">", 300) + " }",
+      "struct S { x: " + repeat("&", 2000) + "u8 }",
+      "struct S { x: [u8; " + sum + "] }",
+      "enum E { A = " + sum + " }",
+  };
+  for (const std::string& text : cases) {
+    auto parsed = parse_derive_input(lex(text));
+    EXPECT_TRUE(parsed) << text.substr(0, 40) << ": " << parsed.error().message();
   }
 }
 

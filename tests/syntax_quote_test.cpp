@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "syntax/fatal.hpp"
-#include "syntax/fixed_template.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/quote.hpp"
@@ -82,7 +81,7 @@ struct FakeType {
 };
 
 TEST(Template, OwnTokensTakeTheFillSpanWithLexedSpacing) {
-  static const Template t = R"(
+  static const auto t = R"(
       use ::morvane::Spanned;  // comments are dropped
       let mut __list = __meta.list()?;
       #[allow(unused_assignments)] x => 'a' r#type "s"
@@ -114,7 +113,7 @@ TEST(Template, IsLexedOnItsFirstFillOnly) {
 }
 
 TEST(Template, InterpolatedValuesKeepTheirTokensAndSpans) {
-  static const Template t = "f(#IDENT, #LIT, #STREAM, #GROUP, #NODE, #NONE, #SOME);"_template;
+  static const auto t = "f(#IDENT, #LIT, #STREAM, #GROUP, #NODE, #NONE, #SOME);"_template;
   TokenStream stream{Ident("a", user(1)), Punct('+', user(2)), Ident("b", user(3))};
   Group group(Delimiter::Bracket, TokenStream{Literal::unsuffixed(std::int64_t{1}, user(5))},
               user(4), user(4), user(6));
@@ -141,7 +140,7 @@ TEST(Template, InterpolatedValuesKeepTheirTokensAndSpans) {
 }
 
 TEST(Template, ParsedSyntaxNodesInterpolateWithTheirSourceSpans) {
-  static const Template t = "<#TYPE>::default()"_template;
+  static const auto t = "<#TYPE>::default()"_template;
   const SourceFile& file = SourceMap::global().add("quote_type.rs", "Option<u8>");
   auto type = parse_type(*lex_file(file));
   ASSERT_TRUE(type);
@@ -156,7 +155,7 @@ TEST(Template, ParsedSyntaxNodesInterpolateWithTheirSourceSpans) {
 // A node is sized by a guess before it writes itself; one that writes far more, in a group
 // with template trees after it, must grow that group's stream, not overrun it.
 TEST(Template, NodesLargerThanTheirGuessGrowTheirGroup) {
-  static const Template t = "f(<#TYPE>::default(), #TYPE, end)"_template;
+  static const auto t = "f(<#TYPE>::default(), #TYPE, end)"_template;
   auto type = parse_type(*lex_str("a::b::c::d::e<f, g, h, i>"));
   ASSERT_TRUE(type);
   std::vector<std::string> ty = {
@@ -178,7 +177,7 @@ TEST(Template, NodesLargerThanTheirGuessGrowTheirGroup) {
 
 TEST(Template, PunctBeforeAHoleIsWrittenAlone) {
   // `<#TYPE>` lexes `<` joint with the hole's `#`; the value is not meant to glue to it.
-  static const Template t = "<#TYPE>::from_meta(__i)?; x=#V; ##NAME"_template;
+  static const auto t = "<#TYPE>::from_meta(__i)?; x=#V; ##NAME"_template;
   TokenStream out = t.fill(AT, {{"TYPE", FakeType{}}, {"V", Punct('=', user(9))}});
   EXPECT_TRUE(has_tokens(out, {
                                   "punct < alone @7",
@@ -203,9 +202,9 @@ TEST(Template, PunctBeforeAHoleIsWrittenAlone) {
 }
 
 TEST(Template, RepetitionWritesEachElementWithSeparators) {
-  static const Template list = "[#(#ITEMS),*]"_template;
-  static const Template plain = "#(#ITEMS)*"_template;
-  static const Template arrows = "#(#ITEMS) => *"_template;
+  static const auto list = "[#(#ITEMS),*]"_template;
+  static const auto plain = "#(#ITEMS)*"_template;
+  static const auto arrows = "#(#ITEMS) => *"_template;
   std::vector<Ident> none;
   std::vector<Ident> one{Ident("a", user(1))};
   std::vector<Ident> many{Ident("a", user(1)), Ident("b", user(2)), Ident("c", user(3))};
@@ -226,7 +225,7 @@ TEST(Template, RepetitionWritesEachElementWithSeparators) {
 
 TEST(Template, RepetitionWalksParallelSequencesAndRepeatsSingleValues) {
   // Single-valued holes in the body are written again for every element.
-  static const Template t = "Self { #(#FIELD: #FIELD.or_else(#DEFAULT)?),* }"_template;
+  static const auto t = "Self { #(#FIELD: #FIELD.or_else(#DEFAULT)?),* }"_template;
   std::vector<Ident> fields{Ident("a", user(1)), Ident("b", user(2))};
   TokenStream def{Ident("d", user(9))};
   EXPECT_TRUE(
@@ -240,7 +239,7 @@ TEST(Template, RepetitionWalksParallelSequencesAndRepeatsSingleValues) {
                      "punct ? alone @7", "close } @7",
                  }));
 
-  static const Template pairs = "#(#KEY = #VALUE);*"_template;
+  static const auto pairs = "#(#KEY = #VALUE);*"_template;
   std::vector<TokenStream> values{TokenStream{Literal::unsuffixed(std::int64_t{1}, user(3))},
                                   TokenStream{Ident("x", user(4)), Punct('?', user(5))}};
   EXPECT_TRUE(
@@ -250,7 +249,7 @@ TEST(Template, RepetitionWalksParallelSequencesAndRepeatsSingleValues) {
 }
 
 TEST(Template, HolesAndRepetitionsNestInsideGroups) {
-  static const Template t = "f(#A, [#B, { #(g(#XS)),* }]);"_template;
+  static const auto t = "f(#A, [#B, { #(g(#XS)),* }]);"_template;
   std::vector<Literal> xs{Literal::unsuffixed(std::int64_t{1}, user(3)),
                           Literal::unsuffixed(std::int64_t{2}, user(4))};
   EXPECT_TRUE(
@@ -268,7 +267,7 @@ TEST(Template, HolesAndRepetitionsNestInsideGroups) {
 // A stream bound as an rvalue may be taken by its hole; what comes out must not depend on
 // whether it was, and a stream someone else still holds must stay as it was.
 TEST(Template, StreamsHandedOverFillLikeCopies) {
-  static const Template t = "a #X [#Y] #Z #Z"_template;
+  static const auto t = "a #X [#Y] #Z #Z"_template;
   const auto make = [](std::uint32_t n) {
     return TokenStream{
         Ident("s", user(n)),
@@ -287,7 +286,7 @@ TEST(Template, StreamsHandedOverFillLikeCopies) {
 // Group bodies are written by shape (empty, leaves only, leaves around an empty group, a hole
 // with more, a hole alone); each shape must come out the same as any other.
 TEST(Template, GroupBodiesOfEveryShape) {
-  static const Template t = "f() (a b) (a () b) [#X c] {#X}"_template;
+  static const auto t = "f() (a b) (a () b) [#X c] {#X}"_template;
   TokenStream stream{Ident("s", user(1)), Punct('+', user(2))};
   const char* const x_stream[] = {"ident s @101", "punct + alone @102"};
   const char* const x_ident[] = {"ident i @103"};
@@ -312,7 +311,7 @@ TEST(Template, GroupBodiesOfEveryShape) {
 }
 
 TEST(Template, TheKeyedFieldPieceReadsLikeItsRust) {
-  static const Template keyed_piece = R"(
+  static const auto keyed_piece = R"(
       if __name == #NAME {
           if #FIELD.is_some() { return Err(__span.error(format!("duplicate attribute parameter: {}", #NAME))); }
           #FIELD = Some(<#TYPE>::from_meta(__meta)?);
@@ -336,7 +335,8 @@ TEST(Template, TheKeyedFieldPieceReadsLikeItsRust) {
 TEST(Template, HolesWithLongNamesBindByTheirWholeName) {
   // Bindings are matched to holes by a key of a name's length and first seven characters;
   // these names agree in both, so only the whole name tells them apart.
-  static const Template t = "#FIELD_NAME_A #FIELD_NAME_B"_template;
+  // A `Template`, as the names are not all known when the program is compiled.
+  static const Template t("#FIELD_NAME_A #FIELD_NAME_B");
   const std::string runtime_name = "FIELD_NAME_B";
   TokenStream out = t.fill(AT, {{std::string_view(runtime_name), Ident("b", user(2))},
                                 {"FIELD_NAME_A", Ident("a", user(1))}});
@@ -350,9 +350,10 @@ TEST(Template, HolesWithLongNamesBindByTheirWholeName) {
 }
 
 TEST(Template, MisuseIsFatalWithAClearMessage) {
-  static const Template pair = "#A + #B"_template;
-  static const Template rep = "#(#XS, #YS),*"_template;
-  static const Template single = "#(#X),*"_template;
+  // Run-time templates: a checked one refuses a binding of no hole as it is compiled.
+  static const Template pair("#A + #B");
+  static const Template rep("#(#XS, #YS),*");
+  static const Template single("#(#X),*");
   std::vector<Ident> two{Ident("a", user(1)), Ident("b", user(2))};
   std::vector<Ident> three{Ident("a", user(1)), Ident("b", user(2)), Ident("c", user(3))};
   Ident x("x", user(0));
@@ -404,8 +405,27 @@ TEST(Template, MisuseIsFatalWithAClearMessage) {
   for (const Case& c : cases) EXPECT_TRUE(is_fatal(c.run, c.message)) << c.what;
 }
 
+// The compile-time reading of a checked template's text finds the holes the engine finds, and
+// none inside comments, strings, characters or raw strings. (Its refusals are compile errors:
+// tests/compile_fail.)
+TEST(CheckedTemplate, ItsCompileTimeReadingFindsTheEnginesHoles) {
+  using quote_detail::writes_hole;
+  static_assert(writes_hole("a #X b", "X") && !writes_hole("a #X b", "Y"));
+  static_assert(writes_hole("f(# X)", "X") && writes_hole("#(#XS),*", "XS"));
+  static_assert(writes_hole("#[doc = \"#NOT\"] #YES", "YES"));
+  static_assert(!writes_hole("\"#NOT \\\" #NOT\"", "NOT"));
+  static_assert(!writes_hole("// #NOT\n /* #NOT /* #NOT */ */ x", "NOT"));
+  static_assert(!writes_hole("r#\"#NOT \" #NOT\"# r\"#NOT\"", "NOT"));
+  static_assert(!writes_hole("'#' '\\'' #Y", "NOT") && writes_hole("'#' '\\'' #Y", "Y"));
+  static_assert(writes_hole("&'a T #X", "X") && writes_hole("r#type #X", "X"));
+  static_assert(!writes_hole("##NOT", "NOT"));
+  // What the engine lexes agrees.
+  const Template engine("#[doc = \"#NOT\"] ##NOT r#type 'a' &'a T # X");
+  EXPECT_EQ(engine.holes(), std::vector<std::string_view>{"X"});
+}
+
 TEST(TokenBuilder, WritesTokensAtItsSpanAndKeepsAppendedOnes) {
-  static const Template call = "#F()"_template;
+  static const auto call = "#F()"_template;
   TokenBuilder b(AT);
   b.path("::morvane::FromMeta").punct("=>").ident("r#type").string("a\"b");
   b.group(Delimiter::Brace, [](TokenBuilder& in) { in.ident("x").punct(";"); });
@@ -435,212 +455,17 @@ TEST(TokenBuilder, WritesTokensAtItsSpanAndKeepsAppendedOnes) {
   EXPECT_TRUE(is_fatal([] { TokenBuilder().punct("a"); }, "is no operator"));
 }
 
-// --- Templates fixed at compile time ---------------------------------------------------------
-
-// Fills the run-time template of `kText` by `run_time_fill` and the fixed template of the same
-// text by `fixed_fill`, and compares their tokens and spans.
-template <fixed_detail::Text kText, class RunTimeFill, class FixedFill>
-::testing::AssertionResult fills_alike(RunTimeFill run_time_fill, FixedFill fixed_fill) {
-  static const Template run_time(kText.view());
-  static constexpr FixedTemplate<kText> fixed;
-  std::vector<std::string> expected;
-  flatten(run_time_fill(run_time), expected);
-  return has_tokens(fixed_fill(fixed), expected);
-}
-// The same with one fill, called with each template.
-template <fixed_detail::Text kText, class Fill>
-::testing::AssertionResult fills_alike(Fill fill) {
-  return fills_alike<kText>(fill, fill);
-}
-
-TEST(FixedTemplate, WritesWhatTheRunTimeTemplateWrites) {
-  const Ident x("x", user(1));
-  const TokenStream pair = *lex_str("a + (b)");
-  std::vector<Ident> xs{Ident("p", user(2)), Ident("q", user(3))};
-  std::vector<Literal> ys{Literal::string("p"), Literal::string("q")};
-  auto none = [](const auto& t) { return t.fill(AT); };
-  EXPECT_TRUE((fills_alike<R"(
-      use ::morvane::Spanned; let mut __list = __meta.list()?;
-      #[allow(unused_assignments)] x => 'a' '\n' r#type "s\"t" 1.5 7u8 ## {} [()]
-  )">(none)));
-  auto one = [&](const auto& t) { return t.fill(AT, {{"X", x}}); };
-  // A joint punct before a hole is alone; a hole in a group at any depth, or twice.
-  EXPECT_TRUE((fills_alike<"a +#X { f(#X, [#X]) } (#X)">(one)));
-  auto values = [&](const auto& t) {
-    return t.fill(AT, {{"S", pair}, {"N", FakeType{}}, {"E", TokenStream()}, {"L", ys[0]}});
-  };
-  EXPECT_TRUE((fills_alike<"(#S) [#S #N] {#N} (#E) f(#L) #S">(values)));
-  // A stream handed over to a hole written once, alone in its group or not.
-  auto handed = [&](const auto& t) {
-    TokenStream copy = pair;
-    copy.push_back(Ident("c", user(4)));
-    return t.fill(AT, {{"H", std::move(copy)}, {"G", TokenStream(pair)}});
-  };
-  EXPECT_TRUE((fills_alike<"{ #H } ; #G">(handed)));
-  auto repeated = [&](const auto& t) { return t.fill(AT, {{"XS", xs}, {"YS", ys}, {"X", x}}); };
-  EXPECT_TRUE((fills_alike<"#(#XS: #YS),* ; #(f(#XS) #X)=>* ; [#(#YS)*] #X">(repeated)));
-}
-
-// Typed holes: the run-time template takes the same values as bindings.
-TEST(FixedTemplate, TypedHolesWriteWhatBindingsWrite) {
-  const Ident x("x", user(1));
-  const Literal l = Literal::string("l");
-  const TokenStream pair = *lex_str("a + (b)");
-  const FakeType node;
-  std::vector<Ident> xs{Ident("p", user(2)), Ident("q", user(3))};
-  std::vector<Literal> ys{Literal::string("p"), Literal::string("q")};
-  EXPECT_TRUE((fills_alike<"a +#X { f(#X, [#L]) } (#S) [#S #N] {#N} (#E) #S">(
-      [&](const Template& t) {
-        return t.fill(AT, {{"X", x}, {"L", l}, {"S", pair}, {"N", node}, {"E", TokenStream()}});
-      },
-      [&](const auto& t) {
-        return t.fill(AT, hole<"X">(x), hole<"L">(l), hole<"S">(pair), hole<"N">(node),
-                      hole<"E">(TokenStream()));
-      })));
-  // Streams handed over, alone in a group or not; the values in any order.
-  auto extended = [&] {
-    TokenStream copy = pair;
-    copy.push_back(Ident("c", user(4)));
-    return copy;
-  };
-  EXPECT_TRUE((fills_alike<"{ #H } ; #G">(
-      [&](const Template& t) {
-        return t.fill(AT, {{"H", extended()}, {"G", TokenStream(pair)}});
-      },
-      [&](const auto& t) {
-        return t.fill(AT, hole<"G">(TokenStream(pair)), hole<"H">(extended()));
-      })));
-  EXPECT_TRUE((fills_alike<"#(#XS: #YS),* ; #(f(#XS) #X)=>* ; [#(#YS)*] #X">(
-      [&](const Template& t) {
-        return t.fill(AT, {{"XS", xs}, {"YS", ys}, {"X", x}});
-      },
-      [&](const auto& t) { return t.fill(AT, hole<"XS">(xs), hole<"YS">(ys), hole<"X">(x)); })));
-}
-
-// A hole that writes through the stream may leave it with less room than the fill planned (a
-// node longer than its guessed size), or share it (a stream or a node's trees extending an empty
-// level): the trees after the hole must still land in the fill's own room, leaving the values
-// as they were.
-TEST(FixedTemplate, TreesAfterAHoleWrittenThroughTheStreamStayWhole) {
-  const TokenStream pair = *lex_str("a + (b)");
-  struct Node {
-    const TokenStream* shared;
-    void to_tokens(TokenStream& out) const {
-      out.extend(*shared);
-      for (std::uint32_t i = 0; i < 20; ++i) out.push_back(Ident("t", user(60 + i)));
-    }
-  } node{&pair};
-  struct Sharing {
-    const TokenStream* shared;
-    void to_tokens(TokenStream& out) const { out.extend(*shared); }
-  } sharing{&pair};
-  const Ident x("x", user(1));
-  auto handed = [&] {
-    TokenStream copy = pair;
-    copy.push_back(Ident("c", user(4)));
-    return copy;
-  };
-  constexpr fixed_detail::Text kText = "Some(<#N>::f(__i)?) #N ; #X [#S x] (#M y) (#H z) w";
-  auto bound = [&](const auto& t) {
-    return t.fill(AT, {{"N", node}, {"M", sharing}, {"X", x}, {"S", pair}, {"H", handed()}});
-  };
-  EXPECT_TRUE((fills_alike<kText>(bound)));
-  EXPECT_TRUE((fills_alike<kText>(bound, [&](const auto& t) {
-    return t.fill(AT, hole<"N">(node), hole<"M">(sharing), hole<"X">(x), hole<"S">(pair),
-                  hole<"H">(handed()));
-  })));
-  EXPECT_EQ(pair.size(), 3u);
-}
-
-TEST(FixedTemplate, ATypedStreamPassedAsAnRvalueIsHandedOver) {
-  static constexpr FixedTemplate<"{ #H } #G"> t;
-  TokenStream h = *lex_str("a b");
-  TokenStream g = *lex_str("c (d)");
-  const TokenStream g_copy = g;
-  TokenStream out = t.fill(AT, hole<"H">(std::move(h)), hole<"G">(g));
-  EXPECT_TRUE(h.empty());   // taken as the group's own stream
-  EXPECT_EQ(g.size(), 2u);  // an lvalue is copied from
-  EXPECT_TRUE(has_tokens(out, {"open { @7", "ident a @0", "ident b @0", "close } @7", "ident c @0",
-                               "open ( @0", "ident d @0", "close ) @0"}));
-  EXPECT_TRUE(g.shares_with(g_copy));
-}
-
-TEST(FixedTemplate, FillsABuilderAsTheRunTimeTemplateDoes) {
-  static constexpr FixedTemplate<"let #FIELD = None;"> fixed;
-  static const Template run_time("let #FIELD = None;");
-  auto build = [](const auto& t) {
-    TokenBuilder b(AT);
-    b.reserve(t, 2).ident("head");
-    for (std::uint32_t i = 0; i < 3; ++i)
-      b.at(user(i)).fill(t, {{"FIELD", Ident("f", user(10 + i))}});
-    return b.finish();
-  };
-  std::vector<std::string> expected;
-  flatten(build(run_time), expected);
-  EXPECT_TRUE(has_tokens(build(fixed), expected));
-  TokenBuilder typed(AT);
-  typed.reserve(fixed, 2).ident("head");
-  for (std::uint32_t i = 0; i < 3; ++i) {
-    typed.at(user(i)).fill(fixed, hole<"FIELD">(Ident("f", user(10 + i))));
-  }
-  EXPECT_TRUE(has_tokens(typed.finish(), expected));
-  EXPECT_EQ(FixedTemplate<"let #FIELD = None;">::width(), run_time.width());
-}
-
-TEST(FixedTemplate, MisuseIsFatalAsForTheRunTimeTemplate) {
-  static constexpr FixedTemplate<"#A + #B"> pair;
-  static constexpr FixedTemplate<"#(#XS, #YS),*"> rep;
-  static constexpr FixedTemplate<"#(#X),*"> single;
-  std::vector<Ident> two{Ident("a", user(1)), Ident("b", user(2))};
-  std::vector<Ident> three{Ident("a", user(1)), Ident("b", user(2)), Ident("c", user(3))};
-  Ident x("x", user(0));
-  EXPECT_TRUE(is_fatal(
-      [&] {
-        (void)pair.fill(AT, {{"A", x}});
-      },
-      "`#A + #B`: hole `#B` is not filled"));
-  EXPECT_TRUE(is_fatal(
-      [&] {
-        (void)pair.fill(AT, {{"A", x}, {"A", x}, {"B", x}});
-      },
-      "hole `#A` is filled twice"));
-  EXPECT_TRUE(is_fatal(
-      [&] {
-        (void)pair.fill(AT, {{"A", two}, {"B", x}});
-      },
-      "`#A` is filled with a sequence but stands outside any repetition"));
-  EXPECT_TRUE(is_fatal(
-      [&] {
-        (void)rep.fill(AT, {{"XS", two}, {"YS", three}});
-      },
-      "differ in length: `#XS` has 2 elements, `#YS` has 3"));
-  EXPECT_TRUE(is_fatal(
-      [&] {
-        (void)single.fill(AT, {{"X", x}});
-      },
-      "needs a sequence to repeat over, but `#X` holds a single value"));
-  // Typed holes fail at run time as bindings do.
-  EXPECT_TRUE(is_fatal([&] { (void)pair.fill(AT, hole<"A">(two), hole<"B">(x)); },
-                       "`#A` is filled with a sequence but stands outside any repetition"));
-  EXPECT_TRUE(is_fatal([&] { (void)rep.fill(AT, hole<"XS">(two), hole<"YS">(three)); },
-                       "differ in length: `#XS` has 2 elements, `#YS` has 3"));
-  EXPECT_TRUE(is_fatal([&] { (void)single.fill(AT, hole<"X">(x)); },
-                       "needs a sequence to repeat over, but `#X` holds a single value"));
-}
-
 // A fill that stops halfway (a repetition's lengths differ inside a group) still lets go of
 // what it wrote before: here a group sharing a stream's trees, which must be the stream's alone
 // again afterwards (a change of it then copies nothing).
-TEST(FixedTemplate, AFillThatStopsLetsGoOfWhatItWrote) {
-  static constexpr FixedTemplate<"f (#S) [#(#XS, #YS),*]"> t;
+TEST(Template, AFillThatStopsLetsGoOfWhatItWrote) {
+  static const auto t = "f (#S) [#(#XS, #YS),*]"_template;
   std::vector<Ident> two{Ident("a", user(1)), Ident("b", user(2))};
   std::vector<Ident> three{Ident("a", user(1)), Ident("b", user(2)), Ident("c", user(3))};
   TokenStream s = *lex_str("a b");
   const TokenTree* trees = s.begin();
   const std::string message = "differ in length: `#XS` has 2 elements, `#YS` has 3";
   EXPECT_TRUE(is_fatal([&] { (void)t.fill(AT, {{"S", s}, {"XS", two}, {"YS", three}}); }, message));
-  EXPECT_TRUE(is_fatal([&] { (void)t.fill(AT, hole<"S">(s), hole<"XS">(two), hole<"YS">(three)); },
-                       message));
   EXPECT_EQ(s.make_mut().data(), trees);
 }
 

@@ -93,16 +93,8 @@ TEST(TokenStream, GroupsWrittenAnyWayAreReleased) {
   std::vector<TokenTree> trees;
   for (int i = 0; i < kTrees; ++i) trees.push_back(tree(i));
 
-  TokenStream pushed, appended, made, extended, spliced, mutated;
+  TokenStream pushed, extended, spliced, mutated;
   for (int i = 0; i < kTrees; ++i) pushed.push_back(tree(i));
-  appended.append_with(kTrees, [&](std::size_t i) noexcept { return tree(static_cast<int>(i)); });
-  for (int i = 0; i < kTrees; ++i) {
-    if (is_group_at(i)) {
-      made.append_with(1, [&](std::size_t) noexcept { return group(i); });
-    } else {
-      made.append_with(1, [&](std::size_t) noexcept { return Ident("a", at); });
-    }
-  }
   TokenStream from_vector{std::vector<TokenTree>(trees)};
   std::vector<TokenTree> tail(trees);
   TokenStream taken = TokenStream::take_tail(tail, 3);
@@ -117,12 +109,12 @@ TEST(TokenStream, GroupsWrittenAnyWayAreReleased) {
   for (int i = 0; i < kTrees; ++i) {
     if (is_group_at(i)) mut[static_cast<std::size_t>(i)] = tree(i);
   }
-  // A copy of a stream grows into a storage of its own and keeps what it records.
+  // A copy of a stream grows into a storage of its own.
   TokenStream grown = pushed;
   grown.push_back(Ident("b", at));
 
   for (const TokenStream* s :
-       {&pushed, &appended, &made, &from_vector, &extended, &spliced, &mutated, &grown}) {
+       {&pushed, &from_vector, &extended, &spliced, &mutated, &grown}) {
     ASSERT_GE(s->size(), static_cast<std::size_t>(kTrees));
     for (int i = 0; i < kTrees; ++i) {
       EXPECT_EQ((*s)[static_cast<std::size_t>(i)].is_group(), is_group_at(i)) << i;
@@ -132,16 +124,14 @@ TEST(TokenStream, GroupsWrittenAnyWayAreReleased) {
   EXPECT_TRUE(taken[6].is_group());
 }
 
-// Streams made while an arena is open outlive it, share and change as any others, and die
-// with their last holder: trees taken out, copied, changed or handed to another thread must
-// stay whole after the arena's output is gone (the sanitizer build checks every read and that
-// nothing leaks, the streams from outside that its storages came to hold included).
-TEST(StreamArena, StreamsOutliveTheScopeAndDieWithTheirLastHolder) {
+// Streams share and change on any thread, and die with their last holder: trees taken out,
+// copied, changed or handed to another thread must stay whole after the output that held
+// them is gone (the sanitizer build checks every read and that nothing leaks).
+TEST(TokenStream, SharedStreamsDieWithTheirLastHolder) {
   const Span at = Span::call_site();
   const TokenStream foreign{Ident("f", at), Group(Delimiter::Bracket, TokenStream{Ident("g", at)})};
   TokenStream output, kept_inner, changed;
   {
-    StreamArena::Scope scope;
     for (int i = 0; i < 200; ++i) {
       TokenStream inner{Ident("x", at)};
       for (int depth = 0; depth < i % 4; ++depth) {
@@ -150,14 +140,13 @@ TEST(StreamArena, StreamsOutliveTheScopeAndDieWithTheirLastHolder) {
       output.push_back(Group(Delimiter::Parenthesis, std::move(inner)));
       if (i % 50 == 0) output.push_back(Group(Delimiter::Bracket, foreign));
     }
-    // A storage too large for the arena's chunks gets one of its own.
     TokenStream wide;
     for (int i = 0; i < 20'000; ++i) wide.push_back(Punct(',', at));
     output.push_back(Group(Delimiter::Brace, std::move(wide)));
     TokenStream temporary{Group(Delimiter::Brace, TokenStream{Ident("t", at)})};
     kept_inner = output[3].group()->stream();
   }
-  // Changing an arena's stream after its scope, here and on another thread.
+  // Changing a shared stream, here and on another thread.
   changed = output;
   changed.push_back(Ident("y", at));
   std::thread other([copy = output, at]() mutable {
@@ -180,17 +169,14 @@ TEST(StreamArena, StreamsOutliveTheScopeAndDieWithTheirLastHolder) {
   EXPECT_EQ(foreign.size(), 2u);
 }
 
-// A stream made in an arena and written into one outside it, or the other way round, moves or
-// copies as ownership allows; nested scopes each keep their own streams.
-TEST(StreamArena, SplicesAcrossArenasKeepEveryStreamWhole) {
+// A stream spliced into another moves or copies as ownership allows.
+TEST(TokenStream, SplicesKeepEveryStreamWhole) {
   const Span at = Span::call_site();
   TokenStream outside{Ident("o", at)};
   TokenStream from_inner, from_outer;
   {
-    StreamArena::Scope outer;
     TokenStream a{Group(Delimiter::Brace, TokenStream{Ident("a", at)})};
     {
-      StreamArena::Scope inner;
       TokenStream b{Group(Delimiter::Brace, TokenStream{Ident("b", at)})};
       b.splice(std::move(a));
       outside.splice(TokenStream(b));

@@ -31,6 +31,12 @@ TEST(ParseTool, SyntaxErrorGoesToStderrWithPositionAndNothingToStdout) {
       {"struct A;\nmod m {\n    struct S { x: u8 y: u8 }\n}\n", "expected `,`", "3:22"},
       {"enum E<T { A }\n", "expected `,` or `>`", "1:10"},
       {"struct S<T>(T) where T: Copy\n", "unexpected end of input, expected `;`", "2:1"},
+      // Attributes that no item follows, at the last of them, as rustc reports them.
+      {"struct A;\n#[derive(Debug)]\n", "expected item after attributes", "2:1"},
+      {"mod m {\n    struct A;\n    #[derive(Debug)] #[allow(x)]\n}\n",
+       "expected item after attributes", "3:22"},
+      {"#![allow(x)]\nmod m { #[a] }\n", "expected item after attributes", "2:9"},
+      {"struct A;\n/// doc\n", "expected item after doc comment", "2:1"},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -151,6 +151,14 @@ void skip_item(ParseStream& input) {
   input.set_cursor(c);
 }
 
+// The error of an outer attribute that no item follows, at it. A doc comment (every token of it
+// at the comment's start, as the lexer writes it) is named so.
+Error dangling(const Attribute& last) {
+  const bool doc_comment = last.pound.span() == last.bracket.open;
+  return Error(last.span(), doc_comment ? "expected item after doc comment"
+                                        : "expected item after attributes");
+}
+
 ParseResult<void> parse_items(const ParseStream& root, std::ostream& out) {
   // Inline modules are walked with an explicit stack, so any depth of nesting costs heap,
   // never native stack. A module is on top of its parent, whose stream is already past it, so
@@ -175,7 +183,10 @@ ParseResult<void> parse_items(const ParseStream& root, std::ostream& out) {
       continue;
     }
     ParseStream head = input.fork();
-    MORVANE_TRY(parse_outer_attributes(head));
+    std::vector<Attribute> attrs = MORVANE_TRY(parse_outer_attributes(head));
+    // Attributes at the end of the file or of a module belong to nothing: rustc refuses them
+    // at the last one.
+    if (!attrs.empty() && head.is_empty()) return unexpected(dangling(attrs.back()));
     MORVANE_TRY(parse_visibility(head));
     Cursor c = head.cursor();
     bool derive_target = at_keyword(c, "struct") || at_keyword(c, "enum") ||

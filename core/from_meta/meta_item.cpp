@@ -51,11 +51,41 @@ std::string_view literal_description(syntax::LitKind kind) {
   return "literal";
 }
 
+// The path of a meta item: identifiers joined by `::`, an optional leading `::`, and no
+// generic arguments. A segment may be any identifier, keywords included, so a field named
+// `r#type` is set by `type = ...`. The words `true` and `false` at the start are the boolean
+// literals they spell, values rather than paths.
+ParseResult<syntax::Path> parse_meta_path(ParseStream& input) {
+  syntax::Path path;
+  path.leading_colon = input.try_punct2("::");
+  if (!path.leading_colon && (input.peek_keyword("true") || input.peek_keyword("false")))
+    return unexpected(input.expected("identifier"));
+  for (;;) {
+    syntax::Ident ident = MORVANE_TRY(input.parse_any_ident());
+    path.segments.push_value(syntax::PathSegment{ident, {}});
+    std::optional<syntax::Punct2> separator = input.try_punct2("::");
+    if (!separator) return path;
+    path.segments.push_punct(*separator);
+  }
+}
+
+// The stream inside the none-delimited groups that wrap the whole of `tokens`: a fragment such
+// as `$value:literal` that a `macro_rules!` macro passes on arrives in one.
+const TokenStream& without_invisible_groups(const TokenStream& tokens) {
+  const TokenStream* inner = &tokens;
+  while (inner->size() == 1) {
+    const syntax::Group* group = (*inner)[0].group();
+    if (!group || group->delimiter() != Delimiter::None) break;
+    inner = &group->stream();
+  }
+  return *inner;
+}
+
 }  // namespace
 
 ParseResult<MetaItem> MetaItem::parse(ParseStream& input) {
   ParseStream fork = input.fork();
-  ParseResult<syntax::Path> path = syntax::parse_path(fork, syntax::PathStyle::Mod);
+  ParseResult<syntax::Path> path = parse_meta_path(fork);
   if (!path) return MetaItem(read_to_comma(input));
   input.advance_to(fork);
 
@@ -159,6 +189,11 @@ const TokenStream* MetaItem::tokens() const {
   return nullptr;
 }
 
+const TokenStream* MetaItem::value() const {
+  const TokenStream* tokens = this->tokens();
+  return tokens ? &without_invisible_groups(*tokens) : nullptr;
+}
+
 bool MetaItem::is_bare() const { return kind() == Kind::Path || kind() == Kind::Tokens; }
 
 Result<syntax::Path> MetaItem::path() const {
@@ -176,7 +211,7 @@ Result<MetaItem::Items> MetaItem::list() const {
 }
 
 Result<syntax::Path> MetaItem::parse_value(std::string_view expected) const {
-  const TokenStream* tokens = this->tokens();
+  const TokenStream* tokens = value();
   if (!tokens) return unexpected(this->expected(expected));
   ParseResult<syntax::Path> path = syntax::parse_path(*tokens);
   if (!path) {

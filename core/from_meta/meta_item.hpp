@@ -35,8 +35,8 @@ class MetaItem {
   enum class Kind : std::uint8_t { Path, Tokens, KeyValue, List };
 
   struct Nested;
-  // A list's items; from the thread's pool, as every attribute read makes and drops one.
-  using NestedList = std::vector<Nested, syntax::PoolAllocator<Nested>>;
+  // A list's items.
+  using NestedList = std::vector<Nested>;
 
   struct KeyValue {
     syntax::Path path;
@@ -84,6 +84,9 @@ class MetaItem {
   const syntax::Ident* name() const;
   // The stream of a `Tokens` item or the value of a `KeyValue`; null otherwise.
   const syntax::TokenStream* tokens() const;
+  // `tokens()` as a value: without the none-delimited groups that wrap all of it, in which a
+  // `macro_rules!` macro passes on a fragment such as `$value:literal`. Null as `tokens()`.
+  const syntax::TokenStream* value() const;
   // `Path` and `Tokens`: the items with neither a key nor arguments.
   bool is_bare() const;
 
@@ -91,7 +94,7 @@ class MetaItem {
   diagnostics::Result<syntax::Path> path() const;
   // The items of a `List`; an error naming the list that was expected otherwise.
   diagnostics::Result<Items> list() const;
-  // `tokens()` read entirely as a path; `expected` names what was wanted in the messages.
+  // `value()` read entirely as a path; `expected` names what was wanted in the messages.
   diagnostics::Result<syntax::Path> parse_value(std::string_view expected) const;
   // The error for an item that is not what the caller wanted (`what`).
   diagnostics::Diagnostic expected(std::string_view what) const;

@@ -19,6 +19,7 @@
 #include "codegen/lib.hpp"
 #include "facade.hpp"
 #include "syntax/fatal.hpp"
+#include "syntax/lexer.hpp"
 #include "wire.hpp"
 
 namespace morvane::host {
@@ -50,12 +51,37 @@ void echo(Reader& in, Writer& out) {
   out.stream(input);
 }
 
+// Whether a text is one identifier (kind 0), raw identifier (1, the text without `r#`) or
+// literal (2) as the compiler lexes it: the Rust side asks before it makes a token from text
+// it cannot check itself, since the compiler's constructors abort on a bad one.
+void check_token(Reader& in, Writer& out) {
+  std::string_view text = in.text();
+  std::uint8_t kind = in.u8();
+  in.finish();
+  bool negative = kind == 2 && text.size() > 1 && text.front() == '-';
+  std::string source = kind == 1 ? "r#" + std::string(text) : std::string(text.substr(negative));
+  bool ok = false;
+  if (auto lexed = syntax::lex_str(source); lexed && lexed->size() == 1) {
+    const syntax::TokenTree& tree = (*lexed)[0];
+    if (kind < 2 && tree.is_ident()) {
+      ok = tree.ident()->is_raw() == (kind == 1) && tree.ident()->text() == text;
+    } else if (kind == 2 && tree.is_literal()) {
+      std::string_view lexed_text = tree.literal()->text();
+      // A negative literal is a number's.
+      ok = lexed_text == source && (!negative || (lexed_text[0] >= '0' && lexed_text[0] <= '9'));
+    }
+  }
+  out.u8(ok ? 1 : 0);
+}
+
 void run(std::uint32_t op, Reader& in, Writer& out) {
   switch (static_cast<Op>(op)) {
     case Op::Derive:
       return derive(in, out);
     case Op::Echo:
       return echo(in, out);
+    case Op::CheckToken:
+      return check_token(in, out);
     case Op::LevelFromStr:
       return level_from_str(in, out);
     case Op::Emit:
@@ -80,6 +106,10 @@ void run(std::uint32_t op, Reader& in, Writer& out) {
       return meta_to_tokens(in, out);
     case Op::MetaFromTokens:
       return meta_from_tokens(in, out);
+    case Op::MetaFromArgs:
+      return meta_from_args(in, out);
+    case Op::FromCompileErrors:
+      return from_compile_errors(in, out);
   }
   fatal("unknown bridge operation " + std::to_string(op));
 }
@@ -112,7 +142,7 @@ std::uint32_t morvane_bridge_call(std::uint32_t op, const std::uint8_t* input,
     std::string message;
     try {
       Reader in(std::string_view(reinterpret_cast<const char*>(input), input_len));
-      Writer out;
+      Writer out(in);
       run(op, in, out);
       return hand_over(out.buffer(), output, output_len) ? 0 : 2;
     } catch (const morvane::Fatal& fatal) {

@@ -1,7 +1,8 @@
 // The facade's operations on diagnostics and meta items (see facade.hpp).
 //
 // A result on the wire is a tag byte, 0 for a diagnostic and 1 for the value that follows.
-// A meta-item node is written as its address, its span and its kind, then the kind's parts:
+// A tree is written as its handle (slot and generation, see facade.hpp) and its root node; a
+// node as its span and its kind, then the kind's parts:
 //   Path      path
 //   Tokens    stream
 //   KeyValue  path, value stream
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +23,7 @@
 #include "core/from_meta/from_meta.hpp"
 #include "core/from_meta/meta_item.hpp"
 #include "syntax/fatal.hpp"
+#include "syntax/literal_value.hpp"
 #include "syntax/parse.hpp"
 
 namespace morvane::diagnostics {
@@ -92,6 +95,82 @@ void emit(Reader& in, Writer& out) {
   out.stream(std::move(diagnostic).emit_as_tokens(item, {}));
 }
 
+namespace {
+
+// Whether `tokens[at..]` starts with `::` (a joint `:` and a `:`); steps past it if so.
+bool take_path_sep(const syntax::TokenStream& tokens, std::size_t& at) {
+  if (at + 1 >= tokens.size() || !tokens[at].is_punct(':') || !tokens[at].punct()->is_joint() ||
+      !tokens[at + 1].is_punct(':'))
+    return false;
+  at += 2;
+  return true;
+}
+
+// One invocation at `tokens[at]`: the path `compile_error`, `core::compile_error` or
+// `std::compile_error` (each with a leading `::` or without), `!`, and a group holding one
+// string literal; a `;` after it is taken too. Its message is at the span of its first token,
+// as the compiler shows it, and ends at the literal.
+bool take_compile_error(const syntax::TokenStream& tokens, std::size_t& at,
+                        std::optional<syntax::Error>& errors) {
+  std::size_t i = at;
+  const syntax::Span start = tokens[i].span();
+  bool rooted = take_path_sep(tokens, i);
+  if (i < tokens.size() && (tokens[i].is_ident("core") || tokens[i].is_ident("std"))) {
+    ++i;
+    if (!take_path_sep(tokens, i)) return false;
+  } else if (rooted) {
+    return false;
+  }
+  if (i + 2 >= tokens.size() || !tokens[i].is_ident("compile_error") || !tokens[i + 1].is_punct('!'))
+    return false;
+  const syntax::Group* group = tokens[i + 2].group();
+  if (!group || group->delimiter() == syntax::Delimiter::None || group->stream().size() != 1)
+    return false;
+  const syntax::Literal* literal = group->stream()[0].literal();
+  if (!literal) return false;
+  std::optional<std::string> text = syntax::string_literal_value(literal->text());
+  if (!text) return false;
+  i += 3;
+  if (i < tokens.size() && tokens[i].is_punct(';')) ++i;
+  syntax::Error error(start, literal->span(), std::move(*text));
+  if (errors)
+    errors->combine(std::move(error));
+  else
+    errors = std::move(error);
+  at = i;
+  return true;
+}
+
+// The messages of a stream made only of compile-error invocations, in item position (one
+// after the other) or in expression position (one brace block of them); none for anything
+// else, an empty stream included.
+std::optional<syntax::Error> compile_errors_of(const syntax::TokenStream& tokens) {
+  if (tokens.size() == 1 && tokens[0].is_group() &&
+      tokens[0].group()->delimiter() == syntax::Delimiter::Brace) {
+    return compile_errors_of(tokens[0].group()->stream());
+  }
+  std::optional<syntax::Error> errors;
+  std::size_t at = 0;
+  while (at < tokens.size()) {
+    if (!take_compile_error(tokens, at, errors)) return std::nullopt;
+  }
+  return errors;
+}
+
+}  // namespace
+
+// The read-back of compile errors that another library made (a syntax tree crate's error,
+// say): each message's lines are read as the engine reads its own syntax errors back, so a
+// message written by `emit` comes back with its levels and children.
+void from_compile_errors(Reader& in, Writer& out) {
+  syntax::TokenStream tokens = in.stream();
+  in.finish();
+  std::optional<syntax::Error> errors = compile_errors_of(tokens);
+  if (!errors) return out.u8(0);
+  out.u8(1);
+  write_diagnostic(out, Diagnostic(std::move(*errors)));
+}
+
 // ---- meta items ------------------------------------------------------------------------
 
 namespace {
@@ -109,8 +188,88 @@ void write_path(Writer& out, const syntax::Path& path) {
   out.stream(path.to_token_stream());
 }
 
-void write_node(Writer& out, const MetaItem& item) {
-  out.varint(reinterpret_cast<std::uintptr_t>(&item));
+// The trees the Rust side holds. A slot's generation moves on when its tree is freed, so a
+// handle kept past that no longer matches. Trees may be made and freed on several threads (a
+// test harness runs tests in parallel), so the table is behind a lock; a tree itself is used
+// only by the thread that holds its Rust copy. The table is never destroyed: a Rust thread may
+// still free a tree while the process exits.
+struct LiveTree {
+  std::uint32_t generation = 0;
+  std::unique_ptr<MetaItem> root;
+  // The tree's nodes by number, in the order they were written.
+  std::vector<const MetaItem*> nodes;
+};
+
+class LiveTrees {
+ public:
+  struct Handle {
+    std::uint32_t slot;
+    std::uint32_t generation;
+  };
+
+  Handle add(std::unique_ptr<MetaItem> root, std::vector<const MetaItem*> nodes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::uint32_t slot;
+    if (free_.empty()) {
+      slot = static_cast<std::uint32_t>(slots_.size());
+      slots_.emplace_back();
+    } else {
+      slot = free_.back();
+      free_.pop_back();
+    }
+    LiveTree& tree = slots_[slot];
+    tree.root = std::move(root);
+    tree.nodes = std::move(nodes);
+    return {slot, tree.generation};
+  }
+
+  const MetaItem& node(Handle handle, std::uint64_t number) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const LiveTree& tree = live(handle);
+    if (number >= tree.nodes.size()) fatal("stale meta item handle: no such node");
+    return *tree.nodes[number];
+  }
+
+  void remove(Handle handle) {
+    std::unique_ptr<MetaItem> root;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      LiveTree& tree = live(handle);
+      root = std::move(tree.root);
+      tree.nodes = {};
+      ++tree.generation;
+      free_.push_back(handle.slot);
+    }
+    // Destroyed outside the lock: a deep tree takes a while.
+  }
+
+ private:
+  LiveTree& live(Handle handle) {
+    if (handle.slot >= slots_.size() || !slots_[handle.slot].root ||
+        slots_[handle.slot].generation != handle.generation) {
+      fatal("stale meta item handle: the tree was freed or never made");
+    }
+    return slots_[handle.slot];
+  }
+
+  std::mutex mutex_;
+  std::vector<LiveTree> slots_;
+  std::vector<std::uint32_t> free_;
+};
+
+LiveTrees& live_trees() {
+  static LiveTrees* trees = new LiveTrees;
+  return *trees;
+}
+
+LiveTrees::Handle read_handle(Reader& in) {
+  std::uint32_t slot = in.u32();
+  std::uint32_t generation = in.u32();
+  return {slot, generation};
+}
+
+void write_node(Writer& out, const MetaItem& item, std::vector<const MetaItem*>& nodes) {
+  nodes.push_back(&item);
   out.span(item.span());
   out.u8(static_cast<std::uint8_t>(item.kind()));
   switch (item.kind()) {
@@ -129,13 +288,14 @@ void write_node(Writer& out, const MetaItem& item) {
       write_path(out, list.path);
       out.varint(list.items.size());
       // Nesting is bounded by the parser's nesting limit, so recursion stays shallow.
-      for (const MetaItem::Nested& nested : list.items) write_node(out, nested.item);
+      for (const MetaItem::Nested& nested : list.items) write_node(out, nested.item, nodes);
       break;
     }
   }
 }
 
-// A parsed item moves to the heap, where it stays until the Rust side frees it.
+// A parsed item moves into the table of live trees, where it stays until the Rust side frees
+// it. Its nodes are written into a buffer of their own first, as the handle goes before them.
 void write_tree(Writer& out, syntax::ParseResult<MetaItem> parsed) {
   if (!parsed) {
     out.u8(kFailure);
@@ -143,9 +303,14 @@ void write_tree(Writer& out, syntax::ParseResult<MetaItem> parsed) {
     return;
   }
   auto root = std::make_unique<MetaItem>(std::move(*parsed));
+  Writer tree;
+  std::vector<const MetaItem*> nodes;
+  write_node(tree, *root, nodes);
+  LiveTrees::Handle handle = live_trees().add(std::move(root), std::move(nodes));
   out.u8(kValue);
-  write_node(out, *root);
-  root.release();  // owned by the Rust side from here on
+  out.varint(handle.slot);
+  out.varint(handle.generation);
+  out.buffer() += tree.buffer();
 }
 
 // What matching needs of an attribute, without reading its argument: `#`, an optional `!`,
@@ -173,9 +338,8 @@ std::optional<syntax::Attribute> attribute_header(const syntax::TokenStream& tok
 }  // namespace
 
 const MetaItem& read_node(Reader& in) {
-  auto address = static_cast<std::uintptr_t>(in.varint());
-  if (address == 0) fatal("malformed bridge input: null meta item");
-  return *reinterpret_cast<const MetaItem*>(address);
+  LiveTrees::Handle handle = read_handle(in);
+  return live_trees().node(handle, in.varint());
 }
 
 void meta_from_attr(Reader& in, Writer& out) {
@@ -188,6 +352,26 @@ void meta_from_tokens(Reader& in, Writer& out) {
   syntax::TokenStream tokens = in.stream();
   in.finish();
   write_tree(out, MetaItem::from_tokens(tokens));
+}
+
+// What an attribute macro receives is only the content of its attribute's parentheses; read
+// as the list `name(args)`, every item keeps its own span, and the list itself (its path and
+// group, which the user wrote as the attribute) is at the call site, where the compiler puts
+// the macro's invocation. The end of the arguments is reported there too. The name is the
+// macro author's constant: one that is not a path stops, as for `from_attrs`.
+void meta_from_args(Reader& in, Writer& out) {
+  std::string name(in.text());
+  syntax::TokenStream args = in.stream();
+  in.finish();
+  syntax::Path path = core::from_meta::attribute_path(name);
+  syntax::TokenBuffer buffer(args, syntax::Span::call_site());
+  syntax::ParseStream input(buffer);
+  syntax::ParseResult<MetaItem::NestedList> items = MetaItem::parse_sequence(input);
+  if (!items) return write_tree(out, unexpected(std::move(items).error()));
+  write_tree(out, MetaItem(MetaItem::List{.path = std::move(path),
+                                          .delimiter = syntax::Delimiter::Parenthesis,
+                                          .span = syntax::DelimSpan::at(syntax::Span::call_site()),
+                                          .items = std::move(*items)}));
 }
 
 // The matching attributes of `from_attrs` and `one_from_attrs`. With `one` set, a second
@@ -229,9 +413,9 @@ void meta_select_attrs(Reader& in, Writer& out) {
 }
 
 void meta_free(Reader& in, Writer&) {
-  const MetaItem& root = read_node(in);
+  LiveTrees::Handle handle = read_handle(in);
   in.finish();
-  delete &root;
+  live_trees().remove(handle);
 }
 
 void meta_expected(Reader& in, Writer& out) {

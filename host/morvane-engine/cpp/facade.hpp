@@ -2,10 +2,14 @@
 // attribute arguments convert into. Each reads its arguments from the wire and writes its
 // answer; bridge.cpp dispatches to them by operation code.
 //
-// Meta items cross by reference: the engine keeps each tree it parsed on its heap and hands
-// the Rust side the address of every node, which the Rust side passes back to ask about that
-// node and releases with `meta_free` when its copy of the tree is dropped. Trees are never
-// changed after they are made, so node addresses stay valid until then.
+// Meta items cross by handle: the engine keeps each tree it parsed in a table of live trees and
+// hands the Rust side the tree's handle (its slot in the table and the slot's generation); a
+// node is named by that handle and the node's number, counted in the order the nodes were
+// written (a list before its items). The Rust side passes a node's handle back to ask about
+// that node and releases the tree with `meta_free` when its copy is dropped. Every handle is
+// checked against the table before it is used: one whose tree was freed (its slot's generation
+// moved on), or that names no node of it, is refused with a fatal stop rather than read as
+// memory. Trees are never changed after they are made, so their nodes stay valid until freed.
 #pragma once
 
 #include "core/from_meta/meta_item.hpp"
@@ -22,12 +26,14 @@ diagnostics::Diagnostic read_diagnostic(Reader& in);
 void level_from_str(Reader& in, Writer& out);
 // diagnostic, u8 item -> stream: the compile-error invocations.
 void emit(Reader& in, Writer& out);
+// stream -> u8 0 when the stream is not compile-error invocations, or 1 and their diagnostic.
+void from_compile_errors(Reader& in, Writer& out);
 
 // stream -> result of a tree: the attribute `#[...]` as a meta item.
 void meta_from_attr(Reader& in, Writer& out);
 // name, u8 one, attributes -> the matching attributes as meta items (see facade.cpp).
 void meta_select_attrs(Reader& in, Writer& out);
-// node -> nothing.
+// tree handle -> nothing.
 void meta_free(Reader& in, Writer& out);
 // node, text -> diagnostic.
 void meta_expected(Reader& in, Writer& out);
@@ -43,8 +49,10 @@ void meta_value(Reader& in, Writer& out);
 void meta_to_tokens(Reader& in, Writer& out);
 // stream -> result of a tree: a stream that holds exactly one item.
 void meta_from_tokens(Reader& in, Writer& out);
+// name, stream -> result of a tree: the list `name(args)` of an attribute macro's arguments.
+void meta_from_args(Reader& in, Writer& out);
 
-// The node whose address the Rust side sent.
+// The node whose handle the Rust side sent: tree slot, generation, node number (varints).
 const core::from_meta::MetaItem& read_node(Reader& in);
 
 }  // namespace morvane::host

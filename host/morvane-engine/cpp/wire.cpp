@@ -10,31 +10,24 @@
 namespace morvane::host {
 namespace {
 
-enum Tag : std::uint8_t {
-  kGroup = 0,
-  kIdent = 1,
-  kRawIdent = 2,
-  kPunct = 3,
-  kJointPunct = 4,
-  kLiteral = 5
+// Tags of the streams the engine reads.
+enum In : std::uint8_t { kInEnd = 0, kInGroup = 1, kInIdent = 5, kInPunct = 6, kInJointPunct = 7, kInLiteral = 8 };
+// Tags of the streams the engine writes.
+enum Out : std::uint8_t {
+  kOutEnd = 0,
+  kOutGroup = 1,
+  kOutCopy = 5,
+  kOutIdent = 6,
+  kOutNewIdent = 7,
+  kOutNewRawIdent = 8,
+  kOutPunct = 9,
+  kOutJointPunct = 10,
+  kOutString = 11,
+  kOutLiteral = 12
 };
 
 [[noreturn]] void malformed(const char* what) {
   fatal(std::string("malformed bridge input: ") + what);
-}
-
-syntax::Delimiter delimiter_of(std::uint8_t code) {
-  switch (code) {
-    case 0:
-      return syntax::Delimiter::Parenthesis;
-    case 1:
-      return syntax::Delimiter::Brace;
-    case 2:
-      return syntax::Delimiter::Bracket;
-    case 3:
-      return syntax::Delimiter::None;
-  }
-  malformed("delimiter");
 }
 
 std::uint8_t code_of(syntax::Delimiter delimiter) {
@@ -49,6 +42,16 @@ std::uint8_t code_of(syntax::Delimiter delimiter) {
       return 3;
   }
   return 3;
+}
+
+// A string literal that the compiler's `Literal::string` writes exactly so from the text
+// between its quotes: nothing in it is escaped.
+bool is_plain_string(std::string_view text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
+  for (char c : text.substr(1, text.size() - 2)) {
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -66,49 +69,81 @@ void Writer::text(std::string_view value) {
   out_.append(value);
 }
 
+bool Writer::copy(syntax::Span span, Sent leaf, std::uint64_t& code) {
+  std::uint32_t handle = span.index();
+  code = std::uint64_t{handle} * 2;
+  if (handle == 0 || !sent_ || handle >= sent_->size()) return false;
+  const Sent& sent = (*sent_)[handle];
+  if (sent.kind == Sent::kNothing) return false;
+  if (sent.kind == leaf.kind && sent.flag == leaf.flag && sent.value == leaf.value) {
+    u8(kOutCopy);
+    varint(handle);
+    return true;
+  }
+  code |= 1;
+  return false;
+}
+
 void Writer::stream(const syntax::TokenStream& stream) {
   // Each frame is a stream being written and the index of its next tree.
   std::vector<std::pair<const syntax::TokenStream*, std::size_t>> stack;
-  varint(stream.size());
   stack.emplace_back(&stream, 0);
   while (!stack.empty()) {
     auto& [current, index] = stack.back();
     if (index == current->size()) {
+      u8(kOutEnd);
       stack.pop_back();
       continue;
     }
     const syntax::TokenTree& tree = (*current)[index++];
+    std::uint64_t code = 0;
     switch (tree.kind()) {
       case syntax::TokenTree::Kind::Group: {
         const syntax::Group& group = *tree.group();
-        u8(kGroup);
-        u8(code_of(group.delimiter()));
-        span(group.span());
-        span(group.span_open());
-        span(group.span_close());
-        varint(group.stream().size());
+        u8(static_cast<std::uint8_t>(kOutGroup + code_of(group.delimiter())));
+        varint(std::uint64_t{group.span().index()} * 2);
         stack.emplace_back(&group.stream(), 0);  // invalidates `current`; not used below
         break;
       }
       case syntax::TokenTree::Kind::Ident: {
         const syntax::Ident& ident = *tree.ident();
-        u8(ident.is_raw() ? kRawIdent : kIdent);
-        span(ident.span());
-        text(ident.text());
+        std::uint32_t symbol = ident.symbol().index();
+        if (copy(ident.span(), {Sent::kIdent, ident.is_raw(), symbol}, code)) break;
+        auto [entry, added] = idents_.try_emplace(std::uint64_t{symbol} * 2 + ident.is_raw(),
+                                                  static_cast<std::uint32_t>(idents_.size()));
+        if (added) {
+          u8(ident.is_raw() ? kOutNewRawIdent : kOutNewIdent);
+          varint(code);
+          text(ident.text());
+        } else {
+          u8(kOutIdent);
+          varint(code);
+          varint(entry->second);
+        }
         break;
       }
       case syntax::TokenTree::Kind::Punct: {
         const syntax::Punct& punct = *tree.punct();
-        u8(punct.is_joint() ? kJointPunct : kPunct);
-        span(punct.span());
-        u8(static_cast<std::uint8_t>(punct.as_char()));
+        auto ch = static_cast<std::uint8_t>(punct.as_char());
+        if (copy(punct.span(), {Sent::kPunct, punct.is_joint(), ch}, code)) break;
+        u8(punct.is_joint() ? kOutJointPunct : kOutPunct);
+        varint(code);
+        u8(ch);
         break;
       }
       case syntax::TokenTree::Kind::Literal: {
         const syntax::Literal& literal = *tree.literal();
-        u8(kLiteral);
-        span(literal.span());
-        text(literal.text());
+        if (copy(literal.span(), {Sent::kLiteral, 0, literal.symbol().index()}, code)) break;
+        std::string_view text_of = literal.text();
+        if (is_plain_string(text_of)) {
+          u8(kOutString);
+          varint(code);
+          text(text_of.substr(1, text_of.size() - 2));
+        } else {
+          u8(kOutLiteral);
+          varint(code);
+          text(text_of);
+        }
         break;
       }
     }
@@ -150,60 +185,88 @@ std::string_view Reader::text() {
   return value;
 }
 
+std::string_view Reader::fixed_text() {
+  if (in_.size() - pos_ < 4) malformed("unexpected end");
+  std::uint32_t size = 0;
+  for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<std::uint8_t>(in_[pos_ + i]);
+  pos_ += 4;
+  if (size > in_.size() - pos_) malformed("text runs past the end");
+  std::string_view value = in_.substr(pos_, size);
+  pos_ += size;
+  return value;
+}
+
 syntax::TokenStream Reader::stream() {
-  // A frame is a group being read: what it needs once its trees are complete.
+  // Handles before the base were explicit span fields or earlier streams: the Rust side hands
+  // out at most three per byte it writes, which bounds the table a corrupt base could ask for.
+  std::uint64_t base = varint();
+  if (base == 0 || base > 3 * std::uint64_t{pos_} + 1) malformed("stream base handle");
+  if (base < sent_.size()) malformed("stream base handle reused");
+  sent_.resize(base);
+  auto next = [&](Sent sent) {
+    if (sent_.size() > std::numeric_limits<std::uint32_t>::max() - 3) malformed("too many handles");
+    sent_.push_back(sent);
+    return syntax::Span::from_index(static_cast<std::uint32_t>(sent_.size() - 1));
+  };
+  // A frame is a group being read: what it needs once its trees are complete. Every tree read
+  // takes at least one byte, so the frames and trees stay within the buffer's size.
   struct Frame {
     std::vector<syntax::TokenTree> trees;
-    std::uint64_t remaining;
     syntax::Delimiter delimiter;
     syntax::Span span, open, close;
   };
-  auto reserve = [&](std::vector<syntax::TokenTree>& trees, std::uint64_t n) {
-    // Every tree takes at least two bytes, which bounds a count read from a corrupt buffer.
-    if (n > (in_.size() - pos_) / 2 + 1) malformed("tree count exceeds the input");
-    trees.reserve(n);
-  };
   std::vector<Frame> stack;
-  stack.push_back(Frame{{}, varint(), syntax::Delimiter::None, {}, {}, {}});
-  reserve(stack.back().trees, stack.back().remaining);
+  std::vector<syntax::TokenTree> trees;
   for (;;) {
-    Frame& top = stack.back();
-    if (top.remaining == 0) {
-      if (stack.size() == 1) return syntax::TokenStream(std::move(top.trees));
-      syntax::Group group(top.delimiter, syntax::TokenStream(std::move(top.trees)), top.span,
-                          top.open, top.close);
-      stack.pop_back();
-      stack.back().trees.emplace_back(std::move(group));
-      continue;
-    }
-    --top.remaining;
     std::uint8_t tag = u8();
     switch (tag) {
-      case kGroup: {
-        syntax::Delimiter delimiter = delimiter_of(u8());
-        syntax::Span whole = span(), open = span(), close = span();
-        std::uint64_t n = varint();
-        stack.push_back(Frame{{}, n, delimiter, whole, open, close});  // invalidates `top`
-        reserve(stack.back().trees, n);
+      case kInEnd: {
+        if (stack.empty()) return syntax::TokenStream(std::move(trees));
+        Frame& top = stack.back();
+        syntax::Group group(top.delimiter, syntax::TokenStream(std::move(trees)), top.span,
+                            top.open, top.close);
+        trees = std::move(top.trees);
+        stack.pop_back();
+        trees.emplace_back(std::move(group));
         break;
       }
-      case kIdent:
-      case kRawIdent: {
-        syntax::Span at = span();
-        top.trees.emplace_back(syntax::Ident(syntax::Symbol::intern(text()), at, tag == kRawIdent));
+      case kInGroup:
+      case kInGroup + 1:
+      case kInGroup + 2:
+      case kInGroup + 3: {
+        syntax::Span whole = next({Sent::kGroup, 0, 0});
+        syntax::Span open = next({});
+        syntax::Span close = next({});
+        stack.push_back(Frame{std::move(trees), static_cast<syntax::Delimiter>(tag - kInGroup),
+                              whole, open, close});
+        trees = {};
         break;
       }
-      case kPunct:
-      case kJointPunct: {
-        syntax::Span at = span();
+      case kInIdent: {
+        std::string_view text = fixed_text();
+        bool raw = text.size() > 2 && text.substr(0, 2) == "r#";
+        if (raw) text.remove_prefix(2);
+        if (text.empty()) malformed("empty identifier");
+        syntax::Symbol symbol = syntax::Symbol::intern(text);
+        syntax::Span at = next({Sent::kIdent, raw, symbol.index()});
+        trees.emplace_back(syntax::Ident(symbol, at, raw));
+        break;
+      }
+      case kInPunct:
+      case kInJointPunct: {
         char ch = static_cast<char>(u8());
-        top.trees.emplace_back(syntax::Punct(
-            ch, tag == kJointPunct ? syntax::Spacing::Joint : syntax::Spacing::Alone, at));
+        bool joint = tag == kInJointPunct;
+        syntax::Span at = next({Sent::kPunct, joint, static_cast<std::uint8_t>(ch)});
+        trees.emplace_back(
+            syntax::Punct(ch, joint ? syntax::Spacing::Joint : syntax::Spacing::Alone, at));
         break;
       }
-      case kLiteral: {
-        syntax::Span at = span();
-        top.trees.emplace_back(syntax::Literal::from_source(text(), at));
+      case kInLiteral: {
+        std::string_view text = fixed_text();
+        if (text.empty()) malformed("empty literal");
+        syntax::Symbol symbol = syntax::Symbol::intern(text);
+        syntax::Span at = next({Sent::kLiteral, 0, symbol.index()});
+        trees.emplace_back(syntax::Literal::from_source(symbol, at));
         break;
       }
       default:

@@ -1,41 +1,67 @@
 // The wire format between the Rust host crates and the engine: a byte buffer of fields.
 //
-// Fields are unsigned LEB128 integers (`varint`), raw bytes, length-prefixed text, span
-// handles (a varint; 0 is the call site) and token streams. A stream is its tree count and its
-// trees; a tree is a tag byte and its fields:
+// Fields are unsigned LEB128 integers (`varint`), raw bytes, length-prefixed text (a varint
+// length, then the bytes), span handles and token streams. Both sides keep the order of fields
+// fixed per operation, so nothing names them.
 //
-//   group      0  delimiter (0 paren, 1 brace, 2 bracket, 3 none)  span open close  stream
-//   ident      1  span text          raw ident  2  span text (without `r#`)
-//   punct      3  span char (alone)  joint      4  span char
-//   literal    5  span text (exactly as written, suffix included)
+// Span handles are indices into the Rust side's table of the compiler's spans for one
+// exchange; 0 is the call site. The Rust side hands them out: an explicit span field is a
+// varint handle, and the tokens of a stream it sends take consecutive handles from the base
+// its header names, so no token carries one.
 //
-// Both sides keep the order of fields fixed per operation, so nothing names them. Span handles
-// are opaque to the engine: the Rust side hands them out and maps them back. Streams are read
-// and written with explicit stacks, so nesting depth never grows the native stack. A buffer
-// that does not follow the format is a programming error of the bridge: `fatal`.
+// A stream sent to the engine is its base handle and its trees, each a tag byte:
+//
+//   0       end of the current group (or of the stream)
+//   1-4     a group opens (1 paren, 2 brace, 3 bracket, 4 none); takes three handles: the
+//           group's span, its open and its close delimiter's
+//   5       ident: text as the compiler prints it (u32 length, little-endian, then the bytes;
+//           `r#` first for a raw one)
+//   6, 7    punct alone, joint: its char byte
+//   8       literal: text exactly as written (u32 length, little-endian, then the bytes)
+//
+// A leaf takes one handle. The lengths are fixed-width so that the Rust side, which a user's
+// build compiles unoptimised, writes the text where it lands and its length afterwards.
+//
+// A stream the engine answers with is a sequence of trees, each a tag byte:
+//
+//   0       end of the current group (or of the stream)
+//   1-4     a group opens (delimiter as above); span
+//   5       copy: the leaf with that handle, exactly as it came in (a varint handle)
+//   6       ident: span, index into the answer's table of identifiers
+//   7, 8    new ident, new raw ident: span, text; adds it to that table
+//   9, 10   punct alone, joint: span, char byte
+//   11      string literal of plain ASCII (no `"`, `\` or control characters): span, the text
+//           between the quotes
+//   12      any other literal: span, text
+//
+// A span here is a varint: 0 the call site, 2h a handle's span as it is, 2h+1 its position
+// with the call site's name resolution. A leaf the engine writes itself at the span of one of
+// the leaves or groups it was sent takes the second form, so the names it writes resolve as
+// if written at the call site even when the user's tokens come from another macro; a leaf
+// that equals the input leaf of its handle is sent as a copy of that leaf.
+//
+// Streams are read and written with explicit stacks, so nesting depth never grows the native
+// stack, and what a reader allocates is bounded by the bytes it has read. A buffer that does
+// not follow the format is a programming error of the bridge: `fatal`.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "syntax/span.hpp"
 #include "syntax/token.hpp"
 
 namespace morvane::host {
 
-class Writer {
- public:
-  void u8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
-  void varint(std::uint64_t value);
-  void text(std::string_view value);
-  void span(syntax::Span span) { varint(span.index()); }
-  void stream(const syntax::TokenStream& stream);
-
-  std::string& buffer() { return out_; }
-
- private:
-  std::string out_;
+// What the engine was sent at one handle, for telling copies from its own leaves.
+struct Sent {
+  enum Kind : std::uint8_t { kNothing, kGroup, kIdent, kPunct, kLiteral };
+  Kind kind = kNothing;
+  std::uint8_t flag = 0;    // raw ident, joint punct
+  std::uint32_t value = 0;  // symbol index, punct char
 };
 
 class Reader {
@@ -56,9 +82,40 @@ class Reader {
   // Fails unless every byte was read: trailing bytes mean the two sides disagree on a layout.
   void finish() const;
 
+  // The leaves and groups of the streams read so far, by handle.
+  const std::vector<Sent>& sent() const { return sent_; }
+
  private:
+  std::string_view fixed_text();
+
   std::string_view in_;
   std::size_t pos_ = 0;
+  std::vector<Sent> sent_;
+};
+
+class Writer {
+ public:
+  Writer() = default;
+  // A writer whose streams answer `in`: leaves equal to what was sent go back as copies.
+  explicit Writer(const Reader& in) : sent_(&in.sent()) {}
+
+  void u8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
+  void varint(std::uint64_t value);
+  void text(std::string_view value);
+  void span(syntax::Span span) { varint(span.index()); }
+  void stream(const syntax::TokenStream& stream);
+
+  std::string& buffer() { return out_; }
+
+ private:
+  // Writes a copy of `leaf` when it is what was sent at its span's handle; otherwise sets
+  // `code` to the span field it is written with.
+  bool copy(syntax::Span span, Sent leaf, std::uint64_t& code);
+
+  std::string out_;
+  const std::vector<Sent>* sent_ = nullptr;
+  // The answer's identifiers so far, by symbol and rawness, as the index the Rust side gives.
+  std::unordered_map<std::uint64_t, std::uint32_t> idents_;
 };
 
 }  // namespace morvane::host

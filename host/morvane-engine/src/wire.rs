@@ -1,270 +1,463 @@
 //! The wire format shared with the engine (its C++ half is `cpp/wire.hpp`, which documents the
 //! layout): varints, texts, span handles and token streams.
 //!
-//! Span handles are indices into a [`Spans`] table that lives for one exchange with the engine:
-//! writing a token records its compiler span and writes the index plus one; reading maps the
-//! index back. Handle 0 is the call site both ways, so spans the engine makes itself come back
-//! as `Span::call_site()`, and every span the engine copied comes back as the very span given.
+//! Span handles are indices into a [`Spans`] table that lives for one exchange with the engine.
+//! Writing a stream records each of its leaves (and each group's three spans) there, in order,
+//! so the engine numbers them from the base the stream names and no token carries a handle;
+//! an explicit span field records its span and writes the handle. Handle 0 is the call site
+//! both ways. An answer names a leaf it copied by its handle and gets back the very token that
+//! was sent; a leaf the engine wrote itself at a user's span gets that span's position with the
+//! call site's name resolution, so generated names resolve alike wherever the user's tokens
+//! came from.
+//!
+//! The same code serves two token crates: [`compiler`] works on the compiler's own
+//! `proc_macro` types, for the derive that rustc loads; the items at the top of this module
+//! work on `proc_macro2`'s, for the facade. A user's dev build compiles this crate unoptimised
+//! (cargo builds proc macros and their dependencies at opt-level 0), so the per-token paths
+//! make only the calls into the token crate that building the tokens needs, plus a few plain
+//! byte operations. Every walk over a stream keeps its own stack, so nesting depth never grows
+//! the native one.
 
-use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::io::Write as _;
 
-const GROUP: u8 = 0;
-const IDENT: u8 = 1;
-const RAW_IDENT: u8 = 2;
-const PUNCT: u8 = 3;
-const JOINT_PUNCT: u8 = 4;
-const LITERAL: u8 = 5;
+use crate::{call, Op};
 
-/// The compiler spans of one exchange, by handle.
-#[derive(Default)]
-pub struct Spans {
-    table: Vec<Span>,
-}
+// Tags of the streams sent to the engine.
+const IN_END: u8 = 0;
+const IN_GROUP: u8 = 1; // + delimiter code
+const IN_IDENT: u8 = 5;
+const IN_PUNCT: u8 = 6;
+const IN_JOINT_PUNCT: u8 = 7;
+const IN_LITERAL: u8 = 8;
 
-impl Spans {
-    pub fn new() -> Self {
-        Self::default()
-    }
-
-    pub fn handle(&mut self, span: Span) -> u32 {
-        self.table.push(span);
-        u32::try_from(self.table.len()).expect("more spans than handles")
-    }
-
-    pub fn span(&self, handle: u32) -> Result<Span, String> {
-        match handle {
-            0 => Ok(Span::call_site()),
-            h => self
-                .table
-                .get(h as usize - 1)
-                .copied()
-                .ok_or_else(|| format!("malformed engine output: unknown span handle {h}")),
-        }
-    }
-}
-
-#[derive(Default)]
-pub struct Writer {
-    buf: Vec<u8>,
-}
-
-impl Writer {
-    pub fn new() -> Self {
-        Self::default()
-    }
-
-    pub fn into_bytes(self) -> Vec<u8> {
-        self.buf
-    }
-
-    pub fn u8(&mut self, value: u8) {
-        self.buf.push(value);
-    }
-
-    pub fn varint(&mut self, mut value: u64) {
-        while value >= 0x80 {
-            self.buf.push(value as u8 | 0x80);
-            value >>= 7;
-        }
-        self.buf.push(value as u8);
-    }
-
-    pub fn text(&mut self, value: &str) {
-        self.varint(value.len() as u64);
-        self.buf.extend_from_slice(value.as_bytes());
-    }
-
-    pub fn span(&mut self, spans: &mut Spans, span: Span) {
-        let handle = spans.handle(span);
-        self.varint(handle.into());
-    }
-
-    pub fn stream(&mut self, spans: &mut Spans, stream: TokenStream) {
-        let trees: Vec<TokenTree> = stream.into_iter().collect();
-        self.varint(trees.len() as u64);
-        for tree in trees {
-            self.tree(spans, tree);
-        }
-    }
-
-    fn tree(&mut self, spans: &mut Spans, tree: TokenTree) {
-        match tree {
-            TokenTree::Group(group) => {
-                self.u8(GROUP);
-                self.u8(match group.delimiter() {
-                    Delimiter::Parenthesis => 0,
-                    Delimiter::Brace => 1,
-                    Delimiter::Bracket => 2,
-                    Delimiter::None => 3,
-                });
-                self.span(spans, group.span());
-                self.span(spans, group.span_open());
-                self.span(spans, group.span_close());
-                self.stream(spans, group.stream());
-            }
-            TokenTree::Ident(ident) => {
-                let text = ident.to_string();
-                match text.strip_prefix("r#") {
-                    Some(bare) => {
-                        self.u8(RAW_IDENT);
-                        self.span(spans, ident.span());
-                        self.text(bare);
-                    }
-                    None => {
-                        self.u8(IDENT);
-                        self.span(spans, ident.span());
-                        self.text(&text);
-                    }
-                }
-            }
-            TokenTree::Punct(punct) => {
-                self.u8(match punct.spacing() {
-                    Spacing::Alone => PUNCT,
-                    Spacing::Joint => JOINT_PUNCT,
-                });
-                self.span(spans, punct.span());
-                self.u8(punct.as_char() as u8);
-            }
-            TokenTree::Literal(literal) => {
-                self.u8(LITERAL);
-                self.span(spans, literal.span());
-                self.text(&literal.to_string());
-            }
-        }
-    }
-}
-
-/// Reads an engine answer. Any departure from the format is an engine fault, reported as a
-/// message like a fatal stop.
-pub struct Reader<'a> {
-    buf: &'a [u8],
-    pos: usize,
-}
+// Tags of the streams the engine answers with.
+const OUT_END: u8 = 0;
+const OUT_GROUP: u8 = 1; // + delimiter code, up to 4
+const OUT_COPY: u8 = 5;
+const OUT_IDENT: u8 = 6;
+const OUT_NEW_IDENT: u8 = 7;
+const OUT_NEW_RAW_IDENT: u8 = 8;
+const OUT_PUNCT: u8 = 9;
+const OUT_JOINT_PUNCT: u8 = 10;
+const OUT_STRING: u8 = 11;
+const OUT_LITERAL: u8 = 12;
 
 fn malformed(what: &str) -> String {
     format!("malformed engine output: {what}")
 }
 
-impl<'a> Reader<'a> {
-    pub fn new(buf: &'a [u8]) -> Self {
-        Self { buf, pos: 0 }
+/// Whether the compiler makes an identifier of `text` (with `raw`, as `r#text`) without
+/// aborting. ASCII is checked here; other text is lexed by the engine, which knows Unicode's
+/// identifier classes, and is rare enough that the call does not matter.
+fn is_ident(text: &str, raw: bool) -> bool {
+    let bytes = text.as_bytes();
+    if raw && matches!(text, "_" | "crate" | "self" | "super" | "Self") {
+        return false;
     }
+    if text.is_ascii() {
+        let head = bytes.first().map_or(false, |&b| b.is_ascii_alphabetic() || b == b'_');
+        return head && bytes.iter().all(|&b| b.is_ascii_alphanumeric() || b == b'_');
+    }
+    engine_lexes(text, if raw { 1 } else { 0 })
+}
 
-    pub fn finish(&self) -> Result<(), String> {
-        if self.pos == self.buf.len() {
-            Ok(())
-        } else {
-            Err(malformed("trailing bytes"))
+/// Whether the compiler makes a literal of `text` without aborting: the engine lexes it.
+fn is_literal(text: &str) -> bool {
+    engine_lexes(text, 2)
+}
+
+fn engine_lexes(text: &str, kind: u8) -> bool {
+    let mut input = Vec::with_capacity(text.len() + 6);
+    write_varint(&mut input, text.len() as u64);
+    input.extend_from_slice(text.as_bytes());
+    input.push(kind);
+    matches!(call(Op::CheckToken, &input).as_deref(), Ok([1]))
+}
+
+fn is_punct_char(ch: u8) -> bool {
+    b"=<>!~+-*/%^&|@.,;:#$?'".contains(&ch)
+}
+
+/// Text that `Literal::string` writes back between quotes exactly as it is.
+fn is_plain_string(text: &[u8]) -> bool {
+    text.iter().all(|&b| (0x20..=0x7e).contains(&b) && b != b'"' && b != b'\\')
+}
+
+fn write_varint(buf: &mut Vec<u8>, mut value: u64) {
+    while value >= 0x80 {
+        buf.push(value as u8 | 0x80);
+        value >>= 7;
+    }
+    buf.push(value as u8);
+}
+
+/// Writes `value` as the compiler prints it, after a four-byte length filled in afterwards.
+fn write_printed(buf: &mut Vec<u8>, value: &dyn std::fmt::Display) {
+    let at = buf.len();
+    buf.extend_from_slice(&[0; 4]);
+    write!(buf, "{value}").expect("writing to a vector cannot fail");
+    let len = (buf.len() - at - 4) as u32;
+    buf[at..at + 4].copy_from_slice(&len.to_le_bytes());
+}
+
+macro_rules! token_wire {
+    ($tokens:ident) => {
+        use $tokens::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+
+        use $crate::wire::*;
+        use $crate::{call, Op};
+
+        enum Entry {
+            Leaf(TokenTree),
+            Span(Span),
         }
-    }
 
-    pub fn u8(&mut self) -> Result<u8, String> {
-        let byte = *self.buf.get(self.pos).ok_or_else(|| malformed("unexpected end"))?;
-        self.pos += 1;
-        Ok(byte)
-    }
+        /// The compiler spans and leaves of one exchange, by handle.
+        #[derive(Default)]
+        pub struct Spans {
+            table: Vec<Entry>,
+        }
 
-    pub fn varint(&mut self) -> Result<u64, String> {
-        let mut value = 0u64;
-        for shift in (0..64).step_by(7) {
-            let byte = self.u8()?;
-            value |= u64::from(byte & 0x7f) << shift;
-            if byte & 0x80 == 0 {
-                return Ok(value);
+        impl Spans {
+            pub fn new() -> Self {
+                Self::default()
+            }
+
+            pub fn handle(&mut self, span: Span) -> u32 {
+                self.table.push(Entry::Span(span));
+                u32::try_from(self.table.len()).expect("more spans than handles")
+            }
+
+            pub fn span(&self, handle: u32) -> Result<Span, String> {
+                if handle == 0 {
+                    return Ok(Span::call_site());
+                }
+                match self.table.get(handle as usize - 1) {
+                    Some(Entry::Span(span)) => Ok(*span),
+                    Some(Entry::Leaf(leaf)) => Ok(leaf.span()),
+                    None => Err(malformed(&format!("unknown span handle {handle}"))),
+                }
+            }
+
+            fn leaf(&self, handle: u64) -> Result<TokenTree, String> {
+                match usize::try_from(handle).ok().and_then(|h| self.table.get(h.wrapping_sub(1))) {
+                    Some(Entry::Leaf(leaf)) => Ok(leaf.clone()),
+                    _ => Err(malformed(&format!("no leaf to copy at handle {handle}"))),
+                }
             }
         }
-        Err(malformed("integer too long"))
-    }
 
-    pub fn u32(&mut self) -> Result<u32, String> {
-        u32::try_from(self.varint()?).map_err(|_| malformed("32-bit value out of range"))
-    }
-
-    pub fn text(&mut self) -> Result<&'a str, String> {
-        let len = self.varint()? as usize;
-        let end = self.pos.checked_add(len).filter(|&e| e <= self.buf.len());
-        let end = end.ok_or_else(|| malformed("text runs past the end"))?;
-        let text =
-            std::str::from_utf8(&self.buf[self.pos..end]).map_err(|_| malformed("text is not UTF-8"))?;
-        self.pos = end;
-        Ok(text)
-    }
-
-    pub fn span(&mut self, spans: &Spans) -> Result<Span, String> {
-        spans.span(self.u32()?)
-    }
-
-    /// Reads a stream with an explicit stack, so deep nesting cannot overflow the thread's.
-    pub fn stream(&mut self, spans: &Spans) -> Result<TokenStream, String> {
-        struct Frame {
-            trees: Vec<TokenTree>,
-            remaining: u64,
-            delimiter: Delimiter,
-            span: Span,
+        #[derive(Default)]
+        pub struct Writer {
+            buf: Vec<u8>,
         }
-        let mut stack = vec![Frame {
-            trees: Vec::new(),
-            remaining: self.varint()?,
-            delimiter: Delimiter::None,
-            span: Span::call_site(),
-        }];
-        loop {
-            let top = stack.last_mut().unwrap();
-            if top.remaining == 0 {
-                let done = stack.pop().unwrap();
-                let stream: TokenStream = done.trees.into_iter().collect();
-                match stack.last_mut() {
-                    None => return Ok(stream),
-                    Some(parent) => {
-                        // The compiler's `Group` takes one span for itself and both delimiters.
-                        let mut group = Group::new(done.delimiter, stream);
-                        group.set_span(done.span);
-                        parent.trees.push(TokenTree::Group(group));
+
+        impl Writer {
+            pub fn new() -> Self {
+                Self::default()
+            }
+
+            pub fn into_bytes(self) -> Vec<u8> {
+                self.buf
+            }
+
+            pub fn u8(&mut self, value: u8) {
+                self.buf.push(value);
+            }
+
+            pub fn varint(&mut self, value: u64) {
+                write_varint(&mut self.buf, value);
+            }
+
+            pub fn text(&mut self, value: &str) {
+                self.varint(value.len() as u64);
+                self.buf.extend_from_slice(value.as_bytes());
+            }
+
+            pub fn span(&mut self, spans: &mut Spans, span: Span) {
+                let handle = spans.handle(span);
+                self.varint(handle.into());
+            }
+
+            /// Writes a stream, each of its leaves kept in `spans` for the engine to copy.
+            pub fn stream(&mut self, spans: &mut Spans, stream: TokenStream) {
+                let table = &mut spans.table;
+                let buf = &mut self.buf;
+                write_varint(buf, table.len() as u64 + 1);
+                let mut stack = vec![stream.into_iter()];
+                while let Some(top) = stack.last_mut() {
+                    let Some(tree) = top.next() else {
+                        buf.push(IN_END);
+                        stack.pop();
+                        continue;
+                    };
+                    match tree {
+                        TokenTree::Group(group) => {
+                            buf.push(IN_GROUP + delimiter_code(group.delimiter()));
+                            table.push(Entry::Span(group.span()));
+                            table.push(Entry::Span(group.span_open()));
+                            table.push(Entry::Span(group.span_close()));
+                            stack.push(group.stream().into_iter());
+                        }
+                        TokenTree::Ident(ref ident) => {
+                            buf.push(IN_IDENT);
+                            write_printed(buf, ident);
+                            table.push(Entry::Leaf(tree));
+                        }
+                        TokenTree::Punct(ref punct) => {
+                            buf.push(if punct.spacing() == Spacing::Joint {
+                                IN_JOINT_PUNCT
+                            } else {
+                                IN_PUNCT
+                            });
+                            buf.push(punct.as_char() as u8);
+                            table.push(Entry::Leaf(tree));
+                        }
+                        TokenTree::Literal(ref literal) => {
+                            buf.push(IN_LITERAL);
+                            write_printed(buf, literal);
+                            table.push(Entry::Leaf(tree));
+                        }
                     }
                 }
-                continue;
-            }
-            top.remaining -= 1;
-            let tag = self.u8()?;
-            match tag {
-                GROUP => {
-                    let delimiter = match self.u8()? {
-                        0 => Delimiter::Parenthesis,
-                        1 => Delimiter::Brace,
-                        2 => Delimiter::Bracket,
-                        3 => Delimiter::None,
-                        _ => return Err(malformed("delimiter")),
-                    };
-                    let span = self.span(spans)?;
-                    self.span(spans)?; // open
-                    self.span(spans)?; // close
-                    let remaining = self.varint()?;
-                    stack.push(Frame { trees: Vec::new(), remaining, delimiter, span });
-                }
-                IDENT | RAW_IDENT => {
-                    let span = self.span(spans)?;
-                    let text = self.text()?;
-                    let ident =
-                        if tag == RAW_IDENT { Ident::new_raw(text, span) } else { Ident::new(text, span) };
-                    top.trees.push(TokenTree::Ident(ident));
-                }
-                PUNCT | JOINT_PUNCT => {
-                    let span = self.span(spans)?;
-                    let spacing = if tag == JOINT_PUNCT { Spacing::Joint } else { Spacing::Alone };
-                    let mut punct = Punct::new(self.u8()? as char, spacing);
-                    punct.set_span(span);
-                    top.trees.push(TokenTree::Punct(punct));
-                }
-                LITERAL => {
-                    let span = self.span(spans)?;
-                    let text = self.text()?;
-                    let mut literal: Literal =
-                        text.parse().map_err(|_| malformed(&format!("`{text}` is not a literal")))?;
-                    literal.set_span(span);
-                    top.trees.push(TokenTree::Literal(literal));
-                }
-                _ => return Err(malformed("token tag")),
             }
         }
-    }
+
+        fn delimiter_code(delimiter: Delimiter) -> u8 {
+            match delimiter {
+                Delimiter::Parenthesis => 0,
+                Delimiter::Brace => 1,
+                Delimiter::Bracket => 2,
+                Delimiter::None => 3,
+            }
+        }
+
+        /// Reads an engine answer. Any departure from the format is an engine fault, reported
+        /// as a message like a fatal stop, never a panic: every text is checked before a token
+        /// is made of it.
+        pub struct Reader<'a> {
+            buf: &'a [u8],
+            pos: usize,
+            // The answer's identifiers, by the index the engine gives them.
+            idents: Vec<Ident>,
+            // Handles' positions with the call site's resolution, made on first use.
+            located: Vec<Option<Span>>,
+        }
+
+        impl<'a> Reader<'a> {
+            pub fn new(buf: &'a [u8]) -> Self {
+                Self { buf, pos: 0, idents: Vec::new(), located: Vec::new() }
+            }
+
+            pub fn finish(&self) -> Result<(), String> {
+                if self.pos == self.buf.len() {
+                    Ok(())
+                } else {
+                    Err(malformed("trailing bytes"))
+                }
+            }
+
+            pub fn u8(&mut self) -> Result<u8, String> {
+                match self.buf.get(self.pos) {
+                    Some(&byte) => {
+                        self.pos += 1;
+                        Ok(byte)
+                    }
+                    None => Err(malformed("unexpected end")),
+                }
+            }
+
+            pub fn varint(&mut self) -> Result<u64, String> {
+                let mut value = 0u64;
+                let mut shift = 0;
+                while shift < 64 {
+                    let Some(&byte) = self.buf.get(self.pos) else { return Err(malformed("unexpected end")) };
+                    self.pos += 1;
+                    value |= u64::from(byte & 0x7f) << shift;
+                    if byte < 0x80 {
+                        return Ok(value);
+                    }
+                    shift += 7;
+                }
+                Err(malformed("integer too long"))
+            }
+
+            pub fn u32(&mut self) -> Result<u32, String> {
+                u32::try_from(self.varint()?).map_err(|_| malformed("32-bit value out of range"))
+            }
+
+            pub fn text(&mut self) -> Result<&'a str, String> {
+                let bytes = self.bytes()?;
+                std::str::from_utf8(bytes).map_err(|_| malformed("text is not UTF-8"))
+            }
+
+            fn bytes(&mut self) -> Result<&'a [u8], String> {
+                let len = self.varint()?;
+                if len > (self.buf.len() - self.pos) as u64 {
+                    return Err(malformed("text runs past the end"));
+                }
+                let start = self.pos;
+                self.pos += len as usize;
+                Ok(&self.buf[start..self.pos])
+            }
+
+            pub fn span(&mut self, spans: &Spans) -> Result<Span, String> {
+                spans.span(self.u32()?)
+            }
+
+            /// A span field of a stream: 0, a handle's span, or its position resolved at the
+            /// call site.
+            fn tree_span(&mut self, spans: &Spans) -> Result<Span, String> {
+                let code = self.varint()?;
+                if code == 0 {
+                    return Ok(Span::call_site());
+                }
+                let handle = u32::try_from(code >> 1).map_err(|_| malformed("span handle out of range"))?;
+                let span = spans.span(handle)?;
+                if code & 1 == 0 {
+                    return Ok(span);
+                }
+                let index = handle as usize;
+                if self.located.len() <= index {
+                    self.located.resize(index + 1, None);
+                }
+                Ok(*self.located[index].get_or_insert_with(|| Span::call_site().located_at(span)))
+            }
+
+            /// Reads a stream with an explicit stack, so deep nesting cannot overflow the
+            /// thread's. Each tree takes at least a byte, so what the stack holds is bounded by
+            /// the answer's size.
+            pub fn stream(&mut self, spans: &Spans) -> Result<TokenStream, String> {
+                let mut stack: Vec<(Vec<TokenTree>, Delimiter, Span)> = Vec::new();
+                let mut trees: Vec<TokenTree> = Vec::new();
+                loop {
+                    let tag = self.u8()?;
+                    let tree = match tag {
+                        OUT_END => {
+                            let stream: TokenStream = trees.into_iter().collect();
+                            let Some((outer, delimiter, span)) = stack.pop() else { return Ok(stream) };
+                            trees = outer;
+                            let mut group = Group::new(delimiter, stream);
+                            group.set_span(span);
+                            TokenTree::Group(group)
+                        }
+                        OUT_GROUP..=4 => {
+                            let delimiter = match tag - OUT_GROUP {
+                                0 => Delimiter::Parenthesis,
+                                1 => Delimiter::Brace,
+                                2 => Delimiter::Bracket,
+                                _ => Delimiter::None,
+                            };
+                            let span = self.tree_span(spans)?;
+                            stack.push((std::mem::take(&mut trees), delimiter, span));
+                            continue;
+                        }
+                        OUT_COPY => spans.leaf(self.varint()?)?,
+                        OUT_IDENT => {
+                            let span = self.tree_span(spans)?;
+                            let index = self.varint()?;
+                            let known = usize::try_from(index).ok().and_then(|i| self.idents.get(i));
+                            let mut ident =
+                                known.ok_or_else(|| malformed("unknown identifier index"))?.clone();
+                            ident.set_span(span);
+                            TokenTree::Ident(ident)
+                        }
+                        OUT_NEW_IDENT | OUT_NEW_RAW_IDENT => {
+                            let span = self.tree_span(spans)?;
+                            let text = self.text()?;
+                            let raw = tag == OUT_NEW_RAW_IDENT;
+                            if !is_ident(text, raw) {
+                                return Err(malformed(&format!("`{text}` is not an identifier")));
+                            }
+                            let ident = if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) };
+                            self.idents.push(ident.clone());
+                            TokenTree::Ident(ident)
+                        }
+                        OUT_PUNCT | OUT_JOINT_PUNCT => {
+                            let span = self.tree_span(spans)?;
+                            let ch = self.u8()?;
+                            if !is_punct_char(ch) {
+                                return Err(malformed("punctuation character"));
+                            }
+                            let spacing =
+                                if tag == OUT_JOINT_PUNCT { Spacing::Joint } else { Spacing::Alone };
+                            let mut punct = Punct::new(ch as char, spacing);
+                            punct.set_span(span);
+                            TokenTree::Punct(punct)
+                        }
+                        OUT_STRING => {
+                            let span = self.tree_span(spans)?;
+                            let bytes = self.bytes()?;
+                            if !is_plain_string(bytes) {
+                                return Err(malformed("plain string literal"));
+                            }
+                            // Plain ASCII, checked just above.
+                            let mut literal = Literal::string(std::str::from_utf8(bytes).unwrap());
+                            literal.set_span(span);
+                            TokenTree::Literal(literal)
+                        }
+                        OUT_LITERAL => {
+                            let span = self.tree_span(spans)?;
+                            let text = self.text()?;
+                            let parsed = if is_literal(text) { text.parse::<Literal>().ok() } else { None };
+                            let mut literal =
+                                parsed.ok_or_else(|| malformed(&format!("`{text}` is not a literal")))?;
+                            literal.set_span(span);
+                            TokenTree::Literal(literal)
+                        }
+                        _ => return Err(malformed("token tag")),
+                    };
+                    trees.push(tree);
+                }
+            }
+        }
+
+        /// An exchange of one operation: writes its arguments, runs it, and reads its answer
+        /// with the same span table, so every leaf the engine copied comes back as it went.
+        pub fn exchange<T>(
+            op: Op,
+            write: impl FnOnce(&mut Writer, &mut Spans),
+            read: impl FnOnce(&mut Reader<'_>, &Spans) -> Result<T, String>,
+        ) -> Result<T, String> {
+            let mut spans = Spans::new();
+            let mut writer = Writer::new();
+            write(&mut writer, &mut spans);
+            let answer = call(op, &writer.into_bytes())?;
+            let mut reader = Reader::new(&answer);
+            let value = read(&mut reader, &spans)?;
+            reader.finish()?;
+            Ok(value)
+        }
+
+        /// Runs the engine's derive for the trait `name` on an item's tokens.
+        pub fn derive(name: &str, item: TokenStream) -> Result<TokenStream, String> {
+            exchange(
+                Op::Derive,
+                |w, spans| {
+                    w.text(name);
+                    w.stream(spans, item);
+                },
+                |r, spans| r.stream(spans),
+            )
+        }
+
+        /// Sends a stream through the engine and back: a test of the wire and of span handles.
+        #[doc(hidden)]
+        pub fn echo(stream: TokenStream) -> Result<TokenStream, String> {
+            exchange(Op::Echo, |w, spans| w.stream(spans, stream), |r, spans| r.stream(spans))
+        }
+    };
+}
+
+mod with_proc_macro2 {
+    token_wire!(proc_macro2);
+}
+
+pub use with_proc_macro2::{derive, echo, exchange};
+pub use with_proc_macro2::{Reader, Spans, Writer};
+
+/// The wire on the compiler's own `proc_macro` types, for the derive rustc loads: it makes
+/// none of `proc_macro2`'s extra calls per token. Usable only while rustc runs a macro.
+pub mod compiler {
+    token_wire!(proc_macro);
 }

@@ -6,6 +6,7 @@
 //! the panic with its message at the macro.
 
 use std::rc::Rc;
+use std::sync::Mutex;
 
 use morvane_engine::wire::{Reader, Spans, Writer};
 use morvane_engine::{call, Op};
@@ -14,17 +15,26 @@ use proc_macro2::{Ident, TokenStream};
 use crate::meta::{Kind, MetaItem, Node, Path};
 use crate::{Diagnostic, Level, Result};
 
-/// An engine-side tree, freed when the last view of it goes. Its span handles point into the
-/// table of the exchange that made it.
+/// An engine-side tree, freed when the last view of it goes: its handle in the engine's table
+/// of live trees (slot and generation). Its span handles point into the table of the exchange
+/// that made it.
 pub(crate) struct Root {
-    address: u64,
+    slot: u32,
+    generation: u32,
     spans: Rc<Spans>,
+}
+
+impl Root {
+    fn write_handle(&self, w: &mut Writer) {
+        w.varint(self.slot.into());
+        w.varint(self.generation.into());
+    }
 }
 
 impl Drop for Root {
     fn drop(&mut self) {
         let mut w = Writer::new();
-        w.varint(self.address);
+        self.write_handle(&mut w);
         // Nothing useful can be done about a failure here, and a panic in a drop could abort.
         let _ = call(Op::MetaFree, &w.into_bytes());
     }
@@ -51,7 +61,7 @@ fn run<T>(
     value
 }
 
-/// Runs `op` on a node of a tree: its address first, then `write`'s arguments; the answer's
+/// Runs `op` on a node of a tree: its handle first, then `write`'s arguments; the answer's
 /// spans read with the tree's table.
 fn run_on<T>(
     item: &MetaItem,
@@ -60,7 +70,8 @@ fn run_on<T>(
     read: impl FnOnce(&mut Reader<'_>, &Rc<Spans>) -> std::result::Result<T, String>,
 ) -> T {
     let mut w = Writer::new();
-    w.varint(item.node.address);
+    item.node.root.write_handle(&mut w);
+    w.varint(item.node.number.into());
     write(&mut w);
     let answer = stop(call(op, &w.into_bytes()));
     let mut r = Reader::new(&answer);
@@ -112,7 +123,10 @@ fn read_path(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Path, Str
     Ok(Path { leading_colon, segments, tokens })
 }
 
-fn read_node(r: &mut Reader<'_>, root: &Rc<Root>, address: u64) -> std::result::Result<MetaItem, String> {
+/// A node and its items; nodes are numbered in the order they are written, from 0 for the root.
+fn read_node(r: &mut Reader<'_>, root: &Rc<Root>, next: &mut u32) -> std::result::Result<MetaItem, String> {
+    let number = *next;
+    *next += 1;
     let span = r.span(&root.spans)?;
     let kind = match r.u8()? {
         0 => Kind::Path(read_path(r, &root.spans)?),
@@ -123,14 +137,13 @@ fn read_node(r: &mut Reader<'_>, root: &Rc<Root>, address: u64) -> std::result::
             let count = r.u32()?;
             let mut items = Vec::new();
             for _ in 0..count {
-                let address = r.varint()?;
-                items.push(read_node(r, root, address)?);
+                items.push(read_node(r, root, next)?);
             }
             Kind::List { path, items }
         }
         _ => return Err("malformed engine output: meta item kind".into()),
     };
-    Ok(MetaItem { node: Node { root: root.clone(), address }, span, kind })
+    Ok(MetaItem { node: Node { root: root.clone(), number }, span, kind })
 }
 
 /// A result: 0 and a diagnostic, or 1 and what `value` reads.
@@ -149,9 +162,8 @@ fn read_result<T>(
 /// A tree as a result. The tree takes over the answer's span table.
 fn read_tree(r: &mut Reader<'_>, spans: &Rc<Spans>) -> std::result::Result<Result<MetaItem>, String> {
     read_result(r, spans, |r| {
-        let address = r.varint()?;
-        let root = Rc::new(Root { address, spans: spans.clone() });
-        read_node(r, &root, address)
+        let root = Rc::new(Root { slot: r.u32()?, generation: r.u32()?, spans: spans.clone() });
+        read_node(r, &root, &mut 0)
     })
 }
 
@@ -170,12 +182,35 @@ pub(crate) fn emit(diagnostic: &Diagnostic, item: bool) -> TokenStream {
     )
 }
 
+pub(crate) fn from_compile_errors(tokens: TokenStream) -> Option<Diagnostic> {
+    run(
+        Op::FromCompileErrors,
+        |w, spans| w.stream(spans, tokens),
+        |r, spans| match r.u8()? {
+            0 => Ok(None),
+            1 => Ok(Some(read_diagnostic(r, spans)?)),
+            _ => Err("malformed engine output: compile errors tag".into()),
+        },
+    )
+}
+
 pub(crate) fn meta_from_attr(attr: TokenStream) -> Result<MetaItem> {
     run(Op::MetaFromAttr, |w, spans| w.stream(spans, attr), read_tree)
 }
 
 pub(crate) fn meta_from_tokens(tokens: TokenStream) -> Result<MetaItem> {
     run(Op::MetaFromTokens, |w, spans| w.stream(spans, tokens), read_tree)
+}
+
+pub(crate) fn meta_from_args(name: &str, args: TokenStream) -> Result<MetaItem> {
+    run(
+        Op::MetaFromArgs,
+        |w, spans| {
+            w.text(name);
+            w.stream(spans, args);
+        },
+        read_tree,
+    )
 }
 
 /// The attributes named `name` among `attrs`, each as a tree or its syntax error, in order;
@@ -241,8 +276,19 @@ pub(crate) fn meta_description(item: &MetaItem) -> &'static str {
         "list",
     ];
     let text: String = run_on(item, Op::MetaDescription, |_| {}, |r, _| Ok(r.text()?.to_owned()));
-    // The engine's descriptions are a fixed set; one outside it would be a new word, kept.
-    KNOWN.iter().copied().find(|known| *known == text).unwrap_or_else(|| Box::leak(text.into_boxed_str()))
+    if let Some(known) = KNOWN.iter().copied().find(|known| *known == text) {
+        return known;
+    }
+    // The engine's descriptions are a fixed set, so one outside the list above is a word the
+    // engine gained since: it is kept once for the process and handed out again after that.
+    static OTHERS: Mutex<Vec<&'static str>> = Mutex::new(Vec::new());
+    let mut others = OTHERS.lock().unwrap_or_else(|poisoned| poisoned.into_inner());
+    if let Some(other) = others.iter().copied().find(|other| *other == text) {
+        return other;
+    }
+    let other: &'static str = Box::leak(text.into_boxed_str());
+    others.push(other);
+    other
 }
 
 pub(crate) fn meta_to_tokens(item: &MetaItem) -> TokenStream {
@@ -256,18 +302,23 @@ pub(crate) enum Wanted {
     Char,
     Integer { signed: bool, bits: u32, name: &'static str },
     Float { bits: u32, name: &'static str },
+    Literal,
+    Tokens,
 }
 
-/// The value as the engine answers it: text for strings, integers and floats.
+/// The value as the engine answers it: text for strings, integers and floats; tokens for a
+/// literal and for tokens.
 pub(crate) enum Value {
     Text(String),
     Bool(bool),
     Char(u32),
+    Tokens(TokenStream),
 }
 
 pub(crate) fn meta_value(item: &MetaItem, wanted: Wanted) -> Result<Value> {
     let is_text = matches!(wanted, Wanted::String | Wanted::Integer { .. } | Wanted::Float { .. });
     let is_bool = matches!(wanted, Wanted::Bool);
+    let is_tokens = matches!(wanted, Wanted::Literal | Wanted::Tokens);
     run_on(
         item,
         Op::MetaValue,
@@ -286,6 +337,8 @@ pub(crate) fn meta_value(item: &MetaItem, wanted: Wanted) -> Result<Value> {
                 w.u8(bits as u8);
                 w.text(name);
             }
+            Wanted::Literal => w.u8(5),
+            Wanted::Tokens => w.u8(6),
         },
         |r, spans| {
             read_result(r, spans, |r| {
@@ -293,6 +346,8 @@ pub(crate) fn meta_value(item: &MetaItem, wanted: Wanted) -> Result<Value> {
                     Value::Text(r.text()?.to_owned())
                 } else if is_bool {
                     Value::Bool(r.u8()? != 0)
+                } else if is_tokens {
+                    Value::Tokens(r.stream(spans)?)
                 } else {
                     Value::Char(r.u32()?)
                 })

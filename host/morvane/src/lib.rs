@@ -1,22 +1,58 @@
-//! morvane: read the arguments of attributes into typed values inside a procedural macro, and
-//! report every fault at the span of the source that caused it.
+//! morvane: read the arguments of attributes into typed values inside a procedural macro. A
+//! conversion stops at its first fault and reports it at the span of the source that caused it.
 //!
-//! ```ignore
+//! Describe an attribute as a struct and derive [`FromMeta`](macro@FromMeta) for it; the
+//! derive's documentation says how fields are read and what users see when they get an
+//! attribute wrong.
+//!
+//! ```
 //! use morvane::FromMeta;
+//! use proc_macro2::{Ident, TokenStream};
+//! use quote::quote;
 //!
+//! /// `#[route(get, "/hello", rank = 2)]`: a method and a path, then optional keys.
 //! #[derive(FromMeta)]
 //! struct Route {
 //!     #[meta(naked)]
-//!     method: String,
+//!     method: Ident,
+//!     #[meta(naked)]
+//!     path: String,
 //!     rank: Option<u8>,
 //! }
 //!
-//! // In a procedural macro, given the attributes of an item:
-//! match Route::one_from_attrs("route", &attrs) {
-//!     Ok(route) => { /* ... */ }
-//!     Err(diagnostic) => return diagnostic.emit_as_item_tokens(),
+//! // A derive macro reads the attributes of the item it was given: anything that prints as
+//! // `#[...]`, such as a syntax tree crate's `Attribute`.
+//! let attrs = [quote!(#[doc = "Greets."]), quote!(#[route(get, "/hello", rank = 2)])];
+//! let route = Route::one_from_attrs("route", &attrs)?.expect("a `#[route]` attribute");
+//! assert_eq!((route.method.to_string(), route.path, route.rank), ("get".into(), "/hello".into(), Some(2)));
+//!
+//! // An attribute macro `#[route(...)]` is handed only what is inside the parentheses.
+//! let route = Route::from_args("route", quote!(post, "/upload"))?;
+//! assert_eq!(route.rank, None);
+//!
+//! // A fault is a `Diagnostic`, which the macro returns as compile errors at the user's source.
+//! fn route_macro(args: TokenStream, item: TokenStream) -> TokenStream {
+//!     match Route::from_args("route", args) {
+//!         Ok(route) => {
+//!             let rank = route.rank.unwrap_or(0);
+//!             quote!(#item const RANK: u8 = #rank;)
+//!         }
+//!         Err(diagnostic) => {
+//!             let errors = TokenStream::from(diagnostic);
+//!             quote!(#errors #item)
+//!         }
+//!     }
 //! }
+//! let output = route_macro(quote!(get, "/", bogus = 1), quote!(fn f() {}));
+//! assert!(output.to_string().contains("unexpected attribute parameter: `bogus`"));
+//! # Ok::<(), morvane::Diagnostic>(())
 //! ```
+//!
+//! A procedural macro crate depends on `morvane`, `proc-macro2` and `quote`, and converts the
+//! compiler's `proc_macro::TokenStream` to and from `proc_macro2::TokenStream` at its entry
+//! points (`args.into()`, `output.into()`). Everything here works outside a macro too, on
+//! `proc-macro2`'s own tokens, so a macro's logic can be tested as above, with
+//! [`MetaItem::from_tokens`] and `quote!`.
 //!
 //! The derive and every operation here run in morvane's engine, written in C++, which this
 //! crate reaches through `morvane-engine`; this crate gives them Rust types. `FromMeta` names
@@ -27,7 +63,10 @@
 //!
 //! Attributes are taken as anything that prints as `#[...]` tokens ([`quote::ToTokens`]), so
 //! the attribute types of any version of a syntax-tree crate serve without this crate
-//! depending on one.
+//! depending on one; for the same reason errors cross as tokens:
+//! [`Diagnostic::from_compile_errors`] reads such a crate's `Error::to_compile_error()`.
+
+#![deny(missing_docs)]
 
 mod bridge;
 mod diagnostic;
@@ -35,8 +74,9 @@ mod from_meta;
 mod meta;
 
 pub use diagnostic::{Diagnostic, Level, MultiSpan, Result};
-pub use from_meta::FromMeta;
-pub use meta::{MetaItem, MetaItems, Path, Spanned};
+pub use from_meta::{FromMeta, SpannedValue};
+pub use meta::{MetaItem, MetaItems, Name, Path, Spanned};
+#[doc = include_str!("derive.md")]
 pub use morvane_codegen::FromMeta;
 
 /// Extension traits on the compiler's types.

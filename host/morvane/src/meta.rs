@@ -2,7 +2,7 @@
 //!
 //! The engine parses the tree and keeps it; a [`MetaItem`] is the Rust view of one of its
 //! nodes, holding what the accessors hand out by reference (paths, identifiers, tokens, the
-//! items of a list) and the node's address in the engine, which answers everything else:
+//! items of a list) and the node's handle in the engine, which answers everything else:
 //! conversions, descriptions, the errors for wrong items, printing. The engine's tree is freed
 //! when the last view of it is dropped.
 
@@ -18,6 +18,7 @@ use crate::{Diagnostic, Result};
 /// The span of a value's source: for meta items and paths, the span of their first token (the
 /// compiler cannot join spans), or the call site when there is no token.
 pub trait Spanned {
+    /// The span of the value's first token, or the call site.
     fn span(&self) -> Span;
 }
 
@@ -87,10 +88,71 @@ impl fmt::Debug for Path {
     }
 }
 
+/// The name of a meta item: an identifier that compares with text, and displays, as its word,
+/// without the `r#` of a raw identifier. So a key written `r#type` and one written `type` are
+/// both the name "type", the name of a field `r#type`.
+#[derive(Clone)]
+pub struct Name<'a> {
+    ident: &'a Ident,
+    word: String,
+}
+
+impl<'a> Name<'a> {
+    fn new(ident: &'a Ident) -> Name<'a> {
+        let text = ident.to_string();
+        let word = match text.strip_prefix("r#") {
+            Some(word) => word.to_owned(),
+            None => text,
+        };
+        Name { ident, word }
+    }
+
+    /// The identifier as written, `r#` included.
+    pub fn ident(&self) -> &'a Ident {
+        self.ident
+    }
+
+    /// The word: the identifier without any `r#`.
+    pub fn as_str(&self) -> &str {
+        &self.word
+    }
+}
+
+impl<T: AsRef<str> + ?Sized> PartialEq<T> for Name<'_> {
+    fn eq(&self, other: &T) -> bool {
+        self.word == other.as_ref()
+    }
+}
+
+impl fmt::Display for Name<'_> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.pad(&self.word)
+    }
+}
+
+impl fmt::Debug for Name<'_> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        fmt::Debug::fmt(self.ident, f)
+    }
+}
+
 /// One parsed attribute argument: the whole `attr(a, b = 2, "x")` of `#[attr(a, b = 2, "x")]`,
 /// or any one item of such a list. Four kinds: a path (`a::b`), tokens (anything that does not
 /// start with a path: `"x"`, `7`, `-1`), a key/value pair (`key = value`) and a list
 /// (`path(item, ...)`).
+///
+/// ```
+/// use morvane::MetaItem;
+/// use quote::quote;
+///
+/// let item = MetaItem::from_tokens(quote!(attr(a, b = 2, "x")))?;
+/// let items: Vec<&MetaItem> = item.list()?.collect();
+/// assert_eq!(items[0].path()?.to_string(), "a");
+/// assert_eq!((items[1].name().unwrap().to_string(), items[1].description()), ("b".into(), "integer literal"));
+/// assert!(items[2].is_bare() && items[2].name().is_none());
+/// assert_eq!(items[2].expected("identifier").to_string(), "expected identifier, found bare string literal");
+/// # Ok::<(), morvane::Diagnostic>(())
+/// ```
 #[derive(Clone)]
 pub struct MetaItem {
     pub(crate) node: Node,
@@ -101,7 +163,8 @@ pub struct MetaItem {
 #[derive(Clone)]
 pub(crate) struct Node {
     pub(crate) root: Rc<Root>,
-    pub(crate) address: u64,
+    /// The node's number in its tree, as the engine counts them.
+    pub(crate) number: u32,
 }
 
 #[derive(Clone)]
@@ -127,6 +190,13 @@ impl MetaItem {
         bridge::meta_from_tokens(tokens)
     }
 
+    /// The arguments of an attribute macro read as the list `name(args)`, as
+    /// [`FromMeta::from_args`](crate::FromMeta::from_args) reads them: the list is at the call
+    /// site, its items at the user's tokens. A `name` that is not a path panics.
+    pub fn from_args(name: &str, args: TokenStream) -> Result<MetaItem> {
+        bridge::meta_from_args(name, args)
+    }
+
     /// The path of a path, a key/value pair or a list; none for tokens.
     pub fn attr_path(&self) -> Option<&Path> {
         match &self.kind {
@@ -135,9 +205,10 @@ impl MetaItem {
         }
     }
 
-    /// The identifier of the last segment of the path: `b` for `a::b`.
-    pub fn name(&self) -> Option<&Ident> {
-        self.attr_path().and_then(|path| path.segments.last())
+    /// The name: the identifier of the last segment of the path (`b` for `a::b`), which
+    /// compares and prints as its word, `type` for `r#type`.
+    pub fn name(&self) -> Option<Name<'_>> {
+        self.attr_path().and_then(|path| path.segments.last()).map(Name::new)
     }
 
     /// The tokens of a tokens item, or the value of a key/value pair.

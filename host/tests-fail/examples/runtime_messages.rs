@@ -39,4 +39,28 @@ struct BadRank;
 #[route(post, path = "/")]
 struct TwoRoutes;
 
+#[derive(Routed)]
+struct NoRoute;
+
+#[derive(Routed)]
+#[route(get, path = "/", rank = -1)]
+struct NegativeRank;
+
+// Values that a `macro_rules!` macro passes on; the second call's rank is out of range, and
+// is reported where the macro was given it.
+macro_rules! routed {
+    ($name:ident, $path:literal, $rank:expr) => {
+        #[derive(Routed)]
+        #[route(get, path = $path, rank = $rank)]
+        struct $name;
+    };
+}
+routed!(Forwarded, "/f", 3);
+routed!(ForwardedBad, "/f", 300);
+
+// A key that is a keyword names no parameter of the attribute: it reads as a key all the same.
+#[derive(Routed)]
+#[route(get, path = "/", type = 1)]
+struct KeywordKey;
+
 fn main() {}

@@ -6,7 +6,7 @@
 #[allow(dead_code)] // the fields are read through `Debug`
 mod shapes;
 
-use morvane::{Diagnostic, FromMeta, MetaItem, Spanned};
+use morvane::{Diagnostic, FromMeta, MetaItem, Spanned, SpannedValue};
 use proc_macro::TokenStream;
 use proc_macro2::{Span, TokenStream as TokenStream2, TokenTree};
 use quote::{quote, ToTokens};
@@ -172,6 +172,12 @@ pub fn convert(input: TokenStream) -> TokenStream {
         "Path" => show::<morvane::Path>(&attr),
         "Option" => show::<Option<u8>>(&attr),
         "MetaItem" => show::<MetaItem>(&attr),
+        "VecPath" => show::<Vec<morvane::Path>>(&attr),
+        "VecU8" => show::<Vec<u8>>(&attr),
+        "Spanned" => show::<SpannedValue<u8>>(&attr),
+        "SpannedFlag" => show::<SpannedValue<bool>>(&attr),
+        "Literal" => show::<proc_macro2::Literal>(&attr),
+        "Tokens" => show::<TokenStream2>(&attr),
         other => panic!("unknown type {other}"),
     };
     quote!(#text).into()
@@ -186,7 +192,34 @@ trait Show {
 macro_rules! show_debug {
     ($($t:ty)*) => {$(impl Show for $t { fn show(&self) -> String { format!("{self:?}") } })*};
 }
-show_debug!(String bool char i8 i16 i32 i64 i128 isize u8 u16 u32 u64 u128 usize f32 f64 Option<u8>);
+show_debug!(String bool char i8 i16 i32 i64 i128 isize u8 u16 u32 u64 u128 usize f32 f64 Option<u8> Vec<u8>);
+
+impl Show for Vec<morvane::Path> {
+    fn show(&self) -> String {
+        let items: Vec<String> = self.iter().map(Show::show).collect();
+        format!("[{}]", items.join(", "))
+    }
+}
+
+impl<T: Show> Show for SpannedValue<T> {
+    fn show(&self) -> String {
+        format!("{} @ {}", (**self).show(), at(self.span()))
+    }
+}
+
+impl Show for proc_macro2::Literal {
+    fn show(&self) -> String {
+        format!("{self} @ {}", at(self.span()))
+    }
+}
+
+/// Tokens as their text and the spans of each tree.
+impl Show for TokenStream2 {
+    fn show(&self) -> String {
+        let spans: Vec<String> = self.clone().into_iter().map(|tree| at(tree.span())).collect();
+        format!("`{self}` @ {}", spans.join(" "))
+    }
+}
 
 impl Show for proc_macro2::Ident {
     fn show(&self) -> String {
@@ -252,6 +285,44 @@ pub fn emit(input: TokenStream) -> TokenStream {
     quote!(#text).into()
 }
 
+/// Compile errors as another library writes them (a syntax tree crate's `to_compile_error`):
+/// for each tree of `input`, `::core::compile_error!{"..."}` with every token at that tree's
+/// span; the message is a string literal's own value, or "unexpected `TREE`".
+fn foreign_errors(input: TokenStream2) -> TokenStream2 {
+    input
+        .into_iter()
+        .map(|tree| {
+            let message = match &tree {
+                TokenTree::Literal(l) => l.to_string().trim_matches('"').replace("\\n", "\n"),
+                other => format!("unexpected `{other}`"),
+            };
+            quote::quote_spanned!(tree.span()=> ::core::compile_error!{ #message })
+        })
+        .collect()
+}
+
+/// `read_back!(TREES)`: the compile errors of `foreign_errors` read back into a diagnostic,
+/// shown as `LEVEL MESSAGE @ SPANS` for it and each child, separated by `; `.
+#[proc_macro]
+pub fn read_back(input: TokenStream) -> TokenStream {
+    fn line(d: &Diagnostic) -> String {
+        let spans: Vec<String> = d.spans().iter().map(|s| at(*s)).collect();
+        format!("{} {} @ {}", d.level(), d.message(), spans.join(","))
+    }
+    let diagnostic = Diagnostic::from_compile_errors(foreign_errors(input.into())).expect("compile errors");
+    let lines: Vec<String> = std::iter::once(&diagnostic).chain(diagnostic.children()).map(line).collect();
+    let text = lines.join("; ");
+    quote!(#text).into()
+}
+
+/// `foreign!(TREES)`: the compile errors of `foreign_errors`, read back, given a note and
+/// emitted again, in item position.
+#[proc_macro]
+pub fn foreign(input: TokenStream) -> TokenStream {
+    let diagnostic = Diagnostic::from_compile_errors(foreign_errors(input.into())).expect("compile errors");
+    diagnostic.span_note(Span::call_site(), "while reading the tokens").emit_as_item_tokens().into()
+}
+
 /// `derived!(TYPE, #[...])`: `TYPE::from_attr` of the attribute for one of the derived
 /// structs of `shapes`, as `Ok(DEBUG)` or `Err(MESSAGE @ AT)`; identifiers show as text.
 #[proc_macro]
@@ -273,6 +344,10 @@ pub fn derived(input: TokenStream) -> TokenStream {
         "Late" => shown::<shapes::Late>(&attr),
         "Server" => shown::<shapes::Server>(&attr),
         "Route" => shown::<shapes::Route>(&attr),
+        "Keywords" => shown::<shapes::Keywords>(&attr),
+        "Forwarded" => shown::<shapes::Forwarded>(&attr),
+        "Collected" => shown::<shapes::Collected>(&attr),
+        "Deep" => shown::<shapes::Deep>(&attr),
         other => panic!("unknown type {other}"),
     };
     quote!(#text).into()
@@ -327,8 +402,8 @@ pub fn derive_routed(item: TokenStream) -> TokenStream {
     match shapes::Route::one_from_attrs("route", &attrs) {
         Ok(Some(route)) => {
             let method = route.method.to_string();
+            let rank = route.rank.map_or(0, SpannedValue::into_inner);
             let path = route.path;
-            let rank = route.rank.unwrap_or(0);
             quote! {
                 impl #name {
                     pub const ROUTE: (&'static str, &'static str, u8) = (#method, #path, #rank);
@@ -336,9 +411,50 @@ pub fn derive_routed(item: TokenStream) -> TokenStream {
             }
             .into()
         }
-        Ok(None) => quote!(::core::compile_error!("`Routed` needs a `#[route(...)]` attribute");).into(),
+        // A message built here, at the macro's run time, with a line that carries its level.
+        Ok(None) => Diagnostic::spanned(
+            Span::call_site(),
+            morvane::Level::Error,
+            "`Routed` needs a `#[route(...)]` attribute",
+        )
+        .child(morvane::Level::Help, "add one, such as `#[route(get, path = \"/\")]`")
+        .emit_as_item_tokens()
+        .into(),
         Err(diagnostic) => diagnostic.emit_as_item_tokens().into(),
     }
+}
+
+/// `#[routed(METHOD, path = "...", rank = N)]` on a struct: the attribute macro's arguments
+/// read with `FromMeta::from_args`, implementing `ROUTE` as `Routed` does; a fault in the
+/// arguments is a compile error at its source, and the item stays. The macro checks the rank
+/// itself (below 10), and reports a larger one at its value.
+#[proc_macro_attribute]
+pub fn routed(args: TokenStream, item: TokenStream) -> TokenStream {
+    let item = TokenStream2::from(item);
+    let name = item
+        .clone()
+        .into_iter()
+        .skip_while(|t| !matches!(t, TokenTree::Ident(i) if i == "struct"))
+        .nth(1)
+        .expect("a struct");
+    let route = shapes::Route::from_args("routed", args.into());
+    match route.and_then(|route| Ok((route.rank()?, route))) {
+        Ok((rank, route)) => {
+            let method = route.method.to_string();
+            let path = route.path;
+            quote! {
+                #item
+                impl #name {
+                    pub const ROUTE: (&'static str, &'static str, u8) = (#method, #path, #rank);
+                }
+            }
+        }
+        Err(diagnostic) => {
+            let errors = TokenStream2::from(diagnostic);
+            quote!(#errors #item)
+        }
+    }
+    .into()
 }
 
 /// A derive with a programming error: it reads its attribute under a name that is not a path.

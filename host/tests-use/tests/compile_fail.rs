@@ -75,6 +75,9 @@ fn main() {
             Err("it compiled".to_owned())
         } else if got.is_empty() {
             Err(format!("rustc reported no error; cargo said:\n{}", String::from_utf8_lossy(&output.stderr)))
+        } else if got.contains('␛') {
+            // rustc shows the byte ESC as a control picture: no message may carry one.
+            Err(format!("a message carries escape sequences:\n{got}"))
         } else if got != expected {
             Err(format!("expected:\n{expected}\nrustc reported:\n{got}"))
         } else {

@@ -25,7 +25,7 @@ fn naked_fields_take_the_leading_parameters() {
     );
     assert_eq!(
         derived!(Pair, #[attr("one", second = "x")]),
-        "Err(expected integer literal, found bare string literal @ `\"one\"`)"
+        "Err(expected integer literal for `u8`, found string literal @ `\"one\"`)"
     );
     // Declared after a keyed field, a naked field still takes the first parameter.
     assert_eq!(derived!(Late, #[attr(5, key = 1)]), "Ok(Late { key: 1, pos: 5 })");
@@ -45,7 +45,7 @@ fn keyed_fields_take_parameters_by_name() {
     // The whole parameter goes to the field's type, which decides.
     assert_eq!(
         derived!(Pair, #[attr(1, second)]),
-        "Err(expected string literal, found bare path \"second\" @ `second`)"
+        "Err(expected string literal, found path `second` @ `second`)"
     );
     assert_eq!(
         derived!(Pair, #[attr(1, third = 3)]),
@@ -75,7 +75,7 @@ fn field_types_convert_their_parameters() {
     );
     assert_eq!(
         derived!(Server, #[attr(host = "h", port = 70000)]),
-        "Err(integer literal out of range for `u16` @ `port`)"
+        "Err(integer literal out of range for `u16` @ `70000`)"
     );
 }
 
@@ -87,7 +87,7 @@ fn a_nested_struct_reads_its_own_list() {
     );
     assert_eq!(
         derived!(Server, #[attr(host = "h", limits(max = "x"))]),
-        "Err(expected integer literal, found string literal \"max\" @ `max`)"
+        "Err(expected integer literal for `u32`, found string literal @ `\"x\"`)"
     );
     assert_eq!(
         derived!(Server, #[attr(host = "h", limits(min = 1))]),
@@ -122,4 +122,80 @@ struct Form;
 fn a_macro_reads_its_attribute() {
     assert_eq!(Home::ROUTE, ("get", "/home", 2));
     assert_eq!(Form::ROUTE, ("post", "/form", 0));
+}
+
+#[test]
+fn attribute_macro_arguments_read_as_a_list() {
+    #[tests_macro::routed(get, path = "/x", rank = 2)]
+    struct Hello;
+    #[tests_macro::routed(post, path = "/y")]
+    struct Upload;
+    assert_eq!(Hello::ROUTE, ("get", "/x", 2));
+    assert_eq!(Upload::ROUTE, ("post", "/y", 0));
+}
+
+#[test]
+fn keywords_are_keys() {
+    // A field named `r#type` is set by `type = ...` and by `r#type = ...`, and named `type`.
+    assert_eq!(
+        derived!(Keywords, #[attr(type = "x", fn = 1, match, async = 'c')]),
+        "Ok(Keywords { type: \"x\", fn: Some(1), match: Some(true), async: Some('c') })"
+    );
+    assert_eq!(
+        derived!(Keywords, #[attr(r#type = "y", r#fn = 2)]),
+        "Ok(Keywords { type: \"y\", fn: Some(2), match: None, async: None })"
+    );
+    assert_eq!(
+        derived!(Keywords, #[attr(fn = 1)]),
+        "Err(missing required attribute parameter: `type` @ `attr`)"
+    );
+    assert_eq!(
+        derived!(Keywords, #[attr(type = "a", r#type = "b")]),
+        "Err(duplicate attribute parameter: type @ `r#type`)"
+    );
+    assert_eq!(
+        derived!(Keywords, #[attr(type = "a", impl = 1)]),
+        "Err(unexpected attribute parameter: `impl` @ `impl`)"
+    );
+    // `true` and `false` stay values: a positional one has no key.
+    assert_eq!(derived!(Keywords, #[attr(true)]), "Err(expected key/value `key = value` @ `true`)");
+}
+
+/// Forwards every value as a `macro_rules!` fragment, each of which reaches the derive inside
+/// a none-delimited group.
+macro_rules! forwarded {
+    ($s:literal, $n:expr, $p:path, $b:literal, $c:expr, $f:literal, $i:path, $r:expr) => {
+        derived!(Forwarded, #[attr($s, $n, $p, flag = $b, letter = $c, ratio = $f, name = $i, rank = $r)])
+    };
+}
+
+#[test]
+fn values_passed_on_by_macro_rules() {
+    assert_eq!(
+        forwarded!("GET", -3, a::b, false, 'x', 2.5, api, 7),
+        "Ok(Forwarded { text: \"GET\", count: -3, handler: Path(a::b), flag: false, letter: 'x', \
+         ratio: 2.5, name: Some(Ident { ident: \"api\" }), rank: 7 })"
+    );
+    // Errors are reported at the value the macro was given.
+    assert_eq!(
+        forwarded!("GET", "three", a::b, false, 'x', 2.5, api, 7),
+        "Err(expected integer literal for `i32`, found string literal @ `\"three\"`)"
+    );
+    assert_eq!(
+        forwarded!("GET", 1, a::b, false, 'x', 2.5, api, -7),
+        "Err(expected integer literal for `u8`, found `-7`: `u8` cannot be negative @ `-`)"
+    );
+    assert_eq!(
+        forwarded!("GET", 1, a::b, false, 'x', 2.5, a::b, 7),
+        "Err(expected identifier, found path `a::b` @ `a`)"
+    );
+}
+
+#[test]
+fn items_nested_as_deep_as_rustc_takes_them_derive() {
+    assert_eq!(
+        derived!(Deep, #[attr(parens = 1, generic = 2, length = 3, n = 4)]),
+        "Ok(Deep { parens: Any, generic: Any, length: Any, n: 4 })"
+    );
+    assert_eq!(derived!(Deep, #[attr(parens = 1, generic = 2, length = 3)]), "Err(missing required attribute parameter: `n` @ `attr`)");
 }

@@ -13,7 +13,9 @@ fn upload(body: &str) -> String {
 }
 
 fn main() {
-    for ((method, path, rank, format), reply) in [(HELLO_ROUTE, hello("world")), (UPLOAD_ROUTE, upload("{\"a\": 1}"))] {
+    for ((method, path, rank, format), reply) in
+        [(HELLO_ROUTE, hello("world")), (UPLOAD_ROUTE, upload("{\"a\": 1}"))]
+    {
         println!("{method:<5} {path:<14} rank {rank}  format {format:<4} -> {reply}");
     }
 }

@@ -1,7 +1,7 @@
 //! `#[route(METHOD, "PATH", rank = N)]` on a handler function: checks the attribute with
 //! morvane and records the route next to the function as the constant `NAME_ROUTE`.
 
-use morvane::{FromMeta, MetaItem};
+use morvane::FromMeta;
 use proc_macro::TokenStream;
 use proc_macro2::{Ident, TokenStream as TokenStream2, TokenTree};
 use quote::{format_ident, quote};
@@ -20,14 +20,13 @@ struct Route {
 #[proc_macro_attribute]
 pub fn route(args: TokenStream, item: TokenStream) -> TokenStream {
     let item = TokenStream2::from(item);
-    let args = TokenStream2::from(args);
-    // An attribute macro gets only what is inside the parentheses; the item `route(...)`
-    // is what `from_meta` reads.
-    let route = MetaItem::from_tokens(quote!(route(#args))).and_then(|meta| Route::from_meta(&meta));
-    let route = match route {
+    // The macro gets only what is inside the parentheses: `from_args` reads it as the list
+    // `route(...)`. A fault is reported at the user's tokens, and the function is kept, so
+    // that the compiler reports nothing else about it.
+    let route = match Route::from_args("route", args.into()) {
         Ok(route) => route,
         Err(diagnostic) => {
-            let error = diagnostic.emit_as_item_tokens();
+            let error = TokenStream2::from(diagnostic);
             return quote!(#error #item).into();
         }
     };

@@ -1,0 +1,358 @@
+#include "core/from_meta/value.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <system_error>
+
+#include "syntax/expr.hpp"
+#include "syntax/literal_value.hpp"
+
+namespace morvane::core::from_meta {
+
+using diagnostics::Diagnostic;
+using diagnostics::Result;
+using syntax::LitKind;
+using syntax::Span;
+using syntax::TokenStream;
+
+namespace {
+
+__extension__ using u128 = unsigned __int128;
+
+// The value of an item and where errors about it are reported: its first token, the `=` of
+// `key =` with nothing after it, or the item itself when it has no value (a path or a list).
+struct Value {
+  const TokenStream* tokens;
+  Span span;
+};
+
+Value value_of(const MetaItem& item) {
+  const TokenStream* tokens = item.value();
+  if (!tokens) return {nullptr, item.span()};
+  if (!tokens->empty()) return {tokens, tokens->front().span()};
+  if (const MetaItem::KeyValue* key_value = item.as_key_value())
+    return {tokens, key_value->eq.span()};
+  return {tokens, item.span()};
+}
+
+std::string path_text(const syntax::Path& path) {
+  std::string text = path.leading_colon ? "::" : "";
+  for (std::size_t i = 0; i < path.segments.size(); ++i) {
+    if (i > 0) text += "::";
+    text += path.segments[i].ident.to_string();
+  }
+  return text;
+}
+
+// What the value is, in words: the kind of a literal, a path by its text, or the other forms
+// the meta item names.
+std::string found(const MetaItem& item, const Value& value) {
+  if (const syntax::Path* path = item.as_path()) return "path `" + path_text(*path) + "`";
+  if (const MetaItem::List* list = item.as_list()) return "list `" + path_text(list->path) + "(..)`";
+  if (value.tokens->empty()) return "no value";
+  if (syntax::ParseResult<syntax::Expr> expr = syntax::parse_expr(*value.tokens)) {
+    const syntax::Expr& e = syntax::strip_groups(*expr);
+    if (e.kind == syntax::Expr::Kind::Path && e.path) return "path `" + path_text(*e.path) + "`";
+    if (e.kind != syntax::Expr::Kind::Lit) return "expression";
+  }
+  return std::string(MetaItem(*value.tokens).description());
+}
+
+std::string for_type(NumberType type) {
+  std::string text = " for `";
+  text += type.name;
+  text += '`';
+  return text;
+}
+
+Diagnostic wrong_value(const MetaItem& item, const Value& value, std::string_view expected) {
+  return diagnostics::error(value.span, "expected " + std::string(expected) + ", found " +
+                                            found(item, value));
+}
+
+// The one literal of the value, seen through a none-delimited group that holds it alone.
+const syntax::Literal* literal_at(const syntax::TokenTree& tree) {
+  if (const syntax::Literal* literal = tree.literal()) return literal;
+  const syntax::Group* group = tree.group();
+  if (!group || group->delimiter() != syntax::Delimiter::None || group->stream().size() != 1)
+    return nullptr;
+  return literal_at(group->stream()[0]);
+}
+
+const syntax::Literal* single_literal(const Value& value) {
+  if (!value.tokens || value.tokens->size() != 1) return nullptr;
+  return literal_at((*value.tokens)[0]);
+}
+
+// The one literal of the value, optionally after a `-`.
+struct Number {
+  bool negative = false;
+  const syntax::Literal* literal = nullptr;
+};
+
+std::optional<Number> number_of(const Value& value) {
+  if (!value.tokens) return std::nullopt;
+  const TokenStream& tokens = *value.tokens;
+  if (const syntax::Literal* literal = single_literal(value)) return Number{false, literal};
+  if (tokens.size() == 2 && tokens[0].is_punct('-')) {
+    if (const syntax::Literal* literal = literal_at(tokens[1])) return Number{true, literal};
+  }
+  return std::nullopt;
+}
+
+// An integer literal's digits, in any base, and its suffix. No magnitude when it does not fit
+// in 128 bits.
+struct IntegerText {
+  std::optional<u128> magnitude;
+  std::string_view suffix;
+};
+
+IntegerText read_integer(std::string_view text) {
+  unsigned base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
+    base = text[1] == 'x' ? 16 : text[1] == 'o' ? 8 : 2;
+    text.remove_prefix(2);
+  }
+  u128 value = 0;
+  bool overflow = false;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '_') continue;
+    unsigned digit = c >= '0' && c <= '9'   ? unsigned(c - '0')
+                     : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
+                     : c >= 'A' && c <= 'F' ? unsigned(c - 'A' + 10)
+                                            : 99;
+    // In base 10 an `e` or `f` starts no digit; the literal's kind was checked before.
+    if (digit >= base) break;
+    if (value > (~u128(0) - digit) / base) overflow = true;
+    value = value * base + digit;
+  }
+  IntegerText result;
+  if (!overflow) result.magnitude = value;
+  result.suffix = text.substr(i);
+  return result;
+}
+
+bool is_integer_suffix(std::string_view suffix) {
+  for (std::string_view name : {"i8", "i16", "i32", "i64", "i128", "isize", "u8", "u16", "u32",
+                                "u64", "u128", "usize"})
+    if (suffix == name) return true;
+  return false;
+}
+
+// An integer literal, one too large for 128 bits included: the syntax tree does not call that
+// one an integer (the compiler refuses it in code), but as a value it is an integer out of
+// range.
+bool is_integer(const syntax::Literal& literal) {
+  LitKind kind = syntax::classify_literal(literal);
+  if (kind == LitKind::Int) return true;
+  if (kind != LitKind::Verbatim) return false;
+  IntegerText text = read_integer(literal.text());
+  return !text.magnitude && (text.suffix.empty() || is_integer_suffix(text.suffix));
+}
+
+std::string decimal(u128 value, bool negative) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+    value /= 10;
+  } while (value != 0);
+  return negative ? "-" + digits : digits;
+}
+
+Diagnostic out_of_range(Span span, NumberType type, std::string_view what) {
+  return diagnostics::error(span, std::string(what) + " literal out of range" + for_type(type));
+}
+
+Diagnostic wrong_suffix(Span span, NumberType type, std::string_view suffix) {
+  return diagnostics::error(span, "mismatched literal suffix: expected `" +
+                                      std::string(type.name) + "`, found `" + std::string(suffix) +
+                                      "`");
+}
+
+// Whether the decimal number `digits` (digits, an optional fraction, an optional exponent) is
+// below one. A number that does not fit a float type is either too large or too small for it,
+// and this tells the two apart.
+bool below_one(std::string_view digits) {
+  std::size_t e = digits.find_first_of("eE");
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view text = digits.substr(e + 1);
+    bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+    for (char c : text) {
+      if (c < '0' || c > '9') continue;
+      if (exponent < 1'000'000'000) exponent = exponent * 10 + (c - '0');
+    }
+    if (negative) exponent = -exponent;
+    digits = digits.substr(0, e);
+  }
+  std::size_t point = digits.find('.');
+  std::string_view whole = digits.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? "" : digits.substr(point + 1);
+  std::size_t first = whole.find_first_not_of('0');
+  // The power of ten of the leading digit, plus one.
+  long long magnitude;
+  if (first != std::string_view::npos) {
+    magnitude = static_cast<long long>(whole.size() - first);
+  } else {
+    std::size_t nonzero = fraction.find_first_not_of('0');
+    if (nonzero == std::string_view::npos) return true;
+    magnitude = -static_cast<long long>(nonzero);
+  }
+  return magnitude + exponent <= 0;
+}
+
+template <class F>
+std::optional<std::string> shortest(std::string_view digits, bool negative) {
+  F value{};
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (end != digits.data() + digits.size()) return std::nullopt;
+  if (error == std::errc::result_out_of_range) {
+    // Too small for the type: the nearest value is zero, as the compiler makes it.
+    if (!below_one(digits)) return std::nullopt;
+    value = 0;
+  } else if (error != std::errc()) {
+    return std::nullopt;
+  }
+  if (negative) value = -value;
+  char buffer[64];
+  auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, written.ptr);
+}
+
+// A character literal's value, read as the string literal of the same content (the escapes of
+// the two are the same); `'"'` is the one content a string literal would need escaped.
+std::optional<char32_t> char_literal_value(std::string_view text) {
+  std::size_t close = text.rfind('\'');
+  if (text.size() < 3 || text[0] != '\'' || close == 0) return std::nullopt;
+  std::string_view content = text.substr(1, close - 1);
+  if (content == "\"") return U'"';
+  std::optional<std::string> value =
+      syntax::string_literal_value("\"" + std::string(content) + "\"");
+  if (!value || value->empty()) return std::nullopt;
+  // Exactly one UTF-8 encoded scalar value.
+  const auto* s = reinterpret_cast<const unsigned char*>(value->data());
+  std::size_t length = s[0] < 0x80 ? 1 : s[0] < 0xe0 ? 2 : s[0] < 0xf0 ? 3 : 4;
+  if (length != value->size()) return std::nullopt;
+  char32_t code = length == 1   ? s[0]
+                  : length == 2 ? s[0] & 0x1f
+                  : length == 3 ? s[0] & 0x0f
+                                : s[0] & 0x07;
+  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (s[i] & 0x3f);
+  return code;
+}
+
+}  // namespace
+
+Result<std::string> string_value(const MetaItem& item) {
+  Value value = value_of(item);
+  const syntax::Literal* literal = single_literal(value);
+  std::optional<std::string> text;
+  if (literal && syntax::classify_literal(*literal) == LitKind::Str)
+    text = syntax::string_literal_value(literal->text());
+  if (!text) return unexpected(wrong_value(item, value, "string literal"));
+  return std::move(*text);
+}
+
+Result<bool> bool_value(const MetaItem& item) {
+  // A flag: the bare path alone is `true`.
+  if (item.kind() == MetaItem::Kind::Path) return true;
+  Value value = value_of(item);
+  if (value.tokens && value.tokens->size() == 1) {
+    const TokenStream& tokens = *value.tokens;
+    if (tokens[0].is_ident("true")) return true;
+    if (tokens[0].is_ident("false")) return false;
+  }
+  return unexpected(wrong_value(item, value, "boolean literal"));
+}
+
+Result<char32_t> char_value(const MetaItem& item) {
+  Value value = value_of(item);
+  const syntax::Literal* literal = single_literal(value);
+  std::optional<char32_t> code;
+  if (literal && syntax::classify_literal(*literal) == LitKind::Char)
+    code = char_literal_value(literal->text());
+  if (!code) return unexpected(wrong_value(item, value, "character literal"));
+  return *code;
+}
+
+Result<std::string> integer_value(const MetaItem& item, NumberType type) {
+  Value value = value_of(item);
+  std::optional<Number> number = number_of(value);
+  if (!number || !is_integer(*number->literal))
+    return unexpected(wrong_value(item, value, "integer literal" + for_type(type)));
+  if (number->negative && !type.is_signed) {
+    std::string message = "expected integer literal" + for_type(type) + ", found `-";
+    message += number->literal->text();
+    message += "`: `";
+    message += type.name;
+    message += "` cannot be negative";
+    return unexpected(diagnostics::error(value.span, std::move(message)));
+  }
+  IntegerText text = read_integer(number->literal->text());
+  if (!text.suffix.empty() && text.suffix != type.name)
+    return unexpected(wrong_suffix(value.span, type, text.suffix));
+  u128 limit = type.is_signed     ? (u128(1) << (type.bits - 1)) - (number->negative ? 0 : 1)
+               : type.bits == 128 ? ~u128(0)
+                                  : (u128(1) << type.bits) - 1;
+  if (!text.magnitude || *text.magnitude > limit)
+    return unexpected(out_of_range(value.span, type, "integer"));
+  return decimal(*text.magnitude, number->negative && *text.magnitude != 0);
+}
+
+Result<std::string> float_value(const MetaItem& item, NumberType type) {
+  Value value = value_of(item);
+  std::optional<Number> number = number_of(value);
+  std::string digits;
+  std::string_view suffix;
+  if (number && is_integer(*number->literal)) {
+    std::string_view written = number->literal->text();
+    IntegerText text = read_integer(written);
+    suffix = text.suffix;
+    bool decimal_digits = !(written.size() > 1 && written[0] == '0' &&
+                            (written[1] == 'x' || written[1] == 'o' || written[1] == 'b'));
+    if (decimal_digits) {
+      // The digits as written, so a value beyond 128 bits is still read.
+      for (char c : written.substr(0, written.size() - suffix.size()))
+        if (c != '_') digits.push_back(c);
+    } else if (text.magnitude) {
+      digits = decimal(*text.magnitude, false);
+    } else {
+      return unexpected(out_of_range(value.span, type, "float"));
+    }
+  } else if (number && syntax::classify_literal(*number->literal) == LitKind::Float) {
+    std::string_view text = number->literal->text();
+    std::size_t end = text.find('f');
+    suffix = end == std::string_view::npos ? std::string_view() : text.substr(end);
+    for (char c : text.substr(0, end)) {
+      if (c != '_') digits.push_back(c);
+    }
+    if (!digits.empty() && digits.back() == '.') digits.pop_back();
+  } else {
+    return unexpected(wrong_value(item, value, "float literal" + for_type(type)));
+  }
+  if (!suffix.empty() && suffix != type.name)
+    return unexpected(wrong_suffix(value.span, type, suffix));
+  std::optional<std::string> text = type.bits == 32 ? shortest<float>(digits, number->negative)
+                                                    : shortest<double>(digits, number->negative);
+  if (!text) return unexpected(out_of_range(value.span, type, "float"));
+  return std::move(*text);
+}
+
+Result<syntax::Literal> literal_value(const MetaItem& item) {
+  Value value = value_of(item);
+  if (const syntax::Literal* literal = single_literal(value)) return *literal;
+  return unexpected(wrong_value(item, value, "literal"));
+}
+
+Result<TokenStream> tokens_value(const MetaItem& item) {
+  const MetaItem::KeyValue* key_value = item.as_key_value();
+  if (!key_value) return item.to_token_stream();
+  if (key_value->value.empty()) return unexpected(wrong_value(item, value_of(item), "value"));
+  return key_value->value;
+}
+
+}  // namespace morvane::core::from_meta
