@@ -4,13 +4,15 @@
 #      warnings as errors (benchmarks and the tool built too);
 #   2. the same tests built with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      warnings as errors, and the fuzz targets of that build on their seeds;
-#   3. the tests through rustc (scripts/host-test.sh), the engine compiled once for all of them.
+#   3. the tests through rustc (scripts/host-test.sh);
+#   4. the engine crate packaged as published, built and tested from its .crate file alone.
 # `MORVANE_JOBS` caps the parallel jobs (default: every core). The last line adds up what the
 # runners counted: `N passed, N failed`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=${MORVANE_JOBS:-$(nproc)}
+export CARGO_BUILD_JOBS=$jobs
 passed=0
 failed=0
 mkdir -p build
@@ -31,7 +33,7 @@ build_config() {  # NAME CXX CMAKE-ARGS...
 run_ctest() {  # NAME
   local log="build/$1/ctest.log"
   ctest --test-dir "build/$1" -j "$jobs" --output-on-failure >"$log" || true
-  grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$' "$log" | sed '/^$/d'
+  grep -vE '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$' "$log" | sed '/^$/d'
   local line
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log") ||
     { echo "ctest gave no summary" >&2; exit 1; }
@@ -51,7 +53,7 @@ run_ctest gcc
 # tests under both sanitizers. Line tables alone keep the sanitizers' reports readable.
 step "engine with clang++, AddressSanitizer and UndefinedBehaviorSanitizer: build (build/sanitize)"
 build_config sanitize clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only" \
-  -DMORVANE_FUZZ=ON -DMORVANE_BENCH=OFF
+  -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF
 step "engine with clang++ and sanitizers: tests"
 run_ctest sanitize
 
@@ -82,6 +84,19 @@ if [[ -f host/Cargo.toml ]]; then
                    -e 's/^compile-fail: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' build/host-test.log)
   if ((status != 0)); then
     echo "scripts/host-test.sh failed (status $status)"
+    failed=$((failed + 1))
+  fi
+fi
+
+if [[ -f host/Cargo.toml ]]; then
+  step "the engine crate as published (scripts/host-package.sh)"
+  if bash scripts/host-package.sh >build/host-package.log 2>&1; then
+    grep -E '^(packaged|building)' build/host-package.log
+    echo "the packaged crate builds and passes its tests"
+    passed=$((passed + 1))
+  else
+    cat build/host-package.log
+    echo "scripts/host-package.sh: FAILED"
     failed=$((failed + 1))
   fi
 fi
