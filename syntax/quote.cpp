@@ -10,11 +10,11 @@
 // template by its first words.
 //
 // Filling writes every level straight into the stream it ends up in: a group's stream is
-// reserved for exactly what its level holds (template trees plus what its holes splice in) and
-// filled in place, a node is written by the node itself into that stream, and a group whose only
-// content is one hole filled by a stream takes that stream as it is (streams are immutable and
-// shared, so this is the same value without copying a tree). A run of leaves is copied from its
-// ready-made trees, each given the fill's span.
+// reserved for what its level holds (template trees plus what its holes splice in), a node is
+// written by the node itself into that stream, and a group whose only content is one hole
+// filled by a stream takes that stream as it is (streams are immutable and shared, so this is
+// the same value without copying a tree). A run of leaves is copied from its ready-made trees,
+// each given the fill's span.
 #include "syntax/quote.hpp"
 
 #include <algorithm>
@@ -322,7 +322,7 @@ class Compiler {
 
 // Appends the `n` ready-made leaves from `images`, each at `at`.
 void copy_leaves(TokenStream& out, const TokenTree* images, std::size_t n, Span at) {
-  for (std::size_t k = 0; k < n; ++k) out.push_back(TokenTree(images[k], at));
+  for (std::size_t k = 0; k < n; ++k) out.push_back(images[k], at);
 }
 
 // Each hole's binding into `slots`. Call sites list their bindings in the order of the holes,
@@ -530,6 +530,9 @@ const Template::Compiled& Template::compiled() const {
   const std::lock_guard<std::mutex> lock(lexing);
   if (const Compiled* ready = compiled_.load(std::memory_order_acquire)) return *ready;
   {
+    // A template's texts go to the fixed table, whatever derive first fills it: it is the
+    // library's own text, and most templates live as long as the process.
+    Symbol::Fixed fixed;
     auto out = std::make_unique<Compiled>();
     out->excerpt = excerpt_of(text_);
     Compiler compiler(*out);
@@ -551,11 +554,6 @@ const Template::Compiled& Template::compiled() const {
 std::vector<std::string_view> Template::holes() const {
   const Compiled& c = compiled();
   return {c.holes.begin(), c.holes.end()};
-}
-
-std::size_t Template::width() const {
-  const Compiled& c = compiled();
-  return c.top_reserve + (c.top_holes_end - c.top_holes_begin);
 }
 
 void Template::append(TokenStream& out, std::size_t& room, Span at,
@@ -696,7 +694,6 @@ TokenBuilder& TokenBuilder::append(const Tokens& tokens) {
 }
 
 TokenBuilder& TokenBuilder::fill(const Template& tmpl, std::initializer_list<Binding> bindings) {
-  make_planned_room();
   tmpl.append(trees_, room_, at_, std::span<const Binding>(bindings.begin(), bindings.size()));
   return *this;
 }
@@ -704,7 +701,7 @@ TokenBuilder& TokenBuilder::fill(const Template& tmpl, std::initializer_list<Bin
 TokenStream TokenBuilder::finish() {
   TokenStream out = std::move(trees_);
   trees_ = TokenStream();
-  room_ = planned_ = 0;
+  room_ = 0;
   return out;
 }
 

@@ -51,10 +51,8 @@
 // once moves its trees in rather than copying them. Bindings listed in the order of the holes'
 // first appearance are matched fastest.
 //
-// Filling builds every template token in its final slot and allocates once per non-empty group:
-// each group's stream is reserved for what its level holds and written in place, and a
-// group whose only content is a hole filled by a stream shares that stream. A `TokenBuilder`
-// that takes many fills can plan its room up front (`reserve(template, times)`).
+// Filling reserves each group's stream for what its level holds and writes it, and a group
+// whose only content is a hole filled by a stream shares that stream.
 //
 // C++ raw strings end at `)"`; a template that must contain those two characters in a row
 // takes another delimiter, `R"rs(...)rs"`.
@@ -265,9 +263,6 @@ class Template {
 
   // The hole names, in order of first appearance (lexes the template if that has not happened).
   std::vector<std::string_view> holes() const;
-  // The trees a fill writes at its top level when each of its holes takes one tree (a
-  // repetition's trees not counted): what a builder reserves for it.
-  std::size_t width() const;
 
   // How many templates this process has lexed so far: each template counts once, on its first
   // fill. Tests read it to show that filling never lexes.
@@ -519,7 +514,6 @@ class CheckedTemplate {
     return engine_.fill(at, BindingRefs(CheckedRefs<CheckedBinding<S>>(bindings)));
   }
   std::vector<std::string_view> holes() const { return engine_.holes(); }
-  std::size_t width() const { return engine_.width(); }
   const Template& engine() const { return engine_; }
 
  private:
@@ -565,40 +559,17 @@ class TokenBuilder {
   template <quote_detail::Text S>
   TokenBuilder& fill(const CheckedTemplate<S>& tmpl,
                      std::initializer_list<CheckedBinding<S>> bindings = {}) {
-    make_planned_room();
     tmpl.engine().append(trees_, room_, at_,
                          BindingRefs(CheckedRefs<CheckedBinding<S>>(bindings)));
     return *this;
   }
-  // Plans room for `times` more fills of `tmpl` (by its width), taken at the next fill: a
-  // builder that grows instead moves every tree it holds each time.
-  TokenBuilder& reserve(const Template& tmpl, std::size_t times = 1) {
-    return reserve_trees(tmpl.width() * times);
-  }
-  template <quote_detail::Text S>
-  TokenBuilder& reserve(const CheckedTemplate<S>& tmpl, std::size_t times = 1) {
-    return reserve_trees(tmpl.width() * times);
-  }
-
   // The stream built so far; the builder is left empty.
   TokenStream finish();
 
  private:
-  TokenBuilder& reserve_trees(std::size_t trees) {
-    planned_ = (planned_ > trees_.size() ? planned_ : trees_.size()) + trees;
-    return *this;
-  }
-  void make_planned_room() {
-    if (planned_ > room_) {
-      room_ = planned_;
-      trees_.reserve(room_);
-    }
-  }
-
   Span at_;
   TokenStream trees_;
-  std::size_t room_ = 0;     // the capacity reserved for `trees_` so far
-  std::size_t planned_ = 0;  // the capacity `reserve` asked for
+  std::size_t room_ = 0;  // the capacity reserved for `trees_` so far
 };
 
 }  // namespace morvane::syntax

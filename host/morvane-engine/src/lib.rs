@@ -184,6 +184,22 @@ mod tests {
         let spans = Spans::new();
         let stream = Reader::new(&answer).stream(&spans).unwrap();
         assert_eq!(stream.to_string(), "x x r#type + \"hi\" 1u8");
+
+        // Text that the token crate would panic on is a malformed answer; Unicode is checked by
+        // the engine's lexer.
+        let span = proc_macro2::Span::call_site();
+        for (text, raw, valid) in [
+            ("café", false, true),
+            ("a€", false, false),
+            ("1x", false, false),
+            ("self", true, false),
+            ("", false, false),
+        ] {
+            assert_eq!(wire::ident(text, raw, span).is_ok(), valid, "{text:?}");
+        }
+        for bad in [&b"\x0c\x00\x031 2\x00"[..], b"\x0c\x00\x02\"a\x00", b"\x09\x00(\x00"] {
+            assert!(Reader::new(bad).stream(&spans).unwrap_err().starts_with("malformed engine output"));
+        }
     }
 
     #[test]

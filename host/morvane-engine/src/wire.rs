@@ -78,11 +78,6 @@ fn is_punct_char(ch: u8) -> bool {
     b"=<>!~+-*/%^&|@.,;:#$?'".contains(&ch)
 }
 
-/// Text that `Literal::string` writes back between quotes exactly as it is.
-fn is_plain_string(text: &[u8]) -> bool {
-    text.iter().all(|&b| (0x20..=0x7e).contains(&b) && b != b'"' && b != b'\\')
-}
-
 fn write_varint(buf: &mut Vec<u8>, mut value: u64) {
     while value >= 0x80 {
         buf.push(value as u8 | 0x80);
@@ -232,6 +227,15 @@ macro_rules! token_wire {
             }
         }
 
+        /// An identifier of `text` (raw: `r#text`) at `span`, or the error that the answer is
+        /// malformed, where the token crate's constructor would panic.
+        pub fn ident(text: &str, raw: bool, span: Span) -> Result<Ident, String> {
+            if !is_ident(text, raw) {
+                return Err(malformed(&format!("`{text}` is not an identifier")));
+            }
+            Ok(if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) })
+        }
+
         /// Reads an engine answer. Any departure from the format is an engine fault, reported
         /// as a message like a fatal stop, never a panic: every text is checked before a token
         /// is made of it.
@@ -306,40 +310,126 @@ macro_rules! token_wire {
             }
 
             /// A span field of a stream: 0, a handle's span, or its position resolved at the
-            /// call site.
-            fn tree_span(&mut self, spans: &Spans) -> Result<Span, String> {
-                let code = self.varint()?;
+            /// call site (made once per handle).
+            fn tree_span(&mut self, spans: &Spans, code: u64) -> Result<Span, String> {
                 if code == 0 {
                     return Ok(Span::call_site());
                 }
-                let handle = u32::try_from(code >> 1).map_err(|_| malformed("span handle out of range"))?;
-                let span = spans.span(handle)?;
+                let index = (code >> 1) as usize;
+                let span = match spans.table.get(index.wrapping_sub(1)) {
+                    Some(Entry::Span(span)) => *span,
+                    Some(Entry::Leaf(leaf)) => leaf.span(),
+                    None => return Err(malformed("unknown span handle")),
+                };
                 if code & 1 == 0 {
                     return Ok(span);
                 }
-                let index = handle as usize;
                 if self.located.len() <= index {
                     self.located.resize(index + 1, None);
                 }
-                Ok(*self.located[index].get_or_insert_with(|| Span::call_site().located_at(span)))
+                if let Some(located) = self.located[index] {
+                    return Ok(located);
+                }
+                let located = Span::call_site().located_at(span);
+                self.located[index] = Some(located);
+                Ok(located)
             }
 
             /// Reads a stream with an explicit stack, so deep nesting cannot overflow the
             /// thread's. Each tree takes at least a byte, so what the stack holds is bounded by
-            /// the answer's size.
+            /// the answer's size. The loop reads its bytes in place: in a user's unoptimised
+            /// build every call and `?` per token would cost more than the token itself.
             pub fn stream(&mut self, spans: &Spans) -> Result<TokenStream, String> {
+                let buf = self.buf;
+                let mut pos = self.pos;
+                // The next byte, or the end of the answer as an error.
+                macro_rules! byte {
+                    () => {
+                        match buf.get(pos) {
+                            Some(&byte) => {
+                                pos += 1;
+                                byte
+                            }
+                            None => return Err(malformed("unexpected end")),
+                        }
+                    };
+                }
+                macro_rules! varint {
+                    () => {{
+                        let mut value = u64::from(byte!());
+                        if value >= 0x80 {
+                            value &= 0x7f;
+                            let mut shift = 7;
+                            loop {
+                                let next = byte!();
+                                if shift > 63 {
+                                    return Err(malformed("integer too long"));
+                                }
+                                value |= u64::from(next & 0x7f) << shift;
+                                if next < 0x80 {
+                                    break;
+                                }
+                                shift += 7;
+                            }
+                        }
+                        value
+                    }};
+                }
+                macro_rules! text {
+                    () => {{
+                        let len = varint!();
+                        if len > (buf.len() - pos) as u64 {
+                            return Err(malformed("text runs past the end"));
+                        }
+                        let start = pos;
+                        pos += len as usize;
+                        match std::str::from_utf8(&buf[start..pos]) {
+                            Ok(text) => text,
+                            Err(_) => return Err(malformed("text is not UTF-8")),
+                        }
+                    }};
+                }
                 let mut stack: Vec<(Vec<TokenTree>, Delimiter, Span)> = Vec::new();
                 let mut trees: Vec<TokenTree> = Vec::new();
                 loop {
-                    let tag = self.u8()?;
-                    let tree = match tag {
-                        OUT_END => {
-                            let stream: TokenStream = trees.into_iter().collect();
-                            let Some((outer, delimiter, span)) = stack.pop() else { return Ok(stream) };
-                            trees = outer;
-                            let mut group = Group::new(delimiter, stream);
-                            group.set_span(span);
-                            TokenTree::Group(group)
+                    let tag = byte!();
+                    if tag == OUT_END {
+                        let stream: TokenStream = trees.into_iter().collect();
+                        let Some((outer, delimiter, span)) = stack.pop() else {
+                            self.pos = pos;
+                            return Ok(stream);
+                        };
+                        trees = outer;
+                        let mut group = Group::new(delimiter, stream);
+                        group.set_span(span);
+                        trees.push(TokenTree::Group(group));
+                        continue;
+                    }
+                    if tag == OUT_COPY {
+                        trees.push(spans.leaf(varint!())?);
+                        continue;
+                    }
+                    let span = self.tree_span(spans, varint!())?;
+                    match tag {
+                        OUT_IDENT => {
+                            let index = varint!() as usize;
+                            let Some(known) = self.idents.get(index) else {
+                                return Err(malformed("unknown identifier index"));
+                            };
+                            let mut ident = known.clone();
+                            ident.set_span(span);
+                            trees.push(TokenTree::Ident(ident));
+                        }
+                        OUT_PUNCT | OUT_JOINT_PUNCT => {
+                            let ch = byte!();
+                            if !is_punct_char(ch) {
+                                return Err(malformed("punctuation character"));
+                            }
+                            let spacing =
+                                if tag == OUT_JOINT_PUNCT { Spacing::Joint } else { Spacing::Alone };
+                            let mut punct = Punct::new(ch as char, spacing);
+                            punct.set_span(span);
+                            trees.push(TokenTree::Punct(punct));
                         }
                         OUT_GROUP..=4 => {
                             let delimiter = match tag - OUT_GROUP {
@@ -348,66 +438,31 @@ macro_rules! token_wire {
                                 2 => Delimiter::Bracket,
                                 _ => Delimiter::None,
                             };
-                            let span = self.tree_span(spans)?;
                             stack.push((std::mem::take(&mut trees), delimiter, span));
-                            continue;
-                        }
-                        OUT_COPY => spans.leaf(self.varint()?)?,
-                        OUT_IDENT => {
-                            let span = self.tree_span(spans)?;
-                            let index = self.varint()?;
-                            let known = usize::try_from(index).ok().and_then(|i| self.idents.get(i));
-                            let mut ident =
-                                known.ok_or_else(|| malformed("unknown identifier index"))?.clone();
-                            ident.set_span(span);
-                            TokenTree::Ident(ident)
-                        }
-                        OUT_NEW_IDENT | OUT_NEW_RAW_IDENT => {
-                            let span = self.tree_span(spans)?;
-                            let text = self.text()?;
-                            let raw = tag == OUT_NEW_RAW_IDENT;
-                            if !is_ident(text, raw) {
-                                return Err(malformed(&format!("`{text}` is not an identifier")));
-                            }
-                            let ident = if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) };
-                            self.idents.push(ident.clone());
-                            TokenTree::Ident(ident)
-                        }
-                        OUT_PUNCT | OUT_JOINT_PUNCT => {
-                            let span = self.tree_span(spans)?;
-                            let ch = self.u8()?;
-                            if !is_punct_char(ch) {
-                                return Err(malformed("punctuation character"));
-                            }
-                            let spacing =
-                                if tag == OUT_JOINT_PUNCT { Spacing::Joint } else { Spacing::Alone };
-                            let mut punct = Punct::new(ch as char, spacing);
-                            punct.set_span(span);
-                            TokenTree::Punct(punct)
                         }
                         OUT_STRING => {
-                            let span = self.tree_span(spans)?;
-                            let bytes = self.bytes()?;
-                            if !is_plain_string(bytes) {
-                                return Err(malformed("plain string literal"));
-                            }
-                            // Plain ASCII, checked just above.
-                            let mut literal = Literal::string(std::str::from_utf8(bytes).unwrap());
+                            // Any text makes a string literal; the engine sends here only text
+                            // that `Literal::string` writes back unescaped.
+                            let mut literal = Literal::string(text!());
                             literal.set_span(span);
-                            TokenTree::Literal(literal)
+                            trees.push(TokenTree::Literal(literal));
+                        }
+                        OUT_NEW_IDENT | OUT_NEW_RAW_IDENT => {
+                            let ident = ident(text!(), tag == OUT_NEW_RAW_IDENT, span)?;
+                            self.idents.push(ident.clone());
+                            trees.push(TokenTree::Ident(ident));
                         }
                         OUT_LITERAL => {
-                            let span = self.tree_span(spans)?;
-                            let text = self.text()?;
+                            let text = text!();
                             let parsed = if is_literal(text) { text.parse::<Literal>().ok() } else { None };
-                            let mut literal =
-                                parsed.ok_or_else(|| malformed(&format!("`{text}` is not a literal")))?;
+                            let Some(mut literal) = parsed else {
+                                return Err(malformed(&format!("`{text}` is not a literal")));
+                            };
                             literal.set_span(span);
-                            TokenTree::Literal(literal)
+                            trees.push(TokenTree::Literal(literal));
                         }
                         _ => return Err(malformed("token tag")),
-                    };
-                    trees.push(tree);
+                    }
                 }
             }
         }
@@ -454,7 +509,7 @@ mod with_proc_macro2 {
 }
 
 pub use with_proc_macro2::{derive, echo, exchange};
-pub use with_proc_macro2::{Reader, Spans, Writer};
+pub use with_proc_macro2::{ident, Reader, Spans, Writer};
 
 /// The wire on the compiler's own `proc_macro` types, for the derive rustc loads: it makes
 /// none of `proc_macro2`'s extra calls per token. Usable only while rustc runs a macro.

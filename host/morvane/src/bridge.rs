@@ -10,7 +10,7 @@ use std::sync::Mutex;
 
 use morvane_engine::wire::{Reader, Spans, Writer};
 use morvane_engine::{call, Op};
-use proc_macro2::{Ident, TokenStream};
+use proc_macro2::TokenStream;
 
 use crate::meta::{Kind, MetaItem, Node, Path};
 use crate::{Diagnostic, Level, Result};
@@ -117,7 +117,7 @@ fn read_path(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Path, Str
         let span = r.span(spans)?;
         let raw = r.u8()? != 0;
         let text = r.text()?;
-        segments.push(if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) });
+        segments.push(morvane_engine::wire::ident(text, raw, span)?);
     }
     let tokens = r.stream(spans)?;
     Ok(Path { leading_colon, segments, tokens })

@@ -315,12 +315,21 @@ pub fn read_back(input: TokenStream) -> TokenStream {
     quote!(#text).into()
 }
 
-/// `foreign!(TREES)`: the compile errors of `foreign_errors`, read back, given a note and
-/// emitted again, in item position.
+/// `foreign!(TREES)`: the compile errors of `foreign_errors`, each read back on its own and
+/// combined into one diagnostic, given a note and emitted again, in item position.
 #[proc_macro]
 pub fn foreign(input: TokenStream) -> TokenStream {
-    let diagnostic = Diagnostic::from_compile_errors(foreign_errors(input.into())).expect("compile errors");
-    diagnostic.span_note(Span::call_site(), "while reading the tokens").emit_as_item_tokens().into()
+    let mut all: Option<Diagnostic> = None;
+    for tree in TokenStream2::from(input) {
+        let errors = foreign_errors(TokenStream2::from(tree));
+        let diagnostic = Diagnostic::from_compile_errors(errors).expect("compile errors");
+        match &mut all {
+            None => all = Some(diagnostic),
+            Some(all) => all.combine(diagnostic),
+        }
+    }
+    let all = all.expect("some tokens");
+    all.span_note(Span::call_site(), "while reading the tokens").emit_as_item_tokens().into()
 }
 
 /// `derived!(TYPE, #[...])`: `TYPE::from_attr` of the attribute for one of the derived
@@ -348,6 +357,7 @@ pub fn derived(input: TokenStream) -> TokenStream {
         "Forwarded" => shown::<shapes::Forwarded>(&attr),
         "Collected" => shown::<shapes::Collected>(&attr),
         "Deep" => shown::<shapes::Deep>(&attr),
+        "Made" => shown::<shapes::Made>(&attr),
         other => panic!("unknown type {other}"),
     };
     quote!(#text).into()
@@ -465,4 +475,56 @@ pub fn derive_bad_name(item: TokenStream) -> TokenStream {
         Ok(_) => TokenStream::new(),
         Err(diagnostic) => diagnostic.emit_as_item_tokens().into(),
     }
+}
+
+/// `nested!(N)`: a stream `a(((…x…)))` nested N groups deep, built inside rustc, sent through
+/// the engine's echo and read as a meta item. Expands to `"DEPTH; META"`: the depth that came
+/// back and what `MetaItem::from_tokens` answered (`ok` or the error's message).
+#[proc_macro]
+pub fn nested(input: TokenStream) -> TokenStream {
+    use proc_macro2::{Delimiter, Group};
+    let depth: usize = input.to_string().parse().unwrap();
+    let mut stream: TokenStream2 = quote!(x);
+    for _ in 0..depth {
+        stream = TokenTree::Group(Group::new(Delimiter::Parenthesis, stream)).into();
+    }
+    let mut back = morvane_engine::echo(stream.clone()).unwrap();
+    let mut levels = 0;
+    while let Some(TokenTree::Group(group)) = back.into_iter().next() {
+        levels += 1;
+        back = group.stream();
+    }
+    let meta = match MetaItem::from_tokens(quote!(a #stream)) {
+        Ok(_) => "ok".to_owned(),
+        Err(d) => d.message().to_owned(),
+    };
+    let text = format!("{levels}; {meta}");
+    quote!(#text).into()
+}
+
+/// `corrupt_answers!(ITEM)`: derives ITEM through the compiler's own token types, then reads
+/// thousands of corrupt copies of the engine's answer with the same reader the derive uses.
+/// Expands to `"panics P, refused R, read K"`; a reader that panicked on one is a fault.
+#[proc_macro]
+pub fn corrupt_answers(input: TokenStream) -> TokenStream {
+    use morvane_engine::wire::compiler::{Reader, Spans, Writer};
+    let mut spans = Spans::new();
+    let mut w = Writer::new();
+    w.text("FromMeta");
+    w.stream(&mut spans, input);
+    let answer = morvane_engine::call(morvane_engine::Op::Derive, &w.into_bytes()).unwrap();
+    let (mut panics, mut refused, mut read) = (0, 0, 0);
+    for bytes in morvane_engine::corruptions(&answer, 3000) {
+        let outcome = std::panic::catch_unwind(std::panic::AssertUnwindSafe(|| {
+            let mut r = Reader::new(&bytes);
+            r.stream(&spans).and_then(|_| r.finish())
+        }));
+        match outcome {
+            Err(_) => panics += 1,
+            Ok(Err(_)) => refused += 1,
+            Ok(Ok(())) => read += 1,
+        }
+    }
+    let text = format!("panics {panics}, refused {refused}, read {read}");
+    quote!(#text).into()
 }

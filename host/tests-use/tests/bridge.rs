@@ -32,3 +32,26 @@ fn the_copy_compiles_and_runs() {
     assert_eq!(r#match(b'q'), "letter");
     assert_eq!(r#match(b'-'), "other");
 }
+
+// Deeper than any native recursion over tokens could go on rustc's macro stack, yet within what
+// rustc itself accepts: both walks of the wire and the facade's reading keep their own stacks.
+#[test]
+fn a_stream_nested_10000_deep_crosses_and_reads_as_a_meta_item() {
+    let report = tests_macro::nested!(10000);
+    assert!(report.starts_with("10000; "), "{report}");
+}
+
+#[test]
+fn the_derives_reader_refuses_corrupt_answers_without_a_panic() {
+    let report = tests_macro::corrupt_answers! {
+        pub struct S {
+            #[meta(naked)]
+            a: Option<String>,
+            r#type: u32,
+            café: [u8; 4],
+        }
+    };
+    let counts: Vec<usize> =
+        report.split(", ").map(|part| part.rsplit(' ').next().unwrap().parse().unwrap()).collect();
+    assert!(counts[0] == 0 && counts[1] > 1000 && counts[2] > 0, "{report}");
+}

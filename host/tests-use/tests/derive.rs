@@ -197,5 +197,23 @@ fn items_nested_as_deep_as_rustc_takes_them_derive() {
         derived!(Deep, #[attr(parens = 1, generic = 2, length = 3, n = 4)]),
         "Ok(Deep { parens: Any, generic: Any, length: Any, n: 4 })"
     );
-    assert_eq!(derived!(Deep, #[attr(parens = 1, generic = 2, length = 3)]), "Err(missing required attribute parameter: `n` @ `attr`)");
+    assert_eq!(
+        derived!(Deep, #[attr(parens = 1, generic = 2, length = 3)]),
+        "Err(missing required attribute parameter: `n` @ `attr`)"
+    );
+}
+
+// Fields named by `macro_rules!` carry that macro's hygiene; the derive's own names next to
+// them (its locals, its calls) still resolve, and errors still point at the user's tokens.
+#[test]
+fn fields_named_by_a_macro_derive_and_report_where_they_did() {
+    assert_eq!(derived!(Made, #[attr(1, second = "x")]), "Ok(Made { first: 1, second: \"x\" })");
+    assert_eq!(
+        derived!(Made, #[attr(1, second = "x", second = "y")]),
+        "Err(duplicate attribute parameter: second @ `second`)"
+    );
+    assert_eq!(
+        derived!(Made, #[attr(1, third = 2)]),
+        "Err(unexpected attribute parameter: `third` @ `third`)"
+    );
 }
