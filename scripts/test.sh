@@ -50,9 +50,9 @@ step "engine with g++ -O2: tests"
 run_ctest gcc
 
 # A separate plain clang++ build would add nothing this one lacks: the same warnings, and the
-# tests under both sanitizers. Line tables alone keep the sanitizers' reports readable.
+# tests under both sanitizers.
 step "engine with clang++, AddressSanitizer and UndefinedBehaviorSanitizer: build (build/sanitize)"
-build_config sanitize clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only" \
+build_config sanitize clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF
 step "engine with clang++ and sanitizers: tests"
 run_ctest sanitize
