@@ -8,6 +8,28 @@
 
 namespace morvane::syntax {
 
+#define MORVANE_DEFAULT_NODE_MEMBERS(T)                 \
+  T::T() = default;                                     \
+  T::T(const T&) = default;                             \
+  T::T(T&&) noexcept = default;                         \
+  T& T::operator=(const T&) = default;                  \
+  T& T::operator=(T&&) noexcept = default;              \
+  T::~T() = default
+
+MORVANE_DEFAULT_NODE_MEMBERS(PathArguments);
+MORVANE_DEFAULT_NODE_MEMBERS(Path);
+MORVANE_DEFAULT_NODE_MEMBERS(Attribute);
+MORVANE_DEFAULT_NODE_MEMBERS(TypeParamBound);
+MORVANE_DEFAULT_NODE_MEMBERS(GenericArgument);
+MORVANE_DEFAULT_NODE_MEMBERS(Expr);
+MORVANE_DEFAULT_NODE_MEMBERS(Generics);
+MORVANE_DEFAULT_NODE_MEMBERS(Field);
+MORVANE_DEFAULT_NODE_MEMBERS(Variant);
+MORVANE_DEFAULT_NODE_MEMBERS(DeriveInput);
+MORVANE_DEFAULT_NODE_MEMBERS(ItemImpl);
+
+#undef MORVANE_DEFAULT_NODE_MEMBERS
+
 void append(TokenStream& out, const Punct& p) { out.push_back(p); }
 void append(TokenStream& out, const Ident& i) { out.push_back(i); }
 void append(TokenStream& out, const Punct2& p) { p.to_tokens(out); }

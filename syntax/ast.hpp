@@ -38,6 +38,18 @@ namespace morvane::syntax {
 
 // ---- building blocks -------------------------------------------------------------------
 
+// The special members of a node that holds many others, declared here and defined (as the
+// defaults) in `syntax/ast.cpp`: inline, every file that moves, copies or drops such a node would
+// compile the whole expansion over the nodes below it once more.
+#define MORVANE_NODE_MEMBERS(T)      \
+  T();                               \
+  T(const T&);                       \
+  T(T&&) noexcept;                   \
+  T& operator=(const T&);            \
+  T& operator=(T&&) noexcept;        \
+  ~T()
+
+
 // An owning, deep-copying, nullable pointer: how a node holds a node of its own kind.
 template <class T>
 class Box {
@@ -203,6 +215,8 @@ struct ParenthesizedGenericArguments {
 // The arguments of a path segment. The payloads are boxed: most segments have none, and a
 // segment is moved several times while a path is read.
 struct PathArguments {
+  MORVANE_NODE_MEMBERS(PathArguments);
+
   enum class Kind : std::uint8_t { None, AngleBracketed, Parenthesized };
   Kind kind = Kind::None;
   Box<AngleBracketedGenericArguments> angle_bracketed;  // set exactly when `AngleBracketed`
@@ -222,6 +236,8 @@ struct PathSegment {
 
 // `a::b<T>::c`, `::a::b`, `Self`, `crate::x`, with every `::` kept.
 struct Path {
+  MORVANE_NODE_MEMBERS(Path);
+
   std::optional<Punct2> leading_colon;
   Punctuated<PathSegment, Punct2> segments;
 
@@ -283,6 +299,8 @@ struct Meta {
 
 // `#[meta]` (outer) or `#![meta]` (inner). A doc comment reaches us as `#[doc = "..."]`.
 struct Attribute {
+  MORVANE_NODE_MEMBERS(Attribute);
+
   enum class Style : std::uint8_t { Outer, Inner };
   Punct pound{'#', Span()};
   std::optional<Punct> bang;  // present for an inner attribute
@@ -327,6 +345,8 @@ struct TraitBound {
 };
 
 struct TypeParamBound {
+  MORVANE_NODE_MEMBERS(TypeParamBound);
+
   enum class Kind : std::uint8_t { Trait, Lifetime, Verbatim };
   Kind kind = Kind::Trait;
   TraitBound trait;      // when `Trait`
@@ -651,6 +671,8 @@ struct AssocArgument {
 
 // One argument of `<...>` in a path.
 struct GenericArgument {
+  MORVANE_NODE_MEMBERS(GenericArgument);
+
   enum class Kind : std::uint8_t {
     Lifetime,    // `lifetime`
     Type,        // `ty`
@@ -692,6 +714,8 @@ enum class LitKind : std::uint8_t { Str, ByteStr, CStr, Byte, Char, Int, Float, 
 // exactly those, so an expression always prints back as written; the structure members say
 // what it is for the few places that look inside (discriminants, literal kinds).
 struct Expr {
+  MORVANE_NODE_MEMBERS(Expr);
+
   enum class Kind : std::uint8_t {
     Lit,
     Path,
@@ -857,6 +881,8 @@ struct WhereClause {
 
 // The `<...>` after an item's name, and the item's where clause.
 struct Generics {
+  MORVANE_NODE_MEMBERS(Generics);
+
   std::optional<Punct> lt;
   Punctuated<GenericParam> params;
   std::optional<Punct> gt;
@@ -902,6 +928,8 @@ struct Visibility {
 };
 
 struct Field {
+  MORVANE_NODE_MEMBERS(Field);
+
   Attributes attrs;
   Visibility vis;
   std::optional<Ident> ident;  // absent in a tuple struct or variant
@@ -944,6 +972,8 @@ struct Fields {
 };
 
 struct Variant {
+  MORVANE_NODE_MEMBERS(Variant);
+
   Attributes attrs;
   Ident ident{Symbol(), Span()};
   Fields fields;
@@ -973,6 +1003,8 @@ struct DataUnion {
 
 // A struct, enum or union as a derive receives it.
 struct DeriveInput {
+  MORVANE_NODE_MEMBERS(DeriveInput);
+
   enum class Kind : std::uint8_t { Struct, Enum, Union };
   Attributes attrs;
   Visibility vis;
@@ -997,6 +1029,8 @@ struct DeriveInput {
 // `impl<...> Trait<...> for Type where ... { ... }`, with `unsafe` and `!`. The body's
 // items are kept as tokens.
 struct ItemImpl {
+  MORVANE_NODE_MEMBERS(ItemImpl);
+
   Attributes attrs;
   std::optional<Ident> default_token;
   std::optional<Ident> unsafe_token;
