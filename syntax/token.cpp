@@ -163,12 +163,6 @@ void TokenStream::make_room(std::size_t extra) {
   own_with_capacity(std::max({need, 2 * capacity, std::size_t{4}}));
 }
 
-void TokenStream::reserve(std::size_t n) {
-  if (storage_ && !storage_->shared() && storage_->capacity >= n) return;
-  if (n == 0 && !storage_) return;
-  own_with_capacity(std::max(n, size()));
-}
-
 void TokenStream::push_back(const TokenTree& tree) {
   // A copy first: the tree may be one of this stream's own, which a new storage moves.
   TokenTree copy(tree);
@@ -178,13 +172,6 @@ void TokenStream::push_back(const TokenTree& tree) {
 void TokenStream::push_back(TokenTree&& tree) {
   make_room(1);
   new (storage_->trees() + storage_->size) TokenTree(std::move(tree));
-  ++storage_->size;
-}
-
-void TokenStream::push_back(const TokenTree& leaf, Span span) {
-  assert(!leaf.is_group());
-  make_room(1);
-  new (storage_->trees() + storage_->size) TokenTree(leaf, span);
   ++storage_->size;
 }
 
@@ -207,27 +194,6 @@ void TokenStream::extend(const TokenStream& other) {
   for (std::uint32_t i = 0, n = source.storage_->size; i < n; ++i)
     new (at + i) TokenTree(source.storage_->trees()[i]);
   storage_->size += source.storage_->size;
-}
-
-void TokenStream::splice(TokenStream&& other) {
-  if (this == &other || other.empty()) return;
-  if (other.storage_->shared()) {
-    extend(other);
-    other = TokenStream();
-    return;
-  }
-  if (!storage_) {
-    storage_ = std::exchange(other.storage_, nullptr);
-    return;
-  }
-  make_room(other.size());
-  Storage* from = std::exchange(other.storage_, nullptr);
-  TokenTree* at = storage_->trees() + storage_->size;
-  for (std::uint32_t i = 0; i < from->size; ++i)
-    new (at + i) TokenTree(std::move(from->trees()[i]));
-  storage_->size += from->size;
-  // Every moved-from tree holds nothing (see above): the storage goes without a walk.
-  Storage::free(from);
 }
 
 // --- Ident -----------------------------------------------------------------------------------

@@ -156,14 +156,7 @@ class TokenStream {
   // Changing operations copy the top level first if the trees are shared.
   void push_back(const TokenTree& tree);
   void push_back(TokenTree&& tree);
-  // A copy of the leaf `leaf` (no group) at `span`: how templates write their own tokens.
-  void push_back(const TokenTree& leaf, Span span);
   void extend(const TokenStream& other);
-  // Appends `other`'s trees and leaves it empty; trees that only `other` held are moved, not
-  // copied. A stream spliced into itself stays as it is.
-  void splice(TokenStream&& other);
-  // Room for at least `n` trees in all.
-  void reserve(std::size_t n);
   // Mutable access to the trees (copies first if shared).
   std::span<TokenTree> make_mut();
 
@@ -224,12 +217,6 @@ class TokenTree {
   TokenTree(Ident ident) noexcept : ident_(ident) {}
   TokenTree(Punct punct) noexcept : punct_(punct) {}
   TokenTree(Literal literal) noexcept : literal_(literal) {}
-  // A copy of the leaf `leaf` (an identifier, punct or literal) at `span`: how templates write
-  // their own tokens from ready-made ones.
-  TokenTree(const TokenTree& leaf, Span span) noexcept {
-    copy_leaf(leaf);
-    set_leaf_span(span);
-  }
   TokenTree(const TokenTree& other) noexcept {
     if (other.is_group()) {
       new (&group_) Group(other.group_);
