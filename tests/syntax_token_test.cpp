@@ -168,8 +168,7 @@ TEST(Literal, StringEscapesLikeEscapeDebug) {
   EXPECT_EQ(Literal::character('\'').text(), R"('\'')");
 }
 
-// A plain string is copied by moves whose sizes depend on its length: every length, short and
-// long, must come out whole.
+// Plain strings of every length, short and long, come out whole between their quotes.
 TEST(Literal, PlainStringsOfEveryLength) {
   std::string text;
   for (std::size_t length = 0; length <= 80; ++length) {
