@@ -20,4 +20,5 @@ echo "== formatting and lints: cargo fmt --check, cargo clippy -D warnings"
 echo "== the example"
 bash scripts/host-example.sh
 cd host
+echo "== cargo test --workspace"
 cargo test --workspace --offline
