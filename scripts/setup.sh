@@ -19,12 +19,6 @@ if command -v cargo >/dev/null && command -v rustc >/dev/null; then
   for p in "${missing[@]}"; do [[ $p == cargo || $p == rustc ]] || filtered+=("$p"); done
   missing=("${filtered[@]}")
 fi
-# The host crates' checks (scripts/host-test.sh) run `cargo fmt` and `cargo clippy`; a
-# toolchain without them gets Debian's.
-if command -v cargo >/dev/null; then
-  cargo fmt --version >/dev/null 2>&1 || missing+=(rustfmt)
-  cargo clippy --version >/dev/null 2>&1 || missing+=(rust-clippy)
-fi
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   if [[ $(id -u) -eq 0 ]]; then sudo=""; else sudo="sudo"; fi
