@@ -31,7 +31,11 @@ syntax::TokenStream trait_template() {
 
 syntax::TokenStream derive_from_meta(syntax::TokenStream input) {
   // The template never changes: it is parsed on the first derive, and each derive copies it.
-  static const core::TraitItem trait_item = core::TraitItem::parse(trait_template());
+  // Its texts go to the fixed table, as it outlives the derive that makes it.
+  static const core::TraitItem trait_item = [] {
+    syntax::Symbol::Fixed fixed;
+    return core::TraitItem::parse(trait_template());
+  }();
   core::DeriveGenerator generator = core::DeriveGenerator::build_for(std::move(input), trait_item);
   generator.support(core::Support::NAMED_STRUCTS);
   generator.inner_mapper(

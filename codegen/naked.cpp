@@ -34,9 +34,9 @@ diagnostics::Result<bool> is_naked(std::span<const syntax::Attribute> attrs) {
   // first (only) item is the path `naked`. Every other shape, each failure among them, takes
   // the general read.
   if (attrs.empty()) return false;
-  // Interned once per process (a thread-safe static).
-  static const syntax::Symbol meta = syntax::Symbol::intern("meta");
-  static const syntax::Symbol naked_word = syntax::Symbol::intern("naked");
+  // Interned once per process (a thread-safe static), into the fixed table.
+  static const syntax::Symbol meta = syntax::Symbol::intern_fixed("meta");
+  static const syntax::Symbol naked_word = syntax::Symbol::intern_fixed("naked");
   if (attrs.size() == 1 && is_word(attrs[0].path().get_ident(), meta)) {
     const syntax::MetaList* list = attrs[0].meta.list();
     if (list && list->delimiter == syntax::Delimiter::Parenthesis && list->tokens.size() == 1 &&

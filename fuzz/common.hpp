@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "syntax/lexer.hpp"
 #include "syntax/printer.hpp"
+#include "syntax/symbol.hpp"
 #include "syntax/token.hpp"
 
 namespace morvane::fuzz {
@@ -105,10 +107,20 @@ inline bool input_tokens(const std::uint8_t* data, std::size_t size, syntax::Tok
   return true;
 }
 
+// Lexes printed tokens as they are. Not `lex_str`, which turns CRLF into LF as the compiler
+// does with source text: the tokens' own texts are past that already, and a string literal
+// that holds CR LF after a line-continuation backslash (lexed from CR CR LF) must not lose its
+// CR a second time. The leading space keeps the text from starting with a byte-order mark or
+// a shebang, which only the start of a file may have, while the tokens stay the same.
+inline syntax::LexResult lex_printed(std::string_view text) {
+  syntax::SourceFile file("printed.rs", " " + std::string(text), 1);
+  return syntax::lex_file(file);
+}
+
 // Printing a node back gives text that lexes again (when the input was text).
 inline void check_prints(const syntax::TokenStream& tokens) {
   std::string text = syntax::print(tokens);
-  if (from_text && !syntax::lex_str(text)) fail("printed tokens do not lex");
+  if (from_text && !lex_printed(text)) fail("printed tokens do not lex");
   (void)syntax::print_pretty(tokens);
 }
 

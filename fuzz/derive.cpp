@@ -7,6 +7,8 @@
 #include "syntax/parse.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Each input is one derive's worth of texts, freed when it is done, as the host does.
+  morvane::syntax::Symbol::Scope texts;
   using namespace morvane::syntax;
   TokenStream tokens;
   if (!morvane::fuzz::input_tokens(data, size, tokens)) return 0;

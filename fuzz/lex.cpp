@@ -43,6 +43,8 @@ bool same_tokens(const TokenStream& a, const TokenStream& b, bool spacing) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Each input is one derive's worth of texts, freed when it is done, as the host does.
+  morvane::syntax::Symbol::Scope texts;
   std::string_view text(reinterpret_cast<const char*>(data), size);
 
   // A file of its own, outside the global source map, so runs do not pile files up; its text
@@ -69,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The exact printer keeps spacing; the readable ones keep the tokens.
   const std::string printed[] = {print(*lexed), to_rust_text(*lexed), print_pretty(*lexed)};
   for (const std::string& text : printed) {
-    auto again = lex_str(text);
+    auto again = morvane::fuzz::lex_printed(text);
     if (!again) morvane::fuzz::fail("printed tokens do not lex");
     if (!same_tokens(*lexed, *again, &text == &printed[0])) {
       morvane::fuzz::fail("printed tokens lex differently");

@@ -41,6 +41,8 @@ void check(const TokenStream& tokens, Parse parse) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Each input is one derive's worth of texts, freed when it is done, as the host does.
+  morvane::syntax::Symbol::Scope texts;
   TokenStream tokens;
   if (!morvane::fuzz::input_tokens(data, size, tokens)) return 0;
   check<DeriveInput>(tokens, [](const TokenStream& t) { return parse_derive_input(t); });

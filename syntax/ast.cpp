@@ -8,6 +8,28 @@
 
 namespace morvane::syntax {
 
+#define MORVANE_DEFAULT_NODE_MEMBERS(T)                 \
+  T::T() = default;                                     \
+  T::T(const T&) = default;                             \
+  T::T(T&&) noexcept = default;                         \
+  T& T::operator=(const T&) = default;                  \
+  T& T::operator=(T&&) noexcept = default;              \
+  T::~T() = default
+
+MORVANE_DEFAULT_NODE_MEMBERS(PathArguments);
+MORVANE_DEFAULT_NODE_MEMBERS(Path);
+MORVANE_DEFAULT_NODE_MEMBERS(Attribute);
+MORVANE_DEFAULT_NODE_MEMBERS(TypeParamBound);
+MORVANE_DEFAULT_NODE_MEMBERS(GenericArgument);
+MORVANE_DEFAULT_NODE_MEMBERS(Expr);
+MORVANE_DEFAULT_NODE_MEMBERS(Generics);
+MORVANE_DEFAULT_NODE_MEMBERS(Field);
+MORVANE_DEFAULT_NODE_MEMBERS(Variant);
+MORVANE_DEFAULT_NODE_MEMBERS(DeriveInput);
+MORVANE_DEFAULT_NODE_MEMBERS(ItemImpl);
+
+#undef MORVANE_DEFAULT_NODE_MEMBERS
+
 void append(TokenStream& out, const Punct& p) { out.push_back(p); }
 void append(TokenStream& out, const Ident& i) { out.push_back(i); }
 void append(TokenStream& out, const Punct2& p) { p.to_tokens(out); }
@@ -389,49 +411,7 @@ void with_payload_type(Type::Kind kind, F&& f) {
 
 }  // namespace
 
-void Type::emplace_plain_path(std::span<const TokenTree> leaves) {
-  if (payload_) clear();
-  payload_ = nullptr;
-  kind_ = Kind::Verbatim;
-  void* memory = ::operator new(PlainPath::bytes(leaves.size()));
-  auto* p = ::new (memory) PlainPath;
-  p->size = static_cast<std::uint32_t>(leaves.size());
-  TokenTree* to = p->leaves();
-  for (std::size_t i = 0; i < leaves.size(); ++i) ::new (to + i) TokenTree(leaves[i]);
-  payload_ = p;
-  kind_ = kPlainPath;
-}
-
-const TypePath& Type::plain_nodes() const {
-  PlainPath& p = *const_cast<PlainPath*>(plain());
-  TypePath* nodes = p.nodes.load(std::memory_order_acquire);
-  if (nodes) return *nodes;
-  // Made outside any lock; a thread that finds another's nodes published first drops its own.
-  TypePath* made = detail::read_plain_path_nodes({p.leaves(), p.size});
-  if (p.nodes.compare_exchange_strong(nodes, made, std::memory_order_acq_rel,
-                                      std::memory_order_acquire))
-    return *made;
-  delete made;
-  return *nodes;
-}
-
-TypePath& Type::unplain() {
-  auto& nodes = const_cast<TypePath&>(plain_nodes());
-  PlainPath* p = plain();
-  ::operator delete(p);  // the leaves need no destruction
-  payload_ = &nodes;
-  kind_ = Kind::Path;
-  return nodes;
-}
-
-void Type::drop_nodes(TypePath* nodes) noexcept { delete nodes; }
-
 Type::Type(const Type& other) {
-  if (other.kind_ == kPlainPath) {
-    const PlainPath* p = other.plain();
-    emplace_plain_path({p->leaves(), p->size});
-    return;
-  }
   if (!other.payload_) {
     kind_ = other.kind_;
     return;
@@ -440,11 +420,7 @@ Type::Type(const Type& other) {
 }
 
 void Type::destroy() noexcept {
-  if (kind_ == kPlainPath) {
-    release_plain();
-  } else {
-    with_payload_type(kind_, [&]<class T>(T*) { delete static_cast<T*>(payload_); });
-  }
+  with_payload_type(kind_, [&]<class T>(T*) { delete static_cast<T*>(payload_); });
   payload_ = nullptr;
   kind_ = Kind::Verbatim;
 }
@@ -457,7 +433,6 @@ const TokenStream& Type::empty_tokens() {
 Span Type::span() const {
   switch (kind()) {
     case Kind::Path: {
-      if (kind_ == kPlainPath) return plain()->leaves()[0].span();  // the first segment's
       const TypePath& t = *as<TypePath>();
       return t.qself ? t.qself->span() : t.path.span();
     }
@@ -506,13 +481,6 @@ Span Type::span() const {
 // A path type, what nearly every field's type is, is written here, in a small frame; the others
 // through the switch over every kind.
 void Type::to_tokens(TokenStream& out) const {
-  if (kind_ == kPlainPath) {
-    // The tokens the type was read from, which are the tokens its nodes print.
-    const PlainPath* p = plain();
-    const TokenTree* leaves = p->leaves();
-    for (std::size_t k = 0; k < p->size; ++k) out.push_back(leaves[k]);
-    return;
-  }
   if (kind_ != Kind::Path) return other_to_tokens(out);
   const TypePath& t = *as<TypePath>();
   if (t.qself) t.qself->to_tokens(out);

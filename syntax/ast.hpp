@@ -1,6 +1,6 @@
 // The syntax tree of the Rust items a derive works on: derive inputs, impl items, generics,
 // where clauses, types, paths, attributes, visibility and (declared here, parsed in
-// `syntax/expr.cpp`) expressions.
+// `syntax/parse/expr.cpp`) expressions.
 //
 // Every node keeps the tokens it was parsed from (keywords as `Ident`s, punctuation as `Punct`s
 // with their spacing, groups as their three spans), so `to_tokens` prints it back token for
@@ -12,16 +12,11 @@
 // `Punctuated` (separators between values).
 //
 // Recursive members are held by `Box` (a nullable owning pointer that copies deeply). Trees are
-// only as deep as the parser's nesting limit allows, so the recursive copy, print and destroy
-// of a node cannot exhaust the stack.
-//
-// The nodes a derive input is made of in bulk (types, path segments, generic arguments) are
-// kept small: a `Type` holds only its kind's payload, boxed, and the rare parts of a segment or
-// argument are boxed too. They are moved at every step of the parser, and every nesting level
-// of the parser holds a few of them on the stack.
+// only as deep as the parser's nesting limit allows, and a level of the recursive copy, print
+// and destroy of a node takes less stack than a level of the parse, so they stay within the
+// parser's stack budget.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,42 +38,31 @@ namespace morvane::syntax {
 
 // ---- building blocks -------------------------------------------------------------------
 
-// A default node made for a parser to fill: `new T` (default-initialized), not `new T()`
-// (value-initialized), in its place, whether a block of its own or a list's slot. Every node
-// of the tree initializes each of its members itself (a default member initializer or a class
-// member's constructor), so the two make the same node, but value-initializing first zeroes the
-// whole node: some hundred bytes for a path type or a field, for every one the parser reads.
-template <class T>
-T* construct_default_node(void* at) {
-  return ::new (at) T;
-}
-// The same in a block of its own (given back by `delete`).
-template <class T>
-T* make_default_node() {
-  void* memory = ::operator new(sizeof(T));
-  try {
-    return construct_default_node<T>(memory);
-  } catch (...) {
-    ::operator delete(memory);
-    throw;
-  }
-}
+// The special members of a node that holds many others, declared here and defined (as the
+// defaults) in `syntax/ast.cpp`: inline, every file that moves, copies or drops such a node would
+// compile the whole expansion over the nodes below it once more.
+#define MORVANE_NODE_MEMBERS(T)      \
+  T();                               \
+  T(const T&);                       \
+  T(T&&) noexcept;                   \
+  T& operator=(const T&);            \
+  T& operator=(T&&) noexcept;        \
+  ~T()
+
 
 // An owning, deep-copying, nullable pointer: how a node holds a node of its own kind.
 template <class T>
 class Box {
  public:
   Box() = default;
-  Box(T value) : p_(make(std::move(value))) {}
-  // A default `T` made in its place, for a parser to fill (no value moved in).
-  explicit Box(std::in_place_t) : p_(make_default_node<T>()) {}
-  // The same into this box, whose value (if any) is dropped: no box is made to be moved in.
+  Box(T value) : p_(new T(std::move(value))) {}
+  // A new default `T` in this box, whose value (if any) is dropped, for a parser to fill.
   T& emplace() {
     reset();
-    p_ = make_default_node<T>();
+    p_ = new T();
     return *p_;
   }
-  Box(const Box& o) : p_(o.p_ ? make(*o.p_) : nullptr) {}
+  Box(const Box& o) : p_(o.p_ ? new T(*o.p_) : nullptr) {}
   Box(Box&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   Box& operator=(const Box& o) {
     if (this != &o) Box(o).swap(*this);
@@ -88,10 +72,7 @@ class Box {
     Box(std::move(o)).swap(*this);
     return *this;
   }
-  // The test stays inline: most boxes of a tree (a segment's rare parts) are empty.
-  ~Box() {
-    if (p_) destroy(p_);
-  }
+  ~Box() { delete p_; }
 
   explicit operator bool() const { return p_ != nullptr; }
   bool has_value() const { return p_ != nullptr; }
@@ -101,22 +82,10 @@ class Box {
   const T* operator->() const { return p_; }
   T* get() { return p_; }
   const T* get() const { return p_; }
-  void reset() {
-    if (T* p = std::exchange(p_, nullptr)) destroy(p);
-  }
+  void reset() { delete std::exchange(p_, nullptr); }
   void swap(Box& o) noexcept { std::swap(p_, o.p_); }
 
  private:
-  // Out of line, where a tree's destruction recurses (a path type holds boxed argument lists
-  // holding types): the compilers then inline the destructors around it, so the empty path of
-  // a field's visibility costs a test and a path type's nodes down to its next box one call,
-  // where they otherwise break the recursion at the path's list of segments, called for every
-  // path, empty or not.
-  [[gnu::noinline]] static void destroy(T* p) noexcept { delete p; }
-  template <class U>
-  static T* make(U&& value) {
-    return new T(std::forward<U>(value));
-  }
   T* p_ = nullptr;
 };
 
@@ -137,164 +106,10 @@ void append(TokenStream& out, const Punct& p);
 void append(TokenStream& out, const Ident& i);
 void append(TokenStream& out, const Punct2& p);
 
-// The storage of the lists that mostly hold one value: a vector whose first value lives inside
-// the list itself, and whose further values live in a block on the heap. Most lists of a derive input hold one value (the one segment of most
-// paths, the one argument of most generic argument lists, the one segment of an attribute's
-// path), so keeping it inline saves an allocation, its release and a growth step per list;
-// the type of a field such as `Option<Vec<u8>>` has five such lists. A longer list moves to
-// the heap at its first growth (the inline slot then stays unused). Unlike `std::vector`, a
-// move of a list that is still inline moves its value, so a pointer into a list does not
-// survive a move of the list; the tree never keeps one.
-template <class T>
-class InlineVector {
-  // Growth and moves move values with no way back; every node of the tree moves without
-  // throwing.
-  static_assert(std::is_nothrow_move_constructible_v<T>);
-  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-
- public:
-  InlineVector() noexcept {}
-  InlineVector(const InlineVector& o) {
-    if (o.size_ > 1) grow_to(o.size_);
-    try {
-      for (const T& v : o) emplace_back(v);
-    } catch (...) {
-      release();
-      throw;
-    }
-  }
-  InlineVector(InlineVector&& o) noexcept { take(o); }
-  InlineVector& operator=(const InlineVector& o) {
-    if (this != &o) *this = InlineVector(o);
-    return *this;
-  }
-  InlineVector& operator=(InlineVector&& o) noexcept {
-    if (this != &o) {
-      release();
-      take(o);
-    }
-    return *this;
-  }
-  // Leaves the members as they are (unlike `release`): nothing reads them after.
-  ~InlineVector() {
-    if constexpr (!std::is_trivially_destructible_v<T>) std::destroy_n(data(), size_);
-    if (heap_) ::operator delete(heap_);
-  }
-
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  T* data() { return heap_ ? heap_ : &one_; }
-  const T* data() const { return heap_ ? heap_ : &one_; }
-  T* begin() { return data(); }
-  T* end() { return data() + size_; }
-  const T* begin() const { return data(); }
-  const T* end() const { return data() + size_; }
-  T& operator[](std::size_t i) { return data()[i]; }
-  const T& operator[](std::size_t i) const { return data()[i]; }
-
-  template <class... Args>
-  [[gnu::always_inline]] T& emplace_back(Args&&... args) {
-    if (size_ == capacity_) [[unlikely]]
-      grow_to(std::size_t{capacity_} * 2);
-    T* at = data() + size_;
-    if constexpr (sizeof...(Args) == 0) {
-      construct_default_node<T>(at);  // see there
-    } else {
-      ::new (static_cast<void*>(at)) T(std::forward<Args>(args)...);
-    }
-    ++size_;
-    return *at;
-  }
-  void reserve(std::size_t n) {
-    if (n > capacity_) grow_to(n);
-  }
-  // Destroys the values; the capacity stays.
-  void clear() noexcept {
-    std::destroy_n(data(), size_);
-    size_ = 0;
-  }
-
- private:
-  // Moves the values to a block of room for `n` (more than the capacity). Out of line: the
-  // lists this is for rarely grow.
-  [[gnu::noinline]] void grow_to(std::size_t n) {
-    T* block = static_cast<T*>(::operator new(n * sizeof(T)));
-    T* from = data();
-    for (std::uint32_t i = 0; i < size_; ++i) {
-      ::new (static_cast<void*>(block + i)) T(std::move(from[i]));
-      from[i].~T();
-    }
-    if (heap_) ::operator delete(heap_);
-    heap_ = block;
-    capacity_ = static_cast<std::uint32_t>(n);
-  }
-  // Destroys the values and frees the block; the list is then empty and inline.
-  void release() noexcept {
-    clear();
-    if (heap_) {
-      ::operator delete(heap_);
-      heap_ = nullptr;
-      capacity_ = 1;
-    }
-  }
-  // Takes `o`'s values (this list is empty and inline); `o` is left empty and inline.
-  void take(InlineVector& o) noexcept {
-    if (o.heap_) {
-      heap_ = std::exchange(o.heap_, nullptr);
-      capacity_ = std::exchange(o.capacity_, 1);
-    } else if (o.size_ == 1) {
-      ::new (static_cast<void*>(&one_)) T(std::move(o.one_));
-      o.one_.~T();
-    }
-    size_ = std::exchange(o.size_, 0);
-  }
-
-  T* heap_ = nullptr;  // null while the values fit inline
-  std::uint32_t size_ = 0;
-  std::uint32_t capacity_ = 1;
-  union {
-    T one_;  // the value while the list is inline and not empty
-  };
-};
-
-// The allocator of the lists of nodes whose values are not complete where the list is declared
-// (a list in a node that the value's own type holds, such as a type's tuple elements): the
-// global heap, a default value made as `construct_default_node` makes it.
-template <class T>
-struct NodeAllocator {
-  using value_type = T;
-
-  NodeAllocator() = default;
-  template <class U>
-  NodeAllocator(const NodeAllocator<U>&) noexcept {}
-
-  T* allocate(std::size_t n) {
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    return static_cast<T*>(::operator new(n * sizeof(T)));
-  }
-  void deallocate(T* p, std::size_t) noexcept { ::operator delete(p); }
-  // A default value (`emplace_back()`, as the parser adds a field to fill) is made as
-  // `construct_default_node` makes it; any other the usual way.
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    if constexpr (sizeof...(Args) == 0) {
-      construct_default_node<U>(p);
-    } else {
-      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-  }
-
-  friend bool operator==(const NodeAllocator&, const NodeAllocator&) { return true; }
-};
-
 // Values separated by punctuation: `a, b, c` or `a + b +`. The separators are kept with their
 // spans. Invariant: `puncts().size()` is `size()` or `size() - 1`; equal means a trailing
 // separator.
-//
-// `InlineFirst` keeps the first value and separator inside the list (see `InlineVector`): for
-// the lists that hold one value far more often than not, whose value type is complete where
-// the list is declared. Other lists keep their values in a vector.
-template <class T, class P = Punct, bool InlineFirst = false>
+template <class T, class P = Punct>
 class Punctuated {
  public:
   std::size_t size() const { return values_.size(); }
@@ -322,7 +137,7 @@ class Punctuated {
   // Appends a value; the previous value must already be followed by a separator.
   void push_value(T value) { values_.emplace_back(std::move(value)); }
   // The same with a default value, returned for a parser to fill in place.
-  MORVANE_ALWAYS_INLINE T& emplace_value() { return values_.emplace_back(); }
+  T& emplace_value() { return values_.emplace_back(); }
   // Appends a separator after the last value.
   void push_punct(P punct) { puncts_.emplace_back(std::move(punct)); }
   // Appends a value, first adding `separator` after the previous value when it has none.
@@ -350,11 +165,8 @@ class Punctuated {
   }
 
  private:
-  template <class V>
-  using Storage =
-      std::conditional_t<InlineFirst, InlineVector<V>, std::vector<V, NodeAllocator<V>>>;
-  Storage<T> values_;
-  Storage<P> puncts_;
+  std::vector<T> values_;
+  std::vector<P> puncts_;
 };
 
 // `'a`: the joint `'` and the identifier, as the host's tokens spell a lifetime.
@@ -403,6 +215,8 @@ struct ParenthesizedGenericArguments {
 // The arguments of a path segment. The payloads are boxed: most segments have none, and a
 // segment is moved several times while a path is read.
 struct PathArguments {
+  MORVANE_NODE_MEMBERS(PathArguments);
+
   enum class Kind : std::uint8_t { None, AngleBracketed, Parenthesized };
   Kind kind = Kind::None;
   Box<AngleBracketedGenericArguments> angle_bracketed;  // set exactly when `AngleBracketed`
@@ -422,8 +236,10 @@ struct PathSegment {
 
 // `a::b<T>::c`, `::a::b`, `Self`, `crate::x`, with every `::` kept.
 struct Path {
+  MORVANE_NODE_MEMBERS(Path);
+
   std::optional<Punct2> leading_colon;
-  Punctuated<PathSegment, Punct2, true> segments;
+  Punctuated<PathSegment, Punct2> segments;
 
   // A path of identifier segments, all at `span`, such as `make({"core", "fmt"}, true)`
   // for `::core::fmt`.
@@ -483,6 +299,8 @@ struct Meta {
 
 // `#[meta]` (outer) or `#![meta]` (inner). A doc comment reaches us as `#[doc = "..."]`.
 struct Attribute {
+  MORVANE_NODE_MEMBERS(Attribute);
+
   enum class Style : std::uint8_t { Outer, Inner };
   Punct pound{'#', Span()};
   std::optional<Punct> bang;  // present for an inner attribute
@@ -496,7 +314,7 @@ struct Attribute {
 };
 
 // The attributes a node carries.
-using Attributes = std::vector<Attribute, NodeAllocator<Attribute>>;
+using Attributes = std::vector<Attribute>;
 
 void attrs_to_tokens(std::span<const Attribute> attrs, TokenStream& out);
 
@@ -527,6 +345,8 @@ struct TraitBound {
 };
 
 struct TypeParamBound {
+  MORVANE_NODE_MEMBERS(TypeParamBound);
+
   enum class Kind : std::uint8_t { Trait, Lifetime, Verbatim };
   Kind kind = Kind::Trait;
   TraitBound trait;      // when `Trait`
@@ -683,25 +503,11 @@ struct TypeGroup {
   Box<Type> elem;
 };
 
-namespace detail {
-// The nodes of a plain path type read from its tokens (see `Type`); defined with the parser's reader of that shape, in `syntax/parse.cpp`.
-TypePath* read_plain_path_nodes(std::span<const TokenTree> leaves);
-}  // namespace detail
-
 // A type: one payload per kind, held by pointer (a verbatim type's payload is its tokens), so
 // a type is small to move and a default one (an empty verbatim type) allocates nothing; a
 // field of a derive input has a type, and each of its generic arguments another. Copies are
 // deep. Invariant: the payload is null only for an empty verbatim type (the default, and what
 // a move leaves behind).
-//
-// A plain path type (identifier segments and `::`, each segment with at most a `<...>` list of
-// such types, as nearly every field's type is: `u8`, `Option<Vec<u8>>`) may instead be kept as
-// the tokens it was read from, a flat array of leaves (see `PlainPath`). Its kind is `Path`
-// all the same: the nodes are made from the tokens when they are first asked for (`as_path`),
-// as the parser would have made them, and a mutable request turns the type into an ordinary
-// path type first, so a change to the nodes cannot leave stale tokens behind. A field type is
-// then read, written back and dropped as one block and a copy of its leaves, where the nodes
-// cost five blocks, some fifteen nodes and a walk of them each time.
 struct Type {
  public:
   enum class Kind : std::uint8_t {
@@ -743,15 +549,11 @@ struct Type {
   // moved in); the type it was is dropped.
   TypePath& emplace_path() {
     if (payload_) clear();
-    auto* path = make_default_node<TypePath>();
+    auto* path = new TypePath();
     payload_ = path;
     kind_ = Kind::Path;
     return *path;
   }
-  // Makes this a plain path type kept as its tokens, `leaves`: exactly the identifiers and
-  // punctuation of a path type the parser reads as one (see the type's comment), with their spans
-  // and spacing. For the parser, which has checked the shape. The type it was is dropped.
-  void emplace_plain_path(std::span<const TokenTree> leaves);
   // A type kept as written.
   static Type verbatim(TokenStream tokens) {
     Type t;
@@ -779,16 +581,11 @@ struct Type {
     if (payload_) clear();
   }
 
-  Kind kind() const { return kind_ == kPlainPath ? Kind::Path : kind_; }
+  Kind kind() const { return kind_; }
   // The payload when the type is of kind `T` (`TypePath`, ..., `Macro`, `TokenStream` for a
-  // verbatim type), else null. For a path type kept as its tokens, the path's nodes: made on
-  // the first request (the const one may be made by several threads at once, one of which
-  // keeps its nodes), and the mutable one makes the type an ordinary path type.
+  // verbatim type), else null.
   template <class T>
   const T* get_if() const {
-    if constexpr (std::is_same_v<T, TypePath>) {
-      if (kind_ == kPlainPath) return &plain_nodes();
-    }
     if (kind_ != kind_of<T>()) return nullptr;
     if constexpr (std::is_same_v<T, TokenStream>) {
       if (!payload_) return &empty_tokens();
@@ -797,9 +594,6 @@ struct Type {
   }
   template <class T>
   T* get_if() {
-    if constexpr (std::is_same_v<T, TypePath>) {
-      if (kind_ == kPlainPath) return &unplain();
-    }
     if (kind_ != kind_of<T>()) return nullptr;
     if constexpr (std::is_same_v<T, TokenStream>) {
       if (!payload_) make<TokenStream>(TokenStream());  // an empty one, made to be changed
@@ -836,38 +630,6 @@ struct Type {
     payload_ = new T(std::forward<U>(value));
     kind_ = kind_of<T>();
   }
-  // The payload of a path type kept as its tokens: a header, then the leaves (`size` trees,
-  // none of them a group) in the same block.
-  struct PlainPath {
-    std::atomic<TypePath*> nodes{nullptr};  // made from the leaves on the first request
-    std::uint32_t size = 0;
-
-    TokenTree* leaves() { return std::launder(reinterpret_cast<TokenTree*>(this + 1)); }
-    const TokenTree* leaves() const {
-      return std::launder(reinterpret_cast<const TokenTree*>(this + 1));
-    }
-    static std::size_t bytes(std::size_t size) {
-      return sizeof(PlainPath) + size * sizeof(TokenTree);
-    }
-  };
-  // The kind of such a type, past the public kinds; `kind()` says `Path`.
-  static constexpr Kind kPlainPath = static_cast<Kind>(static_cast<int>(Kind::Verbatim) + 1);
-  const PlainPath* plain() const { return static_cast<const PlainPath*>(payload_); }
-  PlainPath* plain() { return static_cast<PlainPath*>(payload_); }
-  // The nodes of a path type kept as its tokens, made on the first call.
-  const TypePath& plain_nodes() const;
-  // Makes a path type kept as its tokens an ordinary one, keeping its nodes where they are.
-  TypePath& unplain();
-  // Gives back the payload of a path type kept as its tokens. The leaves are identifiers and
-  // punctuation, whose destruction does nothing, so the block is released without it (which
-  // ends their lifetimes); inline, as every field's type goes here.
-  MORVANE_ALWAYS_INLINE void release_plain() noexcept {
-    PlainPath* p = plain();
-    if (TypePath* nodes = p->nodes.load(std::memory_order_acquire)) [[unlikely]]
-      drop_nodes(nodes);
-    ::operator delete(p);
-  }
-  static void drop_nodes(TypePath* nodes) noexcept;
   // `to_tokens` of the kinds other than a path type.
   void other_to_tokens(TokenStream& out) const;
   // Destroys and frees the payload (which is not null); out of line, where every payload is
@@ -877,9 +639,7 @@ struct Type {
   // type, the commonest, is destroyed here rather than through the out-of-line switch over
   // every kind.
   MORVANE_ALWAYS_INLINE void clear() noexcept {
-    if (kind_ == kPlainPath) {
-      release_plain();
-    } else if (kind_ == Kind::Path) {
+    if (kind_ == Kind::Path) {
       delete static_cast<TypePath*>(payload_);
     } else {
       destroy();
@@ -911,6 +671,8 @@ struct AssocArgument {
 
 // One argument of `<...>` in a path.
 struct GenericArgument {
+  MORVANE_NODE_MEMBERS(GenericArgument);
+
   enum class Kind : std::uint8_t {
     Lifetime,    // `lifetime`
     Type,        // `ty`
@@ -929,8 +691,6 @@ struct GenericArgument {
   void to_tokens(TokenStream& out) const;
 };
 
-// Most generic arguments are a type; the rare associated items are boxed.
-static_assert(sizeof(GenericArgument) <= 64, "GenericArgument should stay small to move");
 
 // `<'a, T, N, Item = u8, Item: Bound>`, optionally with the `::` of a turbofish before it.
 // Defined after `GenericArgument`, whose first value it holds inline (most lists have one);
@@ -938,7 +698,7 @@ static_assert(sizeof(GenericArgument) <= 64, "GenericArgument should stay small 
 struct AngleBracketedGenericArguments {
   std::optional<Punct2> colon2;
   Punct lt{'<', Span()};
-  Punctuated<GenericArgument, Punct, true> args;
+  Punctuated<GenericArgument> args;
   Punct gt{'>', Span()};
 
   Span span() const { return colon2 ? colon2->span() : lt.span(); }
@@ -954,6 +714,8 @@ enum class LitKind : std::uint8_t { Str, ByteStr, CStr, Byte, Char, Int, Float, 
 // exactly those, so an expression always prints back as written; the structure members say
 // what it is for the few places that look inside (discriminants, literal kinds).
 struct Expr {
+  MORVANE_NODE_MEMBERS(Expr);
+
   enum class Kind : std::uint8_t {
     Lit,
     Path,
@@ -1119,6 +881,8 @@ struct WhereClause {
 
 // The `<...>` after an item's name, and the item's where clause.
 struct Generics {
+  MORVANE_NODE_MEMBERS(Generics);
+
   std::optional<Punct> lt;
   Punctuated<GenericParam> params;
   std::optional<Punct> gt;
@@ -1164,6 +928,8 @@ struct Visibility {
 };
 
 struct Field {
+  MORVANE_NODE_MEMBERS(Field);
+
   Attributes attrs;
   Visibility vis;
   std::optional<Ident> ident;  // absent in a tuple struct or variant
@@ -1206,6 +972,8 @@ struct Fields {
 };
 
 struct Variant {
+  MORVANE_NODE_MEMBERS(Variant);
+
   Attributes attrs;
   Ident ident{Symbol(), Span()};
   Fields fields;
@@ -1235,6 +1003,8 @@ struct DataUnion {
 
 // A struct, enum or union as a derive receives it.
 struct DeriveInput {
+  MORVANE_NODE_MEMBERS(DeriveInput);
+
   enum class Kind : std::uint8_t { Struct, Enum, Union };
   Attributes attrs;
   Visibility vis;
@@ -1259,6 +1029,8 @@ struct DeriveInput {
 // `impl<...> Trait<...> for Type where ... { ... }`, with `unsafe` and `!`. The body's
 // items are kept as tokens.
 struct ItemImpl {
+  MORVANE_NODE_MEMBERS(ItemImpl);
+
   Attributes attrs;
   std::optional<Ident> default_token;
   std::optional<Ident> unsafe_token;

@@ -200,19 +200,6 @@ Span Cursor::span() const {
   return Span::from_index(p->link);  // the end of the whole stream (or of nothing)
 }
 
-std::span<const TokenTree> Cursor::leaves_until(Cursor end) const {
-  // The entries of the trees of one level are written one after the other as the trees are,
-  // until a group's entry and content interrupt them: entries that are all leaves are leaves
-  // of one stream, in order and adjacent.
-  for (const Entry* p = ptr_; p != end.ptr_; ++p) {
-    if (p->kind == Entry::Kind::End || p->is_group()) return {};
-  }
-  if (ptr_ == end.ptr_) return {};
-  const std::size_t n = static_cast<std::size_t>(end.ptr_ - ptr_);
-  assert(end.ptr_[-1].tree == ptr_->tree + (n - 1));
-  return {ptr_->tree, n};
-}
-
 const TokenTree* Cursor::peek_tree() const {
   const Entry* p = ignore_none();
   return p == scope_ ? nullptr : p->tree;

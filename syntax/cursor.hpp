@@ -166,27 +166,6 @@ class Cursor {
   // The next token tree, looking through none-delimited groups; null at the end.
   const TokenTree* peek_tree() const;
 
-  // The token trees from here on read by index, for a reader that tests a run of tokens
-  // without stepping a cursor per token: the `i`-th tree from the cursor's entry when it is an
-  // identifier, punct or literal, else null (a group, a none-delimited group, or the end of one
-  // or of the scope). Only while every tree before it was a leaf: those are then adjacent trees
-  // of one stream, and the `i`-th entry is at most the scope's end.
-  MORVANE_ALWAYS_INLINE const TokenTree* leaf(std::size_t i) const {
-    const Entry* p = ptr_ + i;
-    static_assert(static_cast<int>(Entry::Kind::Ident) == 1 &&
-                  static_cast<int>(Entry::Kind::Literal) == 3);
-    return static_cast<unsigned>(p->kind) - 1u < 3u ? p->tree : nullptr;
-  }
-  // Under the same condition: whether the `i`-th entry from here is the end of the scope.
-  bool scope_end_at(std::size_t i) const { return ptr_ + i == scope_; }
-  // Under the same condition: the cursor past the first `n` trees from here.
-  MORVANE_ALWAYS_INLINE Cursor after_leaves(std::size_t n) const { return make(ptr_ + n); }
-
-  // The trees from here up to `end` (a later cursor of the same buffer) when they are all
-  // leaves of one stream, next to each other there: the tokens a parse read between the two
-  // cursors, as they are in the stream. Empty when a group, or the end of one, lies between.
-  std::span<const TokenTree> leaves_until(Cursor end) const;
-
   // Identity of positions: two cursors of one buffer are equal at the same entry.
   friend bool operator==(const Cursor& a, const Cursor& b) { return a.ptr_ == b.ptr_; }
   // Order of positions of one buffer: `a` is at an earlier entry than `b`.

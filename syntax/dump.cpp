@@ -43,8 +43,13 @@ std::string default_position(Span span) {
   return std::to_string(loc->line) + ":" + std::to_string(loc->column);
 }
 
-std::string dump(const TokenStream& tokens, const PositionFormat& position) {
-  std::string out;
+namespace {
+
+// Writes the listing to `out`; with `sink`, hands it over there whenever it has grown past a
+// block, so that the text is never held whole.
+void dump_into(std::string& out, std::ostream* sink, const TokenStream& tokens,
+               const PositionFormat& position) {
+  constexpr std::size_t kBlock = 64 * 1024;
   struct Level {
     const TokenTree* at;
     const TokenTree* end;
@@ -89,8 +94,25 @@ std::string dump(const TokenStream& tokens, const PositionFormat& position) {
       }
     }
     out += '\n';
+    if (sink && out.size() >= kBlock) {
+      sink->write(out.data(), static_cast<std::streamsize>(out.size()));
+      out.clear();
+    }
   }
+  if (sink) sink->write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+}  // namespace
+
+std::string dump(const TokenStream& tokens, const PositionFormat& position) {
+  std::string out;
+  dump_into(out, nullptr, tokens, position);
   return out;
+}
+
+void dump(std::ostream& out, const TokenStream& tokens, const PositionFormat& position) {
+  std::string block;
+  dump_into(block, &out, tokens, position);
 }
 
 }  // namespace morvane::syntax

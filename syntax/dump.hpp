@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "syntax/token.hpp"
@@ -23,5 +24,8 @@ std::string default_position(Span span);
 // The listing of `tokens`, every line ending in a newline. Nesting is walked with an explicit
 // stack.
 std::string dump(const TokenStream& tokens, const PositionFormat& position = default_position);
+// The same listing written to `out` a line at a time, so that a long one is never held whole.
+void dump(std::ostream& out, const TokenStream& tokens,
+          const PositionFormat& position = default_position);
 
 }  // namespace morvane::syntax

@@ -9,6 +9,7 @@
 // and NFC are consulted only for non-ASCII identifiers.
 #include "syntax/lexer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -176,27 +177,7 @@ Symbol Lexer::ident_symbol(std::size_t begin, std::size_t end, bool ascii) {
   return ascii ? intern(text) : Symbol::intern(uc::nfc(text));
 }
 
-// Interning through a small per-thread cache in front of the global table: the same names
-// and literals recur all through a source, and the cache spares them the table's lock and
-// hashing. Entries point into the table's storage, which never moves or dies.
-Symbol Lexer::intern(std::string_view text) {
-  struct Entry {
-    const char* data = nullptr;
-    std::uint32_t size = 0;
-    Symbol symbol;
-  };
-  constexpr std::size_t kSize = 4096;
-  thread_local std::array<Entry, kSize> cache;
-  std::uint64_t h = 0xcbf29ce484222325ull ^ text.size();
-  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-  Entry& e = cache[(h ^ (h >> 29)) & (kSize - 1)];
-  if (e.size == text.size() && e.data && std::memcmp(e.data, text.data(), text.size()) == 0)
-    return e.symbol;
-  Symbol symbol = Symbol::intern(text);
-  std::string_view stored = symbol.text();
-  e = {stored.data(), static_cast<std::uint32_t>(stored.size()), symbol};
-  return symbol;
-}
+Symbol Lexer::intern(std::string_view text) { return Symbol::intern(text); }
 
 // A punct is joint exactly when the next character is one too; a comment in between (and
 // `'`, which always starts a lifetime or a character) leaves it alone.
@@ -632,7 +613,7 @@ bool Lexer::lex_block_comment(std::size_t& i) {
 // every token at the comment's start, the text escaped character by character as
 // `char::escape_debug` does.
 void Lexer::push_doc(std::size_t begin, std::string_view text, bool inner) {
-  static const Symbol doc = Symbol::intern("doc");
+  static const Symbol doc = Symbol::intern_fixed("doc");
   Span sp = span(begin);
   std::string literal;
   literal.reserve(text.size() + 2);
@@ -795,6 +776,53 @@ void locate(std::string_view text, std::size_t offset, std::uint32_t& line, std:
   }
 }
 
+// Where the tokens of `s` start when the text from `start` opens with a shebang line
+// (`#!/usr/bin/env run-cargo-script`): past that line, up to its newline. The compiler's rule,
+// for files and for parsed strings alike: a `#!` at the very start is a shebang unless the
+// first thing after it, past whitespace and comments that are not doc comments, is `[`, which
+// makes it an inner attribute (`#![allow(x)]`, `#! [..]`, `#!/* c */[..]`). An unterminated
+// comment and a doc comment end the search, so the line is then a shebang. The text is valid
+// UTF-8.
+std::size_t after_shebang(std::string_view s, std::size_t start) {
+  if (s.substr(start, 2) != "#!") return start;
+  const std::size_t n = s.size();
+  const auto at = [&](std::size_t i) { return i < n ? s[i] : '\0'; };
+  std::size_t i = start + 2;
+  while (i < n) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) {
+      std::size_t j = i;
+      if (!uc::is_rust_whitespace(uc::decode(s, j))) break;
+      i = j;
+    } else if (uc::is_rust_whitespace(static_cast<unsigned char>(s[i]))) {
+      ++i;
+    } else if (s[i] == '/' && at(i + 1) == '/') {
+      // `//!` and `///` (not `////`) are doc comments.
+      if (at(i + 2) == '!' || (at(i + 2) == '/' && at(i + 3) != '/')) break;
+      i = std::min(s.find('\n', i), n);
+    } else if (s[i] == '/' && at(i + 1) == '*') {
+      // `/*!` and `/**` (not `/**/` or `/***`) are doc comments.
+      if (at(i + 2) == '!' || (at(i + 2) == '*' && at(i + 3) != '*' && at(i + 3) != '/')) break;
+      std::size_t depth = 1;
+      i += 2;
+      while (i < n && depth > 0) {
+        if (s[i] == '/' && at(i + 1) == '*') {
+          ++depth;
+          i += 2;
+        } else if (s[i] == '*' && at(i + 1) == '/') {
+          --depth;
+          i += 2;
+        } else {
+          ++i;
+        }
+      }
+    } else {
+      break;
+    }
+  }
+  if (at(i) == '[') return start;
+  return std::min(s.find('\n', start), n);
+}
+
 LexResult lex_text(std::string_view text, const SourceFile* file, Span fixed) {
   std::size_t start = 0;
   // A byte-order mark at the start of a file is not part of its text.
@@ -806,6 +834,7 @@ LexResult lex_text(std::string_view text, const SourceFile* file, Span fixed) {
   };
   if (std::size_t valid = unicode::valid_utf8_prefix(text); valid != text.size())
     return make_error(valid, "invalid UTF-8 in source text");
+  start = after_shebang(text, start);
   Lexer lexer(text, file, fixed);
   std::optional<TokenStream> tokens = lexer.run(start);
   if (!tokens) return make_error(lexer.error_offset(), std::move(lexer.error_message()));

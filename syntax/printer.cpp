@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -18,9 +19,29 @@ struct Entry {
   const TokenTree* tree;  // the leaf, or the group
 };
 
+// How many entries `flatten` makes of `tokens`, so that it allocates them once.
+std::size_t entry_count(const TokenStream& tokens) {
+  std::size_t n = 0;
+  std::vector<const TokenStream*> work{&tokens};
+  while (!work.empty()) {
+    const TokenStream* s = work.back();
+    work.pop_back();
+    n += s->size();
+    for (const TokenTree& t : *s) {
+      if (const Group* g = t.group()) {
+        if (g->delimiter() != Delimiter::None) ++n;  // the close
+        else --n;                                    // no entry of its own
+        work.push_back(&g->stream());
+      }
+    }
+  }
+  return n;
+}
+
 // Leaves and delimiters in text order; none-delimited groups are transparent.
 std::vector<Entry> flatten(const TokenStream& tokens) {
   std::vector<Entry> out;
+  out.reserve(entry_count(tokens));
   struct Level {
     const TokenTree* at;
     const TokenTree* end;
@@ -47,6 +68,64 @@ std::vector<Entry> flatten(const TokenStream& tokens) {
   }
   return out;
 }
+
+// The entries of `flatten` one at a time, with the next one in view: for a walk that needs no
+// more look-ahead than that, and should not hold every entry at once.
+class Entries {
+ public:
+  explicit Entries(const TokenStream& tokens) {
+    stack_.push_back({tokens.begin(), tokens.end(), nullptr});
+    advance();
+  }
+  bool done() const { return !has_next_; }
+  // The next entry (not `done()`).
+  const Entry& peek() const { return next_; }
+  Entry take() {
+    Entry e = next_;
+    advance();
+    return e;
+  }
+
+ private:
+  void advance() {
+    has_next_ = false;
+    while (!stack_.empty()) {
+      Level& level = stack_.back();
+      if (level.at == level.end) {
+        const TokenTree* group = level.group;
+        stack_.pop_back();
+        if (group && group->group()->delimiter() != Delimiter::None) {
+          next_ = {Entry::Kind::Close, group->group()->delimiter(), group};
+          has_next_ = true;
+          return;
+        }
+        continue;
+      }
+      const TokenTree* tree = level.at++;
+      if (const Group* g = tree->group()) {
+        stack_.push_back({g->stream().begin(), g->stream().end(), tree});
+        if (g->delimiter() != Delimiter::None) {
+          next_ = {Entry::Kind::Open, g->delimiter(), tree};
+          has_next_ = true;
+          return;
+        }
+        continue;
+      }
+      next_ = {Entry::Kind::Leaf, Delimiter::None, tree};
+      has_next_ = true;
+      return;
+    }
+  }
+
+  struct Level {
+    const TokenTree* at;
+    const TokenTree* end;
+    const TokenTree* group;
+  };
+  std::vector<Level> stack_;
+  Entry next_{};
+  bool has_next_ = false;
+};
 
 char open_char(Delimiter d) {
   return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Bracket ? '[' : '{';
@@ -120,67 +199,95 @@ namespace {
 
 // A unit of the readable form: a leaf, a delimiter, a lifetime, or an operator (joint puncts
 // that form one of Rust's operators, such as `::`, `->` or `>>=`, printed as one).
+//
+// A unit's text is a view: of the token's own interned text, of the tables below, or, for the
+// few texts that are neither (a lifetime, a raw identifier), of a string kept in `Texts`. So a
+// unit takes 24 bytes whatever its text, and a long expansion's units stay close to the size
+// of its tokens.
 struct Unit {
   enum class Kind : std::uint8_t { Ident, Literal, Op, Lifetime, Open, Close };
   Kind kind;
   Delimiter delimiter = Delimiter::None;
-  std::string text;
-  std::size_t match = 0;  // for Open and Close: the index of the other delimiter
+  std::uint32_t match = 0;  // for Open and Close: the index of the other delimiter
+  std::string_view text;
 };
+
+// The texts of units that no token or table holds; a deque never moves what it holds.
+using Texts = std::deque<std::string>;
 
 constexpr std::array<std::string_view, 26> kOperators = {
     "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||",
     "+=",  "-=",  "*=",  "/=",  "%=", "^=", "&=", "|=", "<<", ">>", "..", "<-", "##"};
 
-std::vector<Unit> units_of(const std::vector<Entry>& entries) {
+// Every punctuation character, and every delimiter, as a one-character text.
+constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
+constexpr std::string_view kDelimiters = "([{)]}";
+
+std::string_view char_text(char c, Texts& texts) {
+  std::size_t at = kPunctChars.find(c);
+  if (at != std::string_view::npos) return kPunctChars.substr(at, 1);
+  return texts.emplace_back(1, c);
+}
+
+std::string_view open_text(Delimiter d) {
+  return kDelimiters.substr(kDelimiters.find(open_char(d)), 1);
+}
+std::string_view close_text(Delimiter d) {
+  return kDelimiters.substr(kDelimiters.find(close_char(d)), 1);
+}
+
+// The units of `tokens`, made as its entries are walked: at no time are both held whole.
+std::vector<Unit> units_of(const TokenStream& tokens, Texts& texts) {
   std::vector<Unit> out;
-  std::vector<std::size_t> opens;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
+  out.reserve(entry_count(tokens));  // never more units than entries
+  std::vector<std::uint32_t> opens;
+  Entries entries(tokens);
+  const auto next_is_leaf = [&] { return !entries.done() && entries.peek().kind == Entry::Kind::Leaf; };
+  while (!entries.done()) {
+    const Entry e = entries.take();
     if (e.kind == Entry::Kind::Open) {
-      opens.push_back(out.size());
-      out.push_back({Unit::Kind::Open, e.delimiter, std::string(1, open_char(e.delimiter))});
+      opens.push_back(static_cast<std::uint32_t>(out.size()));
+      out.push_back({Unit::Kind::Open, e.delimiter, 0, open_text(e.delimiter)});
       continue;
     }
     if (e.kind == Entry::Kind::Close) {
-      std::size_t open = opens.back();
+      std::uint32_t open = opens.back();
       opens.pop_back();
-      out[open].match = out.size();
-      out.push_back(
-          {Unit::Kind::Close, e.delimiter, std::string(1, close_char(e.delimiter)), open});
+      out[open].match = static_cast<std::uint32_t>(out.size());
+      out.push_back({Unit::Kind::Close, e.delimiter, open, close_text(e.delimiter)});
       continue;
     }
     const TokenTree& t = *e.tree;
-    if (t.is_ident()) {
-      out.push_back({Unit::Kind::Ident, Delimiter::None, t.ident()->to_string()});
+    if (const Ident* ident = t.ident()) {
+      out.push_back({Unit::Kind::Ident, Delimiter::None, 0,
+                     ident->is_raw() ? std::string_view(texts.emplace_back(ident->to_string()))
+                                     : ident->text()});
       continue;
     }
     if (t.is_literal()) {
-      out.push_back({Unit::Kind::Literal, Delimiter::None, std::string(t.literal()->text())});
+      out.push_back({Unit::Kind::Literal, Delimiter::None, 0, t.literal()->text()});
       continue;
     }
     const Punct* p = t.punct();
-    if (p->as_char() == '\'' && i + 1 < entries.size() &&
-        entries[i + 1].kind == Entry::Kind::Leaf && entries[i + 1].tree->is_ident()) {
-      out.push_back(
-          {Unit::Kind::Lifetime, Delimiter::None, "'" + entries[i + 1].tree->ident()->to_string()});
-      ++i;
+    if (p->as_char() == '\'' && next_is_leaf() && entries.peek().tree->is_ident()) {
+      out.push_back({Unit::Kind::Lifetime, Delimiter::None, 0,
+                     texts.emplace_back("'" + entries.take().tree->ident()->to_string())});
       continue;
     }
     // The run of joint puncts, split greedily into operators.
     std::string run(1, p->as_char());
-    while (p->is_joint() && i + 1 < entries.size() && punct_of(entries[i + 1]) &&
-           punct_of(entries[i + 1])->as_char() != '\'') {
-      p = punct_of(entries[++i]);
+    while (p->is_joint() && next_is_leaf() && punct_of(entries.peek()) &&
+           punct_of(entries.peek())->as_char() != '\'') {
+      p = punct_of(entries.take());
       run += p->as_char();
     }
     for (std::size_t k = 0; k < run.size();) {
-      std::size_t len = 1;
+      std::string_view text = char_text(run[k], texts);
       for (std::string_view op : kOperators) {
-        if (op.size() > len && std::string_view(run).substr(k, op.size()) == op) len = op.size();
+        if (op.size() > text.size() && std::string_view(run).substr(k, op.size()) == op) text = op;
       }
-      out.push_back({Unit::Kind::Op, Delimiter::None, run.substr(k, len)});
-      k += len;
+      out.push_back({Unit::Kind::Op, Delimiter::None, 0, text});
+      k += text.size();
     }
   }
   return out;
@@ -448,13 +555,14 @@ std::string Pretty::run() {
     }
   }
   newline();
-  return out_;
+  return std::move(out_);
 }
 
 }  // namespace
 
 std::string print_pretty(const TokenStream& tokens) {
-  return Pretty(units_of(flatten(tokens))).run();
+  Texts texts;
+  return Pretty(units_of(tokens, texts)).run();
 }
 
 }  // namespace morvane::syntax

@@ -322,7 +322,7 @@ class Compiler {
 
 // Appends the `n` ready-made leaves from `images`, each at `at`.
 void copy_leaves(TokenStream& out, const TokenTree* images, std::size_t n, Span at) {
-  for (std::size_t k = 0; k < n; ++k) out.push_back(TokenTree(images[k], at));
+  for (std::size_t k = 0; k < n; ++k) out.push_back(images[k], at);
 }
 
 // Each hole's binding into `slots`. Call sites list their bindings in the order of the holes,
@@ -530,6 +530,9 @@ const Template::Compiled& Template::compiled() const {
   const std::lock_guard<std::mutex> lock(lexing);
   if (const Compiled* ready = compiled_.load(std::memory_order_acquire)) return *ready;
   {
+    // A template's texts go to the fixed table, whatever derive first fills it: it is the
+    // library's own text, and most templates live as long as the process.
+    Symbol::Fixed fixed;
     auto out = std::make_unique<Compiled>();
     out->excerpt = excerpt_of(text_);
     Compiler compiler(*out);

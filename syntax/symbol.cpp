@@ -1,39 +1,80 @@
-// Storage of interned text: chunks of text that never move, an index table in fixed-size
-// blocks that never move, and a hash map from text to index for interning, behind a lock. In
-// front of the map, each thread remembers the texts it interned last (96 KiB a thread), which
-// answers nearly every look-up of a derive without the lock.
+// Storage of interned text (see symbol.hpp).
+//
+// The fixed table: chunks of text that never move, an index table in fixed-size blocks that
+// never move, and a hash map from text to index, behind a lock. A derive's table: the same
+// chunks and a vector and a map of its own, reached through a thread-local pointer without a
+// lock, and dropped whole when its last scope closes.
+//
+// A derive table's symbol is its index with the top bit set and, below it, the table's tag:
+// a number that changes from one table of the thread to the next, so that a symbol kept past
+// its table (a fault of the code that kept it) is caught when read, even after a newer table
+// has as many texts.
 #include "syntax/symbol.hpp"
 
-#include <array>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "syntax/fatal.hpp"
+
 namespace morvane::syntax {
 namespace {
 
+constexpr std::uint32_t kDeriveBit = std::uint32_t{1} << 31;
+constexpr unsigned kTagShift = 23;
+constexpr std::uint32_t kTagMask = 0xFF;
+constexpr std::uint32_t kMaxDeriveTexts = std::uint32_t{1} << kTagShift;
+
+// Copies of texts in chunks that never move: a text's view stays valid as long as the store.
+class TextStore {
+ public:
+  std::string_view store(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > kChunkSize / 4) {
+      big_.push_back(std::make_unique<char[]>(text.size()));
+      std::copy(text.begin(), text.end(), big_.back().get());
+      return {big_.back().get(), text.size()};
+    }
+    if (chunks_.empty() || chunk_used_ + text.size() > kChunkSize) {
+      chunks_.push_back(std::make_unique<char[]>(kChunkSize));
+      chunk_used_ = 0;
+    }
+    char* at = chunks_.back().get() + chunk_used_;
+    std::copy(text.begin(), text.end(), at);
+    chunk_used_ += text.size();
+    return {at, text.size()};
+  }
+
+ private:
+  static constexpr std::size_t kChunkSize = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::vector<std::unique_ptr<char[]>> big_;
+  std::size_t chunk_used_ = 0;
+};
+
 constexpr std::size_t kBlockBits = 12;
 constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
-constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kBlockBits);
+constexpr std::size_t kMaxBlocks = std::size_t{1} << (31 - kBlockBits);
 
 using Block = std::array<std::string_view, kBlockSize>;
 
-// The interner's table of blocks, set once as the interner is made, so that `text()` reads a
-// text without going through `interner()` and its guard: `text()` is asked of every identifier
-// and literal a derive hands back. Sound without a lock or an atomic: a symbol other than the
-// empty one or a reserved word's (which `Symbol::reserved` makes at compile time, and `text()`
-// answers from `kReservedWords`) comes from `intern`, which made the interner first, and a
-// symbol reaches another thread only through whatever orders the two threads.
+// The fixed table's blocks, set once as the table is made, so that `text()` reads a text
+// without going through `fixed_table()` and its guard. Sound without a lock or an atomic: a
+// fixed symbol other than the empty one or a reserved word's (which `Symbol::reserved` makes
+// at compile time, and `text()` answers from `kReservedWords`) comes from `intern`, which made
+// the table first, and a symbol reaches another thread only through whatever orders the two.
 constinit Block* const* published_blocks = nullptr;
 
-class Interner {
+class FixedTable {
  public:
-  Interner() {
+  FixedTable() {
     insert("");
     for (std::string_view word : kReservedWords) insert(word);
     published_blocks = blocks_;
@@ -45,13 +86,18 @@ class Interner {
     return insert(text);
   }
 
-  std::string_view text(std::uint32_t index) const {
-    return (*blocks_[index >> kBlockBits])[index & (kBlockSize - 1)];
+  // The index and stored text of `text`, if the table has it.
+  std::optional<std::pair<std::uint32_t, std::string_view>> find(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    auto it = map_.find(text);
+    if (it == map_.end()) return std::nullopt;
+    return std::pair{it->second, it->first};
   }
 
  private:
   std::uint32_t insert(std::string_view text) {
-    std::string_view stored = store(text);
+    if (count_ == kMaxBlocks * kBlockSize) fatal("the table of interned texts is full");
+    std::string_view stored = store_.store(text);
     std::uint32_t index = count_++;
     auto& block = blocks_[index >> kBlockBits];
     if (!block) block = new Block();
@@ -60,137 +106,136 @@ class Interner {
     return index;
   }
 
-  std::string_view store(std::string_view text) {
-    if (text.empty()) return {};
-    if (text.size() > kChunkSize / 4) {
-      big_.push_back(std::make_unique<char[]>(text.size()));
-      std::copy(text.begin(), text.end(), big_.back().get());
-      return {big_.back().get(), text.size()};
-    }
-    if (chunk_used_ + text.size() > kChunkSize || chunks_.empty()) {
-      chunks_.push_back(std::make_unique<char[]>(kChunkSize));
-      chunk_used_ = 0;
-    }
-    char* at = chunks_.back().get() + chunk_used_;
-    std::copy(text.begin(), text.end(), at);
-    chunk_used_ += text.size();
-    return {at, text.size()};
-  }
-
-  static constexpr std::size_t kChunkSize = 64 * 1024;
-
   std::mutex mutex_;
   std::unordered_map<std::string_view, std::uint32_t> map_;
   // Room for a pointer to every block there may ever be, so that a block never moves and a
   // text is read without the lock. From `calloc`, which takes so large a zeroed table straight
-  // from fresh pages: the table costs memory only for the few blocks in use, instead of 8 MiB
-  // written with zeroes when the interner starts. Never freed, like the interner.
-  Block** blocks_ = allocate_table();
-  static Block** allocate_table() {
+  // from fresh pages: the table costs memory only for the few blocks in use, instead of 4 MiB
+  // written with zeroes when the table starts. Never freed, like the table.
+  Block** blocks_ = allocate_blocks();
+  static Block** allocate_blocks() {
     void* table = std::calloc(kMaxBlocks, sizeof(Block*));
     if (!table) throw std::bad_alloc();
     return static_cast<Block**>(table);
   }
   std::uint32_t count_ = 0;
-  std::vector<std::unique_ptr<char[]>> chunks_;
-  std::vector<std::unique_ptr<char[]>> big_;
-  std::size_t chunk_used_ = 0;
+  TextStore store_;
 };
 
-Interner& interner() {
-  static Interner* instance = new Interner();  // never destroyed: symbols outlive statics
+FixedTable& fixed_table() {
+  static FixedTable* instance = new FixedTable();  // never destroyed: symbols outlive statics
   return *instance;
 }
 
-// A text's key in the per-thread memory below: its length and two words of its bytes, read
-// with a few overlapping loads whatever the length. For a text of at most 16 bytes the words
-// hold every byte, so equal keys are equal texts and a hit needs no byte compare: the texts a
-// derive interns again and again (field names, their literals, keywords) are that short. A
-// longer text is keyed by its first and last 8 bytes and compared in full on a hit.
-struct TextKey {
-  std::uint64_t head = 0;
-  std::uint64_t tail = 0;
-  std::size_t size = 0;
+// The texts one thread's derive interns that the fixed table lacks, and its look-ups of those
+// the fixed table has, so that each text costs the fixed table's lock once a derive.
+class DeriveTable {
+ public:
+  explicit DeriveTable(std::uint32_t tag) : tag_(tag) {}
+
+  std::uint32_t intern(std::string_view text) {
+    if (auto it = map_.find(text); it != map_.end()) return it->second;
+    std::uint32_t index;
+    std::string_view stored;
+    if (auto fixed = fixed_table().find(text)) {
+      std::tie(index, stored) = *fixed;
+    } else {
+      if (texts_.size() == kMaxDeriveTexts) fatal("a derive interned too many distinct texts");
+      stored = store_.store(text);
+      index = kDeriveBit | tag_ << kTagShift | static_cast<std::uint32_t>(texts_.size());
+      texts_.push_back(stored);
+    }
+    map_.emplace(stored, index);
+    return index;
+  }
+
+  bool holds(std::uint32_t index) const {
+    return (index >> kTagShift & kTagMask) == tag_ &&
+           (index & (kMaxDeriveTexts - 1)) < texts_.size();
+  }
+  std::string_view text(std::uint32_t index) const {
+    return texts_[index & (kMaxDeriveTexts - 1)];
+  }
+  std::size_t size() const { return texts_.size(); }
+
+  std::uint32_t open = 0;   // scopes open on the thread
+  std::uint32_t held = 0;  // `hold`s not yet released
+
+ private:
+  std::uint32_t tag_;
+  std::vector<std::string_view> texts_;
+  std::unordered_map<std::string_view, std::uint32_t> map_;
+  TextStore store_;
 };
 
-template <class Word>
-Word read_word(const char* at) {
-  Word word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
+// The thread's derive table while a scope is open (or a hold remains), the tag of its next
+// one, and how many `Symbol::Fixed` guards are alive. Plain pointers and counts, constant
+// initialized: nothing of the thread's outlives its last scope.
+thread_local constinit DeriveTable* derive_table = nullptr;
+thread_local constinit std::uint32_t next_tag = 0;
+thread_local constinit unsigned fixed_guards = 0;
+
+void drop_table_if_unused() {
+  DeriveTable* table = derive_table;
+  if (table->open == 0 && table->held == 0) {
+    derive_table = nullptr;
+    delete table;
+  }
 }
 
-// `text` is not empty.
-TextKey key_of(std::string_view text) {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  if (n >= 8) return {read_word<std::uint64_t>(p), read_word<std::uint64_t>(p + n - 8), n};
-  if (n >= 4) return {read_word<std::uint32_t>(p), read_word<std::uint32_t>(p + n - 4), n};
-  // Bytes 0, n/2 and n-1 are all the bytes of a text of one to three.
-  const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-  return {byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16), 0, n};
-}
-
-// The texts this thread interned last, one per slot by a hash of their key: a text met again (a
-// keyword, a common type or field name, a message) is answered without the lock and the shared
-// map. An entry never goes stale: an index never changes, nor the text it stands for. 4096
-// slots of 24 bytes, so that the names and literals of a derive of a thousand fields still
-// find theirs; trivially destructible and constant-initialized, so a thread reaches it without
-// a guard. An empty slot has size 0, which no text looked up has.
-struct RecentTexts {
-  static constexpr unsigned kSlotBits = 12;
-  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-  struct Entry {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    // Only its low 32 bits: for a text of at most 16 bytes that is the whole size, and a longer
-    // text is compared in full.
-    std::uint32_t size = 0;
-    std::uint32_t index = 0;
-  };
-  std::array<Entry, kSlots> entries{};
-};
-thread_local constinit RecentTexts recent;
-
-std::size_t recent_slot(const TextKey& key) {
-  // Multiplying carries every bit of a word into its top bits, which pick the slot.
-  const std::uint64_t mixed =
-      (((key.head ^ key.size) * 0x9E3779B97F4A7C15u) ^ key.tail) * 0xC2B2AE3D27D4EB4Fu;
-  return static_cast<std::size_t>(mixed >> (64 - RecentTexts::kSlotBits));
-}
-
-bool same_key(const RecentTexts::Entry& entry, const TextKey& key) {
-  return entry.size == static_cast<std::uint32_t>(key.size) && entry.head == key.head &&
-         entry.tail == key.tail;
-}
-
-// Every look-up but the hit on a short text: a longer text's hit, confirmed by its bytes, or a
-// miss, interned in the shared table and remembered in `entry`. Out of line, so that the short
-// hit, the common case, saves no register for a call; for the same reason it works the key out
-// again rather than take the caller's (measured: passing it costs the hit more than this).
-[[gnu::noinline]] std::uint32_t intern_rest(std::string_view text, RecentTexts::Entry& entry) {
-  const TextKey key = key_of(text);
-  Interner& table = interner();
-  if (same_key(entry, key) && table.text(entry.index) == text) return entry.index;
-  const std::uint32_t index = table.intern(text);
-  entry = {key.head, key.tail, static_cast<std::uint32_t>(key.size), index};
-  return index;
+[[noreturn, gnu::noinline]] void stale_symbol() {
+  fatal("a symbol was read after the derive that interned it ended, or on another thread");
 }
 
 }  // namespace
 
 Symbol Symbol::intern(std::string_view text) {
   if (text.empty()) return Symbol();
-  const TextKey key = key_of(text);
-  RecentTexts::Entry& entry = recent.entries[recent_slot(key)];
-  if (key.size <= 16 && same_key(entry, key)) return Symbol(entry.index);
-  return Symbol(intern_rest(text, entry));
+  DeriveTable* table = derive_table;
+  if (!table || fixed_guards != 0) return Symbol(fixed_table().intern(text));
+  return Symbol(table->intern(text));
+}
+
+Symbol Symbol::intern_fixed(std::string_view text) {
+  Fixed fixed;
+  return intern(text);
 }
 
 std::string_view Symbol::text() const {
   if (is_reserved_word()) return kReservedWords[index_ - 1];
   if (index_ == 0) return {};
+  if (index_ & kDeriveBit) {
+    const DeriveTable* table = derive_table;
+    if (!table || !table->holds(index_)) stale_symbol();
+    return table->text(index_);
+  }
   return (*published_blocks[index_ >> kBlockBits])[index_ & (kBlockSize - 1)];
 }
+
+std::size_t Symbol::derive_table_size() { return derive_table ? derive_table->size() : 0; }
+
+Symbol::Scope::Scope() {
+  if (!derive_table) derive_table = new DeriveTable(next_tag++ & kTagMask);
+  ++derive_table->open;
+}
+
+Symbol::Scope::~Scope() {
+  --derive_table->open;
+  drop_table_if_unused();
+}
+
+void Symbol::Scope::hold() {
+  if (!derive_table || derive_table->open == 0) fatal("`Symbol::Scope::hold` outside a scope");
+  ++derive_table->held;
+}
+
+void Symbol::Scope::release() {
+  if (!derive_table || derive_table->held == 0) fatal("`Symbol::Scope::release` without a hold");
+  --derive_table->held;
+  drop_table_if_unused();
+}
+
+Symbol::Fixed::Fixed() { ++fixed_guards; }
+Symbol::Fixed::~Fixed() { --fixed_guards; }
 
 }  // namespace morvane::syntax

@@ -1,10 +1,22 @@
-// Interned text: a `Symbol` is a 32-bit index into a process-wide, append-only table.
+// Interned text: a `Symbol` is a 32-bit index into a table of texts.
 //
 // Identifiers and literals carry their text as a `Symbol`, so tokens stay a few bytes and are
-// trivially copied, and equal texts compare as equal indices. Interned text is never freed:
-// the engine lives as long as the compiler process that loads it, and the table grows only with
-// distinct texts. The table is safe to use from several threads: interning takes a lock, and
-// `text()` reads storage that never moves once written.
+// trivially copied, and equal texts compare as equal indices. There are two tables:
+//
+// - The fixed table, shared by all threads and never freed: the reserved words, the texts of
+//   the library's own templates and names, and whatever is interned while no `Symbol::Scope`
+//   is open (the command-line tool's source files, tests). It grows only with distinct texts.
+// - A derive's table, one per thread while a `Symbol::Scope` is open on it: everything else
+//   a derive interns (the item's names, its doc strings and literals, the texts it writes).
+//   It is freed when the thread's last scope closes, so a process that keeps the engine
+//   loaded for many derives (an IDE's macro server) holds none of their texts afterwards.
+//
+// A text has one symbol: a derive's table is consulted after the fixed one, and takes only
+// texts the fixed table lacks. (A text another thread adds to the fixed table while a derive
+// already holds it in its own table would get a second symbol; nothing interns into the fixed
+// table while derives run, apart from the library's own fixed texts on their first use.)
+// A symbol of a derive's table is valid only on its thread and until its table is freed:
+// reading it after that is a fatal stop, never a wrong text.
 #pragma once
 
 #include <array>
@@ -31,6 +43,38 @@ class Symbol {
   // The empty text.
   constexpr Symbol() = default;
   static Symbol intern(std::string_view text);
+  // Interns into the fixed table whatever scope is open: for a text the library keeps for
+  // good, such as a name cached in a static.
+  static Symbol intern_fixed(std::string_view text);
+
+  // Opens a derive's table on this thread, or joins the one open: what is interned until the
+  // last scope of the thread closes (and no `hold` remains) is freed then. Scopes nest. A
+  // symbol made inside must not be read after that, so a scope encloses everything that reads
+  // the tokens of its derive, the writing of its output included.
+  class Scope {
+   public:
+    Scope();
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+    // Keeps the open table alive past its scopes, for a value that outlives the call that
+    // made it (a meta-item tree the host holds between calls), until a matching `release` on
+    // the same thread. Only inside a scope.
+    static void hold();
+    static void release();
+  };
+
+  // While one is alive on a thread, the thread interns into the fixed table even inside a
+  // scope: around the first use of a template or a static made of tokens, which live as long
+  // as the process.
+  class Fixed {
+   public:
+    Fixed();
+    ~Fixed();
+    Fixed(const Fixed&) = delete;
+    Fixed& operator=(const Fixed&) = delete;
+  };
 
   std::string_view text() const;
   constexpr std::uint32_t index() const { return index_; }
@@ -43,6 +87,9 @@ class Symbol {
       if (kReservedWords[i] == word) return Symbol(static_cast<std::uint32_t>(i + 1));
     throw "not a reserved word";  // a compile error: consteval cannot throw
   }
+
+  // How many texts this thread's derive table holds (0 when none is open): for tests.
+  static std::size_t derive_table_size();
 
   friend constexpr bool operator==(Symbol a, Symbol b) { return a.index_ == b.index_; }
   friend bool operator==(Symbol a, std::string_view b) { return a.text() == b; }

@@ -154,9 +154,22 @@ void TokenStream::reserve(std::size_t n) {
   own_with_capacity(std::max(n, size()));
 }
 
-void TokenStream::push_back(TokenTree tree) {
+void TokenStream::push_back(const TokenTree& tree) {
+  // A copy first: the tree may be one of this stream's own, which a new storage moves.
+  TokenTree copy(tree);
+  push_back(std::move(copy));
+}
+
+void TokenStream::push_back(TokenTree&& tree) {
   make_room(1);
   new (storage_->trees() + storage_->size) TokenTree(std::move(tree));
+  ++storage_->size;
+}
+
+void TokenStream::push_back(const TokenTree& leaf, Span span) {
+  assert(!leaf.is_group());
+  make_room(1);
+  new (storage_->trees() + storage_->size) TokenTree(leaf, span);
   ++storage_->size;
 }
 

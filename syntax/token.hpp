@@ -154,7 +154,10 @@ class TokenStream {
   const TokenTree& back() const;
 
   // Changing operations copy the top level first if the trees are shared.
-  void push_back(TokenTree tree);
+  void push_back(const TokenTree& tree);
+  void push_back(TokenTree&& tree);
+  // A copy of the leaf `leaf` (no group) at `span`: how templates write their own tokens.
+  void push_back(const TokenTree& leaf, Span span);
   void extend(const TokenStream& other);
   // Appends `other`'s trees and leaves it empty; trees that only `other` held are moved, not
   // copied. A stream spliced into itself stays as it is.

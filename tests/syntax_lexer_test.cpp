@@ -82,6 +82,39 @@ TEST(Lexer, IdentifiersAndPunctuation) {
   for (const Case& c : cases) expect_tokens(c);
 }
 
+// A first line `#!...` is a shebang, skipped up to its newline, unless the first thing after
+// the `#!`, past whitespace and comments that are not doc comments, is `[` (an inner
+// attribute). Later tokens keep their positions. Checked with rustc 1.95 on each input, as a
+// file and as a string a macro parses.
+TEST(Lexer, ShebangLineIsSkippedAsTheCompilerSkipsIt) {
+  const Case cases[] = {
+      {.input = "#!/usr/bin/env run-cargo-script\nfn f", .tokens = {"2:1 ident fn", "2:4 ident f"}},
+      {.input = "#!\nx", .tokens = {"2:1 ident x"}},
+      {.input = "#!x", .tokens = {}},
+      {.input = "\xEF\xBB\xBF#!/x\ny", .tokens = {"2:1 ident y"}},
+      // An unterminated comment and a doc comment end the search for `[`.
+      {.input = "#!/*\nx", .tokens = {"2:1 ident x"}},
+      {.input = "#!/**d*/[a]\ny", .tokens = {"2:1 ident y"}},
+      {.input = "#!///d\n[a]", .tokens = {"2:1 open [", "2:2 ident a", "2:3 close ]"}},
+      {.input = "#!/x\r\ny", .tokens = {"2:1 ident y"}},
+      // Inner attributes.
+      {.input = "#! [a]",
+       .tokens = {"1:1 punct # joint", "1:2 punct ! alone", "1:4 open [", "1:5 ident a",
+                  "1:6 close ]"}},
+      {.input = "#!/*c*//**/ //x\n////y\n [a]",
+       .tokens = {"1:1 punct # joint", "1:2 punct ! alone", "3:2 open [", "3:3 ident a",
+                  "3:4 close ]"}},
+      // Only at the very start.
+      {.input = " #!x",
+       .tokens = {"1:2 punct # joint", "1:3 punct ! alone", "1:4 ident x"}},
+  };
+  for (const Case& c : cases) expect_tokens(c);
+  LexResult parsed = lex_str("#!x\ny");
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->size(), 1u);
+  EXPECT_TRUE((*parsed)[0].is_ident("y"));
+}
+
 TEST(Lexer, Literals) {
   const Case cases[] = {
       {.input = R"('a' '\n' '\'' '\u{1F600}' '😀' b'\xff' b'"')",

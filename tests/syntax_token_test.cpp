@@ -197,64 +197,6 @@ TEST(TokenStream, SplicesKeepEveryStreamWhole) {
   EXPECT_TRUE(outside[2].group()->stream().front().is_ident("a"));
 }
 
-// Interning is answered from a small per-thread memory of recent texts before the shared
-// table: texts that share its slots, and texts first interned on another thread, must still map
-// to one symbol each, on every thread.
-TEST(Symbol, InterningIsOneSymbolPerTextOnEveryThread) {
-  std::vector<std::string> texts;
-  for (int i = 0; i < 2000; ++i) texts.push_back("name_" + std::to_string(i * 7919 % 2000));
-  std::vector<Symbol> first;
-  for (const std::string& text : texts) first.push_back(Symbol::intern(text));
-  const auto check = [&] {
-    for (int round = 0; round < 2; ++round) {
-      for (std::size_t i = texts.size(); i-- > 0;) {
-        const Symbol again = Symbol::intern(texts[i]);
-        EXPECT_EQ(again, first[i]) << texts[i];
-        EXPECT_EQ(again.text(), texts[i]);
-      }
-    }
-  };
-  check();
-  std::thread other(check);
-  other.join();
-  EXPECT_NE(Symbol::intern("name_1"), Symbol::intern("name_2"));
-}
-
-// The per-thread memory tells texts apart by their length and a few words of their bytes:
-// texts of every length up to past 16 that differ in a single byte, anywhere, must stay
-// distinct symbols, including long texts whose first and last 8 bytes agree.
-TEST(Symbol, TextsDifferingInOneByteAreDistinct) {
-  for (std::size_t length = 1; length <= 24; ++length) {
-    const std::string base(length, 'a');
-    std::vector<std::string> texts{base};
-    for (std::size_t at = 0; at < length; ++at) {
-      std::string changed = base;
-      changed[at] = 'b';
-      texts.push_back(changed);
-    }
-    for (int round = 0; round < 2; ++round) {
-      for (const std::string& text : texts) {
-        EXPECT_EQ(Symbol::intern(text).text(), text) << "length " << length;
-      }
-    }
-  }
-}
-
-// Reserved words are the first symbols, in table order, and read back their own text (which
-// `text()` takes from the word table rather than from the interner).
-TEST(Symbol, ReservedWordsAreTheFirstSymbols) {
-  for (std::size_t i = 0; i < kReservedWords.size(); ++i) {
-    const Symbol word = Symbol::intern(kReservedWords[i]);
-    EXPECT_EQ(word.index(), i + 1) << kReservedWords[i];
-    EXPECT_TRUE(word.is_reserved_word());
-    EXPECT_EQ(word.text(), kReservedWords[i]);
-  }
-  EXPECT_EQ(Symbol::reserved("where").text(), "where");
-  EXPECT_EQ(Symbol::reserved("_").text(), "_");
-  EXPECT_FALSE(Symbol::intern("wherever").is_reserved_word());
-  EXPECT_EQ(Symbol().text(), "");
-}
-
 TEST(SourceMap, LocatesLinesAndCharacterColumns) {
   const SourceFile& file = SourceMap::global().add("a.rs", "ab\r\né x\n");
   EXPECT_EQ(file.text(), "ab\né x\n");

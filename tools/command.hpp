@@ -18,7 +18,8 @@ namespace morvane::tools {
 
 struct Command {
   std::string_view name;
-  std::string_view usage;  // the arguments, e.g. "[FILE|-]"
+  std::string_view usage;    // the arguments, e.g. "[FILE|-]"
+  std::string_view summary;  // what it prints, for the usage text
   // Runs with the arguments after the subcommand's name; returns the exit status.
   int (*run)(std::span<const std::string_view> args);
 };
@@ -29,13 +30,13 @@ struct Registration {
   explicit Registration(Command command) { commands().push_back(command); }
 };
 
-#define MORVANE_COMMAND(name, usage, fn)                                      \
+#define MORVANE_COMMAND(name, usage, summary, fn)                             \
   static const ::morvane::tools::Registration morvane_command_registration_ { \
-    { name, usage, fn }                                                       \
+    { name, usage, summary, fn }                                              \
   }
 
-// Reads FILE, or standard input for `-` or no argument, into the source map. On failure prints
-// `error: ...` on stderr and returns null.
+// Reads FILE, or standard input for `-` or no argument, into the source map. On failure (no
+// such file, a directory, a read error) prints `error: ...` on stderr and returns null.
 const syntax::SourceFile* read_source(std::span<const std::string_view> args);
 
 // Prints a lex error as `error: MESSAGE` and `--> FILE:LINE:COL` on stderr.

@@ -17,7 +17,9 @@
 #include "syntax/fatal.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/literal_value.hpp"
+#include "syntax/parse.hpp"
 #include "syntax/printer.hpp"
+#include "syntax/symbol.hpp"
 #include "tools/command.hpp"
 
 namespace morvane::tools {
@@ -28,11 +30,13 @@ using syntax::Span;
 using syntax::TokenStream;
 using syntax::TokenTree;
 
-// One derive target: its name, its tokens less the derive attribute, and the call site.
+// One derive target: its name, its tokens less the derive attribute, the call site, and where
+// "unexpected end of input" points (the token after the item, or the end of the file).
 struct Target {
   std::string name;
   TokenStream item;
   Span call_site;
+  Span end;
 };
 
 bool is_attribute_at(const TokenStream& s, std::size_t i) {
@@ -96,7 +100,7 @@ using Resume = std::pair<const TokenStream*, std::size_t>;
 
 // The targets of `s` from `i` up to its end or its next inline module: then the rest of `s`
 // and the module's stream are left on `pending`, the module on top.
-void collect_from(const TokenStream& s, std::size_t i, std::vector<Target>& out,
+void collect_from(const TokenStream& s, std::size_t i, Span file_end, std::vector<Target>& out,
                   std::vector<Resume>& pending) {
   while (i < s.size()) {
     // Inner attributes (`#![...]`, `//!`) belong to the module, not to the next item.
@@ -134,6 +138,9 @@ void collect_from(const TokenStream& s, std::size_t i, std::vector<Target>& out,
         target.name =
             k + 1 < s.size() && s[k + 1].ident() ? std::string(s[k + 1].ident()->text()) : "";
         target.call_site = *site;
+        target.end = end < s.size() ? (s[end].is_group() ? s[end].group()->span_open()
+                                                        : s[end].span())
+                                    : file_end;
         for (std::size_t j = start; j < end; ++j) {
           if (j == *derive_attr) {
             j += 1;  // the `#` and its bracket group
@@ -158,12 +165,12 @@ void collect_from(const TokenStream& s, std::size_t i, std::vector<Target>& out,
 
 // Inline modules are walked with an explicit stack, so any depth of nesting costs heap, never
 // native stack.
-void collect_targets(const TokenStream& root, std::vector<Target>& out) {
+void collect_targets(const TokenStream& root, Span file_end, std::vector<Target>& out) {
   std::vector<Resume> pending{{&root, 0}};
   while (!pending.empty()) {
     auto [stream, i] = pending.back();
     pending.pop_back();
-    collect_from(*stream, i, out, pending);
+    collect_from(*stream, i, file_end, out, pending);
   }
 }
 
@@ -196,6 +203,51 @@ std::string position_of(Span span, Span call_site) {
   return std::string(at->file) + ":" + std::to_string(at->line) + ":" + std::to_string(at->column);
 }
 
+// Every error line of the command is written here: `error: MESSAGE`, then `--> POSITION`
+// when there is one.
+void print_error(std::string_view message, std::string_view position = {}) {
+  std::cerr << "error: " << message << '\n';
+  if (!position.empty()) std::cerr << "--> " << position << '\n';
+}
+
+// Derives one target and prints the item and its expansion; false when the item does not
+// read as a derive input or the expansion reports compile errors (each is printed). The
+// item's texts are interned in a scope of their own and freed with it, so a file of many
+// items needs memory for the largest one only.
+bool expand_one(const Target& target, bool tokens) {
+  syntax::Symbol::Scope texts;
+  {
+    // What the derive would stop on, reported at its position as `morvane parse` does.
+    syntax::TokenBuffer buffer(target.item, target.end);
+    syntax::ParseStream input(buffer);
+    std::optional<syntax::Error> error;
+    if (auto parsed = syntax::parse_derive_input(input); !parsed) {
+      error = std::move(parsed).error();
+    } else if (auto end = input.expect_end(); !end) {
+      error = std::move(end).error();
+    }
+    if (error) {
+      print_error(error->message(), position_of(error->span(), target.call_site));
+      return false;
+    }
+  }
+  TokenStream expansion = codegen::derive_from_meta(target.item);
+  if (tokens) {
+    std::cout << "item " << target.name << '\n';
+    syntax::dump(std::cout, expansion);
+  } else {
+    std::cout << syntax::print_pretty(target.item) << '\n'
+              << syntax::print_pretty(expansion) << '\n';
+  }
+  std::cout.flush();
+  bool ok = true;
+  for (const Reported& r : compile_errors(expansion)) {
+    ok = false;
+    print_error(r.message, position_of(r.span, target.call_site));
+  }
+  return ok;
+}
+
 int expand(std::span<const std::string_view> args) {
   bool tokens = false;
   std::vector<std::string_view> files;
@@ -214,38 +266,29 @@ int expand(std::span<const std::string_view> args) {
   if (!file) return 1;
   syntax::LexResult lexed = syntax::lex_file(*file);
   if (!lexed) {
-    report(lexed.error(), file->name());
+    const syntax::LexError& e = lexed.error();
+    print_error(e.message, std::string(file->name()) + ":" + std::to_string(e.line) + ":" +
+                               std::to_string(e.column));
     return 1;
   }
 
   std::vector<Target> targets;
-  collect_targets(*lexed, targets);
+  collect_targets(*lexed, file->span_at(file->text().size()), targets);
 
+  // Each item is printed as soon as it is expanded, and its expansion dropped before the next.
   int status = 0;
   for (const Target& target : targets) {
-    TokenStream expansion;
     try {
-      expansion = codegen::derive_from_meta(target.item);
+      if (!expand_one(target, tokens)) status = 1;
     } catch (const Fatal& fatal) {
-      std::cerr << "error: derive `FromMeta` failed: " << fatal.what() << '\n';
+      print_error(std::string("derive `FromMeta` failed: ") + fatal.what());
       return 2;
-    }
-    if (tokens) {
-      std::cout << "item " << target.name << '\n' << syntax::dump(expansion);
-    } else {
-      std::cout << syntax::print_pretty(target.item) << '\n'
-                << syntax::print_pretty(expansion) << '\n';
-    }
-    for (const Reported& r : compile_errors(expansion)) {
-      status = 1;
-      std::cerr << "error: " << r.message << '\n'
-                << "--> " << position_of(r.span, target.call_site) << '\n';
     }
   }
   return status;
 }
 
-MORVANE_COMMAND("expand", "[--tokens] [FILE|-]", expand);
+MORVANE_COMMAND("expand", "[--tokens] [FILE|-]", "every `FromMeta` derive of the file, expanded", expand);
 
 }  // namespace
 }  // namespace morvane::tools

@@ -20,11 +20,11 @@ int lex(std::span<const std::string_view> args) {
     report(tokens.error(), file->name());
     return 1;
   }
-  std::cout << syntax::dump(*tokens);
+  syntax::dump(std::cout, *tokens);
   return 0;
 }
 
-MORVANE_COMMAND("lex", "[FILE|-]", lex);
+MORVANE_COMMAND("lex", "[FILE|-]", "the tokens of a Rust source file, one a line", lex);
 
 }  // namespace
 }  // namespace morvane::tools

@@ -1,12 +1,18 @@
 // The `morvane` command-line tool: `morvane COMMAND [ARGS]`, one subcommand per file.
 //
-// This file only dispatches. A fatal stop (`morvane::Fatal`) escaping a subcommand is the
-// tool's own fault, not the user's: it is reported and exits with status 2.
+// This file dispatches and holds the tool's edges. A fatal stop (`morvane::Fatal`) escaping a
+// subcommand is the tool's own fault, not the user's, and running out of memory is the
+// machine's: each is reported on one line and exits with status 2, never as an abort.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -25,15 +31,29 @@ const syntax::SourceFile* read_source(std::span<const std::string_view> args) {
   std::string text;
   if (name == "-") {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) {
+      std::cerr << "error: cannot read standard input\n";
+      return nullptr;
+    }
     name = "<stdin>";
   } else {
+    // A directory opens as a stream that reads as empty: refuse it by name first.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(name, ignored)) {
+      std::cerr << "error: cannot read " << name << ": it is a directory\n";
+      return nullptr;
+    }
     std::ifstream in(name, std::ios::binary);
     if (!in) {
-      std::cerr << "error: cannot read " << name << "\n";
+      std::cerr << "error: cannot read " << name << ": " << std::strerror(errno) << "\n";
       return nullptr;
     }
     std::ostringstream buffer;
     buffer << in.rdbuf();
+    if (in.bad()) {
+      std::cerr << "error: cannot read " << name << "\n";
+      return nullptr;
+    }
     text = std::move(buffer).str();
   }
   return &syntax::SourceMap::global().add(std::move(name), text);
@@ -46,38 +66,54 @@ void report(const syntax::LexError& error, std::string_view file) {
 
 namespace {
 
-void usage() {
-  std::string text = "usage:";
+std::string usage_text() {
+  std::string text = "usage: morvane COMMAND [ARGS]\n\ncommands:\n";
+  std::vector<std::pair<std::string, std::string_view>> lines;
+  std::size_t width = 0;
   for (const Command& c : commands()) {
-    text += "\n  morvane ";
-    text += c.name;
-    text += ' ';
-    text += c.usage;
+    lines.emplace_back(std::string(c.name) + " " + std::string(c.usage), c.summary);
+    width = std::max(width, lines.back().first.size());
   }
-  std::cerr << text << "\n";
+  lines.emplace_back("help", "this text");
+  for (const auto& [call, summary] : lines) {
+    text += "  " + call + std::string(width + 2 - std::min(width, call.size()), ' ');
+    text += summary;
+    text += '\n';
+  }
+  text += "\nFILE `-`, or no FILE, reads standard input.\n";
+  return text;
+}
+
+int run(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << usage_text();
+    return 2;
+  }
+  std::string_view name = argv[1];
+  if (name == "help" || name == "--help" || name == "-h") {
+    std::cout << usage_text();
+    return 0;
+  }
+  std::vector<std::string_view> args(argv + 2, argv + argc);
+  for (const Command& command : commands()) {
+    if (command.name == name) return command.run(args);
+  }
+  std::cerr << "error: unknown command `" << name << "`\n\n" << usage_text();
+  return 2;
 }
 
 }  // namespace
 }  // namespace morvane::tools
 
 int main(int argc, char** argv) {
-  using namespace morvane::tools;
-  if (argc < 2) {
-    usage();
+  try {
+    return morvane::tools::run(argc, argv);
+  } catch (const morvane::Fatal& fatal) {
+    std::cerr << "error: internal: " << fatal.what() << "\n";
+    return 2;
+  } catch (const std::bad_alloc&) {
+    // Whatever was being built is gone by now, so the message has room to be written.
+    std::fputs("error: out of memory\n", stderr);
     return 2;
   }
-  std::string_view name = argv[1];
-  std::vector<std::string_view> args(argv + 2, argv + argc);
-  for (const Command& command : commands()) {
-    if (command.name != name) continue;
-    try {
-      return command.run(args);
-    } catch (const morvane::Fatal& fatal) {
-      std::cerr << "error: internal: " << fatal.what() << "\n";
-      return 2;
-    }
-  }
-  std::cerr << "error: unknown command `" << name << "`\n";
-  usage();
-  return 2;
 }

@@ -250,7 +250,7 @@ int parse(std::span<const std::string_view> args) {
   return 0;
 }
 
-MORVANE_COMMAND("parse", "[FILE|-]", parse);
+MORVANE_COMMAND("parse", "[FILE|-]", "the derive input of every struct, enum and union", parse);
 
 }  // namespace
 }  // namespace morvane::tools

@@ -1,10 +1,11 @@
 // The engine's C ABI: the one entry point the Rust crates call, and the buffer it hands back.
 //
 // `morvane_bridge_call(op, input, output)` runs one operation on a wire-format buffer (wire.hpp)
-// and answers with another. Nothing thrown inside an operation leaves this file: a fatal stop
-// comes back as status 1 with its message as the output, and so does any other exception (the
-// compiler process that loaded the engine must never see one unwind into Rust frames). The
-// engine never calls back into Rust, so no Rust panic can cross the other way.
+// and answers with another, inside a scope of interned texts (syntax/symbol.hpp). Nothing
+// thrown inside an operation leaves this file: a fatal stop comes back as status 1 with its
+// message as the output, and so does any other exception (the compiler process that loaded the
+// engine must never see one unwind into Rust frames). The engine never calls back into Rust, so
+// no Rust panic can cross the other way.
 //
 // Output buffers are allocated here with `malloc` and released with `morvane_bridge_free`, so
 // each side frees only what its own allocator made.
@@ -20,6 +21,7 @@
 #include "facade.hpp"
 #include "syntax/fatal.hpp"
 #include "syntax/lexer.hpp"
+#include "syntax/symbol.hpp"
 #include "wire.hpp"
 
 namespace morvane::host {
@@ -141,6 +143,9 @@ std::uint32_t morvane_bridge_call(std::uint32_t op, const std::uint8_t* input,
   try {
     std::string message;
     try {
+      // Every text the operation interns is freed when it returns (unless a meta-item tree
+      // it hands over holds them): the process keeps nothing of the derives it ran.
+      morvane::syntax::Symbol::Scope texts;
       Reader in(std::string_view(reinterpret_cast<const char*>(input), input_len));
       Writer out(in);
       run(op, in, out);

@@ -25,6 +25,7 @@
 #include "syntax/fatal.hpp"
 #include "syntax/literal_value.hpp"
 #include "syntax/parse.hpp"
+#include "syntax/symbol.hpp"
 
 namespace morvane::diagnostics {
 
@@ -311,6 +312,7 @@ void write_tree(Writer& out, syntax::ParseResult<MetaItem> parsed) {
   out.varint(handle.slot);
   out.varint(handle.generation);
   out.buffer() += tree.buffer();
+  syntax::Symbol::Scope::hold();  // the texts it holds live as long as it does
 }
 
 // What matching needs of an attribute, without reading its argument: `#`, an optional `!`,
@@ -416,6 +418,7 @@ void meta_free(Reader& in, Writer&) {
   LiveTrees::Handle handle = read_handle(in);
   in.finish();
   live_trees().remove(handle);
+  syntax::Symbol::Scope::release();
 }
 
 void meta_expected(Reader& in, Writer& out) {

@@ -10,6 +10,8 @@
 // checked against the table before it is used: one whose tree was freed (its slot's generation
 // moved on), or that names no node of it, is refused with a fatal stop rather than read as
 // memory. Trees are never changed after they are made, so their nodes stay valid until freed.
+// A live tree also keeps the interned texts of the calls on its thread alive until it is freed
+// (`Symbol::Scope::hold`); the Rust side's trees cannot leave the thread that made them.
 #pragma once
 
 #include "core/from_meta/meta_item.hpp"

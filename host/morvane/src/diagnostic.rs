@@ -86,7 +86,8 @@ impl MultiSpan for Span {
 ///
 /// Each child with a span is a compile error of its own, at its span; a child without one is
 /// a line of the message before it. So one diagnostic can report every fault a macro found,
-/// each where it is, with hints under them:
+/// each where it is, with hints under them (a loop that has its faults as diagnostics already
+/// can collect them with [`combine`](Diagnostic::combine)):
 ///
 /// ```
 /// use morvane::ext::SpanDiagnosticExt;
@@ -159,6 +160,28 @@ impl Diagnostic {
     /// Adds an error at `spans` (a `spanned_child` of level `Error`): a further fault.
     pub fn span_error<S: MultiSpan, T: Into<String>>(self, spans: S, message: T) -> Diagnostic {
         self.spanned_child(spans, Level::Error, message)
+    }
+
+    /// Appends every message of `other` after this one's, as a syntax tree crate's
+    /// `Error::combine` does: `other` becomes a child at its own span (the call site when it
+    /// has none, so that it stays a message of its own), followed by its children.
+    ///
+    /// ```
+    /// use morvane::ext::SpanDiagnosticExt;
+    /// use morvane::{Diagnostic, Level};
+    /// use proc_macro2::Span;
+    ///
+    /// let mut errors = Span::call_site().error("first");
+    /// errors.combine(Span::call_site().error("second").child(Level::Help, "a hint"));
+    /// assert_eq!(errors.to_string(), "first\n= error: second\n= help: a hint");
+    /// ```
+    pub fn combine(&mut self, other: Diagnostic) {
+        let Diagnostic { level, message, mut spans, children } = other;
+        if spans.is_empty() {
+            spans.push(Span::call_site());
+        }
+        self.children.push(Diagnostic { level, message, spans, children: Vec::new() });
+        self.children.extend(children);
     }
 
     /// The level of this message (not of its children).

@@ -315,12 +315,21 @@ pub fn read_back(input: TokenStream) -> TokenStream {
     quote!(#text).into()
 }
 
-/// `foreign!(TREES)`: the compile errors of `foreign_errors`, read back, given a note and
-/// emitted again, in item position.
+/// `foreign!(TREES)`: the compile errors of `foreign_errors`, each read back on its own and
+/// combined into one diagnostic, given a note and emitted again, in item position.
 #[proc_macro]
 pub fn foreign(input: TokenStream) -> TokenStream {
-    let diagnostic = Diagnostic::from_compile_errors(foreign_errors(input.into())).expect("compile errors");
-    diagnostic.span_note(Span::call_site(), "while reading the tokens").emit_as_item_tokens().into()
+    let mut all: Option<Diagnostic> = None;
+    for tree in TokenStream2::from(input) {
+        let errors = foreign_errors(TokenStream2::from(tree));
+        let diagnostic = Diagnostic::from_compile_errors(errors).expect("compile errors");
+        match &mut all {
+            None => all = Some(diagnostic),
+            Some(all) => all.combine(diagnostic),
+        }
+    }
+    let all = all.expect("some tokens");
+    all.span_note(Span::call_site(), "while reading the tokens").emit_as_item_tokens().into()
 }
 
 /// `derived!(TYPE, #[...])`: `TYPE::from_attr` of the attribute for one of the derived

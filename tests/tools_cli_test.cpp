@@ -1,0 +1,106 @@
+// The tool's edges: its usage text, the inputs it refuses, running out of memory, and a derive
+// input that does not parse in `morvane expand`.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/tool_support.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVANE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVANE_TEST_ASAN 1
+#endif
+#endif
+
+namespace morvane {
+namespace {
+
+TEST(Cli, HelpGoesToStandardOutputAndMistakesToStandardError) {
+  for (const char* help : {"help", "--help", "-h"}) {
+    test::Captured run = test::capture(test::tool(help));
+    EXPECT_EQ(run.status, 0) << help;
+    EXPECT_EQ(run.out.rfind("usage: morvane COMMAND [ARGS]\n", 0), 0u) << help;
+    for (const char* command : {"lex [FILE|-]", "parse [FILE|-]", "expand [--tokens] [FILE|-]"})
+      EXPECT_NE(run.out.find(command), std::string::npos) << help << ": " << command;
+    EXPECT_EQ(run.err, "") << help;
+  }
+  test::Captured none = test::capture(test::tool(""));
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err.rfind("usage: morvane", 0), 0u);
+
+  test::Captured unknown = test::capture(test::tool("lexx a.rs"));
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err.rfind("error: unknown command `lexx`\n\nusage: morvane", 0), 0u)
+      << unknown.err;
+}
+
+// A directory, or a file that is not there, is an error of the input, never an empty file.
+TEST(Cli, UnreadableInputIsAnError) {
+  const std::string dir = testing::TempDir();
+  for (const char* command : {"lex", "parse", "expand", "expand --tokens"}) {
+    test::Captured run = test::capture(test::tool(std::string(command) + " " + dir));
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_EQ(run.out, "") << command;
+    EXPECT_EQ(run.err, "error: cannot read " + dir + ": it is a directory\n") << command;
+
+    test::Captured missing =
+        test::capture(test::tool(std::string(command) + " " + dir + "/no-such-file.rs"));
+    EXPECT_EQ(missing.status, 1) << command;
+    EXPECT_EQ(missing.err.rfind("error: cannot read ", 0), 0u) << command;
+  }
+}
+
+// Out of memory is reported on one line with status 2, not as an abort. The address
+// sanitizer reserves more address space than any such limit, so it cannot run under one.
+TEST(Cli, OutOfMemoryIsAnErrorNotAnAbort) {
+#ifdef MORVANE_TEST_ASAN
+  GTEST_SKIP() << "runs under an address-space limit, which the address sanitizer cannot";
+#else
+  std::string source;
+  for (int i = 0; i < 4'000'000; ++i) source += "a ";  // 4 million tokens, ~100 MB of trees
+  test::ScratchFile file("out_of_memory.rs", source);
+  for (const char* command : {"lex", "parse", "expand"}) {
+    test::Captured run = test::capture("ulimit -v 60000; " +
+                                       test::tool(std::string(command) + " " + file.path()));
+    EXPECT_EQ(run.status, 2) << command << ": " << run.err;
+    EXPECT_EQ(run.err, "error: out of memory\n") << command;
+  }
+#endif
+}
+
+// An item that does not read as a derive input is reported at its position, as `morvane
+// parse` reports it; the items after it are still expanded.
+TEST(Cli, ExpandReportsAnItemThatDoesNotParseAtItsPosition) {
+  test::ScratchFile file("expand_unparsed.rs",
+                         "#[derive(FromMeta)]\nstruct Broken {\n    x: ,\n}\n\n"
+                         "#[derive(FromMeta)]\nstruct Fine { a: u8 }\n");
+  test::Captured expand = test::capture(test::tool("expand " + file.path()));
+  EXPECT_EQ(expand.status, 1);
+  EXPECT_EQ(expand.err, "error: expected type\n--> " + file.path() + ":3:8\n");
+  EXPECT_EQ(expand.out.find("Broken"), std::string::npos);
+  EXPECT_NE(expand.out.find("impl ::morvane::FromMeta for Fine"), std::string::npos);
+
+  test::Captured parse = test::capture(test::tool("parse " + file.path()));
+  EXPECT_EQ(parse.status, 1);
+  EXPECT_EQ(parse.err, expand.err);
+}
+
+// A shebang line does not hide the item after it from either command.
+TEST(Cli, ShebangLineIsSkipped) {
+  test::ScratchFile file("shebang.rs",
+                         "#!/usr/bin/env run-cargo-script\n#[derive(FromMeta)]\nstruct S { a: u8 }\n");
+  test::Captured parse = test::capture(test::tool("parse " + file.path()));
+  EXPECT_EQ(parse.status, 0) << parse.err;
+  EXPECT_EQ(parse.out, "struct S named\n  field 0 a: u8\n");
+  test::Captured expand = test::capture(test::tool("expand --tokens " + file.path()));
+  EXPECT_EQ(expand.status, 0) << expand.err;
+  EXPECT_NE(expand.out.find("item S\n"), std::string::npos);
+  EXPECT_NE(expand.out.find("3:8 ident S"), std::string::npos);  // positions stay right
+}
+
+}  // namespace
+}  // namespace morvane
