@@ -548,7 +548,7 @@ struct Type {
   // Makes this an empty path type for a parser to fill, its payload made in its place (no type
   // moved in); the type it was is dropped.
   TypePath& emplace_path() {
-    if (payload_) clear();
+    if (payload_) destroy();
     auto* path = new TypePath();
     payload_ = path;
     kind_ = Kind::Path;
@@ -578,7 +578,7 @@ struct Type {
     return *this;
   }
   ~Type() {
-    if (payload_) clear();
+    if (payload_) destroy();
   }
 
   Kind kind() const { return kind_; }
@@ -635,16 +635,6 @@ struct Type {
   // Destroys and frees the payload (which is not null); out of line, where every payload is
   // complete.
   void destroy() noexcept;
-  // Drops the payload (which is not null), leaving the type's members as they are. A path
-  // type, the commonest, is destroyed here rather than through the out-of-line switch over
-  // every kind.
-  MORVANE_ALWAYS_INLINE void clear() noexcept {
-    if (kind_ == Kind::Path) {
-      delete static_cast<TypePath*>(payload_);
-    } else {
-      destroy();
-    }
-  }
   static const TokenStream& empty_tokens();
 
   // A kind and a pointer to its payload rather than a variant of boxes: a type is made, moved
