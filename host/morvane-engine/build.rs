@@ -139,8 +139,10 @@ fn write_ops(list: &Path, dest: &Path) {
     );
     for line in text.lines() {
         let Some(rest) = line.trim().strip_prefix("MORVANE_OP(") else { continue };
-        let (args, comment) = rest.split_once(')').unwrap_or_else(|| panic!("bad line in {}: {line}", list.display()));
-        let (name, code) = args.split_once(',').unwrap_or_else(|| panic!("bad line in {}: {line}", list.display()));
+        let (args, comment) =
+            rest.split_once(')').unwrap_or_else(|| panic!("bad line in {}: {line}", list.display()));
+        let (name, code) =
+            args.split_once(',').unwrap_or_else(|| panic!("bad line in {}: {line}", list.display()));
         if let Some(doc) = comment.trim().strip_prefix("//") {
             rust += &format!("    ///{doc}\n");
         }
@@ -176,7 +178,8 @@ fn link_cxx_runtime(compiler: &cc::Tool) {
         }
     };
     // Apple's libc++ is part of the system, never an archive to link.
-    let archive = if target.contains("apple") { None } else { find_archive(compiler, &format!("lib{name}.a")) };
+    let archive =
+        if target.contains("apple") { None } else { find_archive(compiler, &format!("lib{name}.a")) };
     let Some(archive) = archive else {
         println!("cargo:rustc-link-lib=dylib={name}");
         return;
