@@ -274,12 +274,16 @@ ParseResult<std::vector<Attribute>> parse_outer_attributes(ParseStream& input);
 ParseResult<std::vector<Attribute>> parse_inner_attributes(ParseStream& input);
 // The meta of an attribute, from the content of its brackets (the whole content).
 ParseResult<Meta> parse_meta(ParseStream& input);
+// The path that names an attribute or a meta item: identifier segments, reserved words
+// included (`#[unsafe(no_mangle)]`, a key `type = 1`), an optional leading `::`, no generic
+// arguments.
+ParseResult<Path> parse_meta_path(ParseStream& input);
 ParseResult<Visibility> parse_visibility(ParseStream& input);
 
 enum class PathStyle : std::uint8_t {
   Type,  // `Vec<T>`, `Fn(A) -> B`, `Iterator<Item = u8>`
   Expr,  // generic arguments only after `::` (`Vec::<T>::new`)
-  Mod,   // identifier segments only, as attributes and meta items name things
+  Mod,   // identifier segments only (`pub(in a::b)`, a path read from text)
 };
 // A path; reserved words do not start one except `self`, `super`, `crate` and `Self` (so
 // `true` and `false` never do).

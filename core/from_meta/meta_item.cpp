@@ -51,22 +51,13 @@ std::string_view literal_description(syntax::LitKind kind) {
   return "literal";
 }
 
-// The path of a meta item: identifiers joined by `::`, an optional leading `::`, and no
-// generic arguments. A segment may be any identifier, keywords included, so a field named
-// `r#type` is set by `type = ...`. The words `true` and `false` at the start are the boolean
-// literals they spell, values rather than paths.
-ParseResult<syntax::Path> parse_meta_path(ParseStream& input) {
-  syntax::Path path;
-  path.leading_colon = input.try_punct2("::");
-  if (!path.leading_colon && (input.peek_keyword("true") || input.peek_keyword("false")))
+// The path of a meta item (`syntax::parse_meta_path`), so a field named `r#type` is set by
+// `type = ...`. The words `true` and `false` at the start are the boolean literals they spell,
+// values rather than paths.
+ParseResult<syntax::Path> parse_item_path(ParseStream& input) {
+  if (input.peek_keyword("true") || input.peek_keyword("false"))
     return unexpected(input.expected("identifier"));
-  for (;;) {
-    syntax::Ident ident = MORVANE_TRY(input.parse_any_ident());
-    path.segments.push_value(syntax::PathSegment{ident, {}});
-    std::optional<syntax::Punct2> separator = input.try_punct2("::");
-    if (!separator) return path;
-    path.segments.push_punct(*separator);
-  }
+  return syntax::parse_meta_path(input);
 }
 
 // The stream inside the none-delimited groups that wrap the whole of `tokens`: a fragment such
@@ -85,7 +76,7 @@ const TokenStream& without_invisible_groups(const TokenStream& tokens) {
 
 ParseResult<MetaItem> MetaItem::parse(ParseStream& input) {
   ParseStream fork = input.fork();
-  ParseResult<syntax::Path> path = parse_meta_path(fork);
+  ParseResult<syntax::Path> path = parse_item_path(fork);
   if (!path) return MetaItem(read_to_comma(input));
   input.advance_to(fork);
 
