@@ -1,13 +1,14 @@
 // The parser of Rust items: the parser state every grammar function reads through, the
 // lookahead that words "expected X or Y" errors, and the entry points.
 //
-// A `ParseStream` is a cursor (see `syntax/cursor.hpp`) plus a pointer to the nesting counter (kept
+// A `ParseStream` is a cursor (see `syntax/cursor.hpp`) plus a pointer to the nesting state (kept
 // by the buffer the parse started on). Grammar functions take a `ParseStream&`, read from it and
 // leave it after what they read; on failure they return a `syntax::Error` and where they leave the
 // stream is unspecified, so a caller that wants to try a parse and fall back works on a `fork()`
 // and `advance_to`s it only on success. The content of a delimited group is read through a stream
-// of its own (`group`), which shares the nesting counter; when a grammar function is done with a
-// group it calls `expect_end()`, which reports leftover tokens as "unexpected token".
+// of its own (`group`), which shares the nesting state; when a grammar function is done with a
+// group it calls `expect_end()`, which reports leftover tokens as "unexpected token". The
+// grammar itself is in `syntax/parse/`, one file per area (see `syntax/parse/grammar.hpp`).
 //
 // Messages follow one wording: "expected `,`", "expected identifier", and at the end of the
 // input "unexpected end of input, expected `,`", at the span of the close delimiter of the
@@ -99,7 +100,7 @@ class ParseStream {
   // A copy to try a parse on; `advance_to` moves this stream to where the copy got.
   ParseStream fork() const { return *this; }
   // A stream over another buffer (tokens this parse took out and re-reads) that shares this
-  // stream's nesting counter, so re-reading cannot reset the nesting limit.
+  // stream's nesting state, so re-reading cannot reset the nesting limit or the stack budget.
   ParseStream sub_stream(const TokenBuffer& buffer) const {
     return ParseStream(buffer.begin(), nesting_);
   }
