@@ -47,7 +47,8 @@ bool show(Writer& sink, const T& value) {
   } else {
     std::ostringstream rendered;
     rendered << value;
-    return sink.write_str(rendered.view());
+    // str(), not view(): some standard libraries (libc++ 14) lack the latter.
+    return sink.write_str(rendered.str());
   }
 }
 

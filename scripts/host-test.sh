@@ -12,4 +12,5 @@ if [[ -d $HOME/.cargo/bin ]]; then export PATH="$HOME/.cargo/bin:$PATH"; fi
 echo "== the example"
 bash scripts/host-example.sh
 cd host
+echo "== cargo test --workspace"
 cargo test --workspace --offline

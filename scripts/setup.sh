@@ -2,8 +2,11 @@
 # Installs what the build and the tests need, from Debian's packages, when it is missing.
 # Safe to run any number of times.
 set -euo pipefail
+# librust-cc-dev and librust-jobserver-dev: the engine crate's build script compiles the engine
+# with the cc crate; librust-syn-dev and time: bench/clean-build.sh's reference and its timer.
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev googletest libbenchmark-dev
-          cargo rustc librust-proc-macro2-dev librust-quote-dev)
+          cargo rustc librust-proc-macro2-dev librust-quote-dev librust-cc-dev
+          librust-jobserver-dev librust-syn-dev time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,26 +1,42 @@
 #!/usr/bin/env bash
-# Runs every test: the engine's tests built with g++ and with clang++ (warnings as errors), the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets on their
-# seeds, and the tests through rustc; the last line adds up what the runners counted.
+# Runs every test, saying what it builds and runs as it goes:
+#   1. the engine's tests built with g++ at -O2, as the engine crate compiles the engine, with
+#      warnings as errors (benchmarks and the tool built too);
+#   2. the same tests built with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer,
+#      warnings as errors, and the fuzz targets of that build on their seeds;
+#   3. the tests through rustc (scripts/host-test.sh);
+#   4. the engine crate packaged as published, built and tested from its .crate file alone.
+# `MORVANE_JOBS` caps the parallel jobs (default: every core). The last line adds up what the
+# runners counted: `N passed, N failed`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-jobs=$(nproc)
-# Every runner's counts are added up, and the last line says them all: `N passed, N failed`.
+jobs=${MORVANE_JOBS:-$(nproc)}
+export CARGO_BUILD_JOBS=$jobs
 passed=0
 failed=0
 mkdir -p build
 
-run_suite() {  # NAME CXX EXTRA-CMAKE-ARGS...
+step() { echo; echo "== $* [$(date +%T)]"; }
+
+# Configures and builds build/NAME: ninja shows its progress (one updating line on a terminal,
+# a line per file in a log), and its errors.
+build_config() {  # NAME CXX CMAKE-ARGS...
   local name=$1 cxx=$2
   shift 2
-  echo "== engine tests: $name"
-  CXX=$cxx cmake -S . -B "build/$name" -G Ninja -DMORVANE_WERROR=ON "$@" >/dev/null
-  ninja -C "build/$name" -j "$jobs" >/dev/null
-  local log="build/$name/ctest.log"
-  ctest --test-dir "build/$name" -j "$jobs" --output-on-failure | tee "$log"
+  CXX=$cxx cmake -S . -B "build/$name" -G Ninja -DMORVANE_WERROR=ON "$@" >"build/$name.cmake.log" ||
+    { cat "build/$name.cmake.log"; exit 1; }
+  ninja -C "build/$name" -j "$jobs"
+}
+
+# Runs build/NAME's tests; failures show their output, passes only count.
+run_ctest() {  # NAME
+  local log="build/$1/ctest.log"
+  ctest --test-dir "build/$1" -j "$jobs" --output-on-failure >"$log" || true
+  grep -vE '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$' "$log" | sed '/^$/d'
   local line
-  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log")
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log") ||
+    { echo "ctest gave no summary" >&2; exit 1; }
   local bad=${line#*passed, }
   bad=${bad%% tests failed*}
   local all=${line##*out of }
@@ -28,31 +44,63 @@ run_suite() {  # NAME CXX EXTRA-CMAKE-ARGS...
   failed=$((failed + bad))
 }
 
-run_suite gcc g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_suite clang clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_suite sanitize clang++ -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF
+step "engine with g++ -O2: build (build/gcc)"
+build_config gcc g++ -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+step "engine with g++ -O2: tests"
+run_ctest gcc
 
-# The fuzz targets build and pass on their seeds (fuzzing itself is `scripts/fuzz.sh`).
-echo "== fuzz targets on their seeds"
-CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DMORVANE_WERROR=ON -DMORVANE_FUZZ=ON \
-  -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C build/fuzz -j "$jobs" >/dev/null
+# A separate plain clang++ build would add nothing this one lacks: the same warnings, and the
+# tests under both sanitizers.
+step "engine with clang++, AddressSanitizer and UndefinedBehaviorSanitizer: build (build/sanitize)"
+build_config sanitize clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF
+step "engine with clang++ and sanitizers: tests"
+run_ctest sanitize
+
+# The fuzz targets pass on their seeds (fuzzing itself is `scripts/fuzz.sh`).
+step "fuzz targets on their seeds"
 for target in lex parse meta_item derive; do
-  log="build/fuzz/$target.seeds.log"
-  if ! "build/fuzz/fuzz_$target" -runs=0 "fuzz/corpus/$target" >"$log" 2>&1; then
+  log="build/sanitize/fuzz_$target.seeds.log"
+  if "build/sanitize/fuzz_$target" -runs=0 "fuzz/corpus/$target" >"$log" 2>&1; then
+    echo "fuzz_$target: $(ls "fuzz/corpus/$target" | wc -l) seeds ok"
+    passed=$((passed + 1))
+  else
     cat "$log"
-    exit 1
+    echo "fuzz_$target: FAILED"
+    failed=$((failed + 1))
   fi
 done
 
 if [[ -f host/Cargo.toml ]]; then
-  echo "== tests through rustc"
+  step "tests through rustc (scripts/host-test.sh)"
+  set +e
   bash scripts/host-test.sh 2>&1 | tee build/host-test.log
+  status=${PIPESTATUS[0]}
+  set -e
   while read -r ok bad; do
     passed=$((passed + ok))
     failed=$((failed + bad))
-  done < <(sed -nE 's/^test result: [a-zA-Z]+\. ([0-9]+) passed; ([0-9]+) failed.*/\1 \2/p' build/host-test.log)
+  done < <(sed -nE -e 's/^test result: [a-zA-Z]+\. ([0-9]+) passed; ([0-9]+) failed.*/\1 \2/p' \
+                   -e 's/^compile-fail: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' build/host-test.log)
+  if ((status != 0)); then
+    echo "scripts/host-test.sh failed (status $status)"
+    failed=$((failed + 1))
+  fi
 fi
 
+if [[ -f host/Cargo.toml ]]; then
+  step "the engine crate as published (scripts/host-package.sh)"
+  if bash scripts/host-package.sh >build/host-package.log 2>&1; then
+    grep -E '^(packaged|building)' build/host-package.log
+    echo "the packaged crate builds and passes its tests"
+    passed=$((passed + 1))
+  else
+    cat build/host-package.log
+    echo "scripts/host-package.sh: FAILED"
+    failed=$((failed + 1))
+  fi
+fi
+
+echo
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

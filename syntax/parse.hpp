@@ -79,12 +79,27 @@ class NestingGuard {
 class Lookahead;
 struct ParsedGroup;
 
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 class ParseStream {
  public:
   // Levels of nesting a parse may enter.
   static constexpr int kMaxNesting = 4096;
-  // The native stack a parse may take below where it began, whatever its levels.
-  static constexpr std::size_t kStackBudget = std::size_t{3} << 19;  // 1.5 MiB
+  // The native stack a parse may take below where it began, whatever its levels. Under
+  // AddressSanitizer every frame carries redzones several times its own size, so the same
+  // input takes several times the stack; the test threads there have 8 MiB.
+  static constexpr std::size_t kStackBudget =
+      kSanitized ? std::size_t{6} << 20 : std::size_t{3} << 19;  // 6 MiB, 1.5 MiB
 
   // A stream over a buffer; the buffer must outlive the stream. Where no parse of the buffer is
   // under way, a new one begins here, for the stack budget.

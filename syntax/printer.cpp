@@ -29,8 +29,12 @@ std::size_t entry_count(const TokenStream& tokens) {
     n += s->size();
     for (const TokenTree& t : *s) {
       if (const Group* g = t.group()) {
-        if (g->delimiter() != Delimiter::None) ++n;  // the close
-        else --n;                                    // no entry of its own
+        // Counted above as its open; a close follows, and a none-delimited group has neither.
+        if (g->delimiter() == Delimiter::None) {
+          --n;
+        } else {
+          ++n;
+        }
         work.push_back(&g->stream());
       }
     }
@@ -242,7 +246,9 @@ std::vector<Unit> units_of(const TokenStream& tokens, Texts& texts) {
   out.reserve(entry_count(tokens));  // never more units than entries
   std::vector<std::uint32_t> opens;
   Entries entries(tokens);
-  const auto next_is_leaf = [&] { return !entries.done() && entries.peek().kind == Entry::Kind::Leaf; };
+  const auto next_is_leaf = [&] {
+    return !entries.done() && entries.peek().kind == Entry::Kind::Leaf;
+  };
   while (!entries.done()) {
     const Entry e = entries.take();
     if (e.kind == Entry::Kind::Open) {

@@ -17,8 +17,8 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -153,12 +153,10 @@ class DeriveTable {
     return (index >> kTagShift & kTagMask) == tag_ &&
            (index & (kMaxDeriveTexts - 1)) < texts_.size();
   }
-  std::string_view text(std::uint32_t index) const {
-    return texts_[index & (kMaxDeriveTexts - 1)];
-  }
+  std::string_view text(std::uint32_t index) const { return texts_[index & (kMaxDeriveTexts - 1)]; }
   std::size_t size() const { return texts_.size(); }
 
-  std::uint32_t open = 0;   // scopes open on the thread
+  std::uint32_t open = 0;  // scopes open on the thread
   std::uint32_t held = 0;  // `hold`s not yet released
 
  private:

@@ -11,10 +11,13 @@
 //   It is freed when the thread's last scope closes, so a process that keeps the engine
 //   loaded for many derives (an IDE's macro server) holds none of their texts afterwards.
 //
-// A text has one symbol: a derive's table is consulted after the fixed one, and takes only
-// texts the fixed table lacks. (A text another thread adds to the fixed table while a derive
-// already holds it in its own table would get a second symbol; nothing interns into the fixed
-// table while derives run, apart from the library's own fixed texts on their first use.)
+// A text has one symbol: a derive's table takes only texts the fixed table lacks, and
+// remembers the fixed table's answers, so each text costs the fixed table's lock once a derive.
+// One exception: a text the fixed table gains while a derive's table already holds it (a
+// template of the library lexed for the first time in the middle of a derive, or a text that
+// another thread interns outside any scope) has a second symbol for the rest of that derive.
+// The library never relies on its own tokens and an item's comparing equal by symbol (the
+// fast paths that compare with a cached name fall back to the full read).
 // A symbol of a derive's table is valid only on its thread and until its table is freed:
 // reading it after that is a fatal stop, never a wrong text.
 #pragma once

@@ -98,24 +98,39 @@ static_assert(std::is_trivially_destructible_v<Ident> && std::is_trivially_destr
 
 // Every nested stream that the dying trees are the last owner of is taken out onto a work list
 // before its parent dies, so no destructor recurses into a group, however deep the nesting.
+// The list lives on the stack while it is short, as it nearly always is, so that a release
+// allocates nothing; a longer one moves on to the heap.
 void TokenStream::release(Storage* storage) noexcept {
   const auto last_owner = [](Storage* s) {
     return s->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
   };
   if (!last_owner(storage)) return;
-  std::vector<Storage*> dying;
+  constexpr std::size_t kOnStack = 64;
+  Storage* on_stack[kOnStack];
+  std::size_t stacked = 0;
+  std::vector<Storage*> spilled;
   while (true) {
     TokenTree* trees = storage->trees();
     for (std::uint32_t i = 0; i < storage->size; ++i) {
       Group* group = trees[i].group();
       if (!group) continue;
       Storage* inner = std::exchange(group->stream_mut().storage_, nullptr);
-      if (inner && last_owner(inner)) dying.push_back(inner);
+      if (!inner || !last_owner(inner)) continue;
+      if (stacked < kOnStack) {
+        on_stack[stacked++] = inner;
+      } else {
+        spilled.push_back(inner);
+      }
     }
     Storage::free(storage);
-    if (dying.empty()) return;
-    storage = dying.back();
-    dying.pop_back();
+    if (!spilled.empty()) {
+      storage = spilled.back();
+      spilled.pop_back();
+    } else if (stacked > 0) {
+      storage = on_stack[--stacked];
+    } else {
+      return;
+    }
   }
 }
 

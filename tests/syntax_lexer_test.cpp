@@ -105,8 +105,7 @@ TEST(Lexer, ShebangLineIsSkippedAsTheCompilerSkipsIt) {
        .tokens = {"1:1 punct # joint", "1:2 punct ! alone", "3:2 open [", "3:3 ident a",
                   "3:4 close ]"}},
       // Only at the very start.
-      {.input = " #!x",
-       .tokens = {"1:2 punct # joint", "1:3 punct ! alone", "1:4 ident x"}},
+      {.input = " #!x", .tokens = {"1:2 punct # joint", "1:3 punct ! alone", "1:4 ident x"}},
   };
   for (const Case& c : cases) expect_tokens(c);
   LexResult parsed = lex_str("#!x\ny");

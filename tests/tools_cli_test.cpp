@@ -64,8 +64,8 @@ TEST(Cli, OutOfMemoryIsAnErrorNotAnAbort) {
   for (int i = 0; i < 4'000'000; ++i) source += "a ";  // 4 million tokens, ~100 MB of trees
   test::ScratchFile file("out_of_memory.rs", source);
   for (const char* command : {"lex", "parse", "expand"}) {
-    test::Captured run = test::capture("ulimit -v 60000; " +
-                                       test::tool(std::string(command) + " " + file.path()));
+    test::Captured run =
+        test::capture("ulimit -v 60000; " + test::tool(std::string(command) + " " + file.path()));
     EXPECT_EQ(run.status, 2) << command << ": " << run.err;
     EXPECT_EQ(run.err, "error: out of memory\n") << command;
   }
@@ -91,8 +91,8 @@ TEST(Cli, ExpandReportsAnItemThatDoesNotParseAtItsPosition) {
 
 // A shebang line does not hide the item after it from either command.
 TEST(Cli, ShebangLineIsSkipped) {
-  test::ScratchFile file("shebang.rs",
-                         "#!/usr/bin/env run-cargo-script\n#[derive(FromMeta)]\nstruct S { a: u8 }\n");
+  test::ScratchFile file(
+      "shebang.rs", "#!/usr/bin/env run-cargo-script\n#[derive(FromMeta)]\nstruct S { a: u8 }\n");
   test::Captured parse = test::capture(test::tool("parse " + file.path()));
   EXPECT_EQ(parse.status, 0) << parse.err;
   EXPECT_EQ(parse.out, "struct S named\n  field 0 a: u8\n");

@@ -138,9 +138,9 @@ void collect_from(const TokenStream& s, std::size_t i, Span file_end, std::vecto
         target.name =
             k + 1 < s.size() && s[k + 1].ident() ? std::string(s[k + 1].ident()->text()) : "";
         target.call_site = *site;
-        target.end = end < s.size() ? (s[end].is_group() ? s[end].group()->span_open()
-                                                        : s[end].span())
-                                    : file_end;
+        target.end = end < s.size()
+                         ? (s[end].is_group() ? s[end].group()->span_open() : s[end].span())
+                         : file_end;
         for (std::size_t j = start; j < end; ++j) {
           if (j == *derive_attr) {
             j += 1;  // the `#` and its bracket group
@@ -288,7 +288,8 @@ int expand(std::span<const std::string_view> args) {
   return status;
 }
 
-MORVANE_COMMAND("expand", "[--tokens] [FILE|-]", "every `FromMeta` derive of the file, expanded", expand);
+MORVANE_COMMAND("expand", "[--tokens] [FILE|-]", "every `FromMeta` derive of the file, expanded",
+                expand);
 
 }  // namespace
 }  // namespace morvane::tools

@@ -1,7 +1,12 @@
 #include "core/from_meta/value.hpp"
 
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <type_traits>
 #include <optional>
 #include <system_error>
 
@@ -205,11 +210,38 @@ bool below_one(std::string_view digits) {
   return magnitude + exponent <= 0;
 }
 
+// Reads the decimal number `digits` as std::from_chars does: the nearest value, and
+// `result_out_of_range` when that is zero or infinite though the number is not.
+template <class F>
+std::errc read_float(std::string_view digits, F& value, bool& whole) {
+#if defined(__cpp_lib_to_chars)
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  whole = end == digits.data() + digits.size();
+  return error;
+#else
+  // Some standard libraries (libc++ before 20) have no floating-point from_chars. strtof and
+  // strtod read the same decimal numbers in the C locale, which the engine never changes; they
+  // report ERANGE for a subnormal result too, which from_chars returns as a value.
+  std::string text(digits);
+  char* end = nullptr;
+  errno = 0;
+  if constexpr (std::is_same_v<F, float>) {
+    value = std::strtof(text.c_str(), &end);
+  } else {
+    value = std::strtod(text.c_str(), &end);
+  }
+  whole = end == text.c_str() + text.size();
+  bool out_of_range = errno == ERANGE && (value == 0 || std::isinf(value));
+  return out_of_range ? std::errc::result_out_of_range : std::errc();
+#endif
+}
+
 template <class F>
 std::optional<std::string> shortest(std::string_view digits, bool negative) {
   F value{};
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (end != digits.data() + digits.size()) return std::nullopt;
+  bool whole = false;
+  std::errc error = read_float(digits, value, whole);
+  if (!whole) return std::nullopt;
   if (error == std::errc::result_out_of_range) {
     // Too small for the type: the nearest value is zero, as the compiler makes it.
     if (!below_one(digits)) return std::nullopt;

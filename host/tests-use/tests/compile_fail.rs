@@ -25,12 +25,14 @@ fn main() {
         eprintln!("note: expected errors were taken from {}, this is {actual_version}", pinned.trim());
     }
 
+    // The test run's own target directory (where the crates it depends on are built already).
     let cargo = std::env::var("CARGO").unwrap_or_else(|_| "cargo".into());
+    let target_dir = std::env::var_os("CARGO_TARGET_DIR").map_or_else(|| host.join("target"), PathBuf::from);
     let output = Command::new(cargo)
         .current_dir(&fixtures)
         .args(["build", "--examples", "--keep-going", "--message-format=json", "--quiet"])
         .arg("--target-dir")
-        .arg(host.join("target"))
+        .arg(target_dir)
         .output()
         .expect("cannot run cargo");
     let stdout = String::from_utf8(output.stdout).expect("cargo's output is not UTF-8");
