@@ -18,10 +18,13 @@
 // Recursion (types in types, bounds in parentheses, expressions in expressions) goes through
 // `enter_nested()`; past `kMaxNesting` levels, or past `kStackBudget` of native stack taken
 // since the parse began, the parse fails with "nesting is too deep". The budget keeps a parse
-// well inside the stack a host gives a macro (8 MiB on the compiler's thread): an optimized
-// build takes about 650 bytes for a level of a parenthesized or reference type and up to
-// 800 for the other forms, so it reads types some 2,000 levels deep. A run of binary operators
-// is read in a loop and is no level at all.
+// well inside the stack a host gives a macro (8 MiB on the compiler's thread, of which some
+// 0.6 MiB is taken when a macro is entered), and every walk over what was parsed takes less
+// than the parse did. A level costs a different amount per form: in an optimized build about
+// 500 bytes for a parenthesized or reference type, 1.2 KB for a generic argument list and 5 KB
+// for a boxed closure type `Box<dyn Fn(..)>`, so it reads some 3,000 parentheses, 1,300 nested
+// generic paths or 300 such closure types. A run of binary operators is read in a loop and is
+// no level at all.
 #pragma once
 
 #include <memory>
