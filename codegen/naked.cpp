@@ -17,6 +17,8 @@ diagnostics::Result<Naked> Naked::from_meta(const MetaItem& meta) {
 }
 
 diagnostics::Result<bool> is_naked(std::span<const syntax::Attribute> attrs) {
+  // Most fields have no attribute, and no attribute is no `Naked` value: not naked.
+  if (attrs.empty()) return false;
   auto naked = MORVANE_TRY(core::from_meta::one_from_attrs<Naked>("meta", attrs));
   return naked && naked->naked;
 }
