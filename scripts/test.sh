@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test, saying what it builds and runs as it goes:
-#   1. the engine's tests built with g++ at -O2, as the engine crate compiles the engine, with
+#   1. the engine's tests built with g++ at -O1, as the engine crate compiles the engine, with
 #      warnings as errors (benchmarks and the tool built too);
 #   2. the same tests built with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      warnings as errors, and the fuzz targets of that build on their seeds;
@@ -44,9 +44,9 @@ run_ctest() {  # NAME
   failed=$((failed + bad))
 }
 
-step "engine with g++ -O2: build (build/gcc)"
-build_config gcc g++ -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
-step "engine with g++ -O2: tests"
+step "engine with g++ -O1: build (build/gcc)"
+build_config gcc g++ -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
+step "engine with g++ -O1: tests"
 run_ctest gcc
 
 # A separate plain clang++ build would add nothing this one lacks: the same warnings, and the
