@@ -17,10 +17,11 @@
 // Recursion (types in types, bounds in parentheses, expressions in expressions) goes through
 // `enter_nested()`; past `kMaxNesting` levels, or past `kStackBudget` of native stack taken
 // since the parse began, the parse fails with "nesting is too deep". The budget keeps a parse
-// well inside the stack a host gives a macro (8 MiB on the compiler's thread): an optimized
-// build takes about 650 bytes for a level of a parenthesized or reference type and up to
-// 800 for the other forms, so it reads types some 2,000 levels deep. A run of binary operators
-// is read in a loop and is no level at all.
+// well inside the stack a host gives a macro (8 MiB on the compiler's thread): the engine
+// crate's build (-O1) takes about 950 bytes for a level of a parenthesized, reference or array
+// type and up to 2,400 for a generic argument or a function pointer's parameters, so it reads
+// some 2,800 levels of parentheses and 1,200 of generic arguments (-O2 frames are a third
+// smaller). A run of binary operators is read in a loop and is no level at all.
 #pragma once
 
 #include <memory>
@@ -98,7 +99,7 @@ class ParseStream {
   // AddressSanitizer every frame carries redzones several times its own size, so the same
   // input takes several times the stack; the test threads there have 8 MiB.
   static constexpr std::size_t kStackBudget =
-      kSanitized ? std::size_t{6} << 20 : std::size_t{3} << 19;  // 6 MiB, 1.5 MiB
+      kSanitized ? std::size_t{6} << 20 : std::size_t{5} << 19;  // 6 MiB, 2.5 MiB
 
   // A stream over a buffer; the buffer must outlive the stream. Where no parse of the buffer is
   // under way, a new one begins here, for the stack budget.
