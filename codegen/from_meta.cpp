@@ -20,11 +20,8 @@ namespace {
 
 using syntax::Literal;
 using syntax::Span;
-using syntax::TokenBuilder;
 using syntax::TokenStream;
 
-// The body is the braces' whole content, so the function's group shares the body's stream
-// instead of copying its trees.
 const auto function = R"(
     fn from_meta(__meta: &::morvane::MetaItem) -> ::morvane::Result<Self> { #BODY }
 )"_template;
@@ -107,7 +104,7 @@ Literal name_literal(const syntax::Ident& ident) {
 }  // namespace
 
 TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
-  return function.fill(Span::call_site(), {{"BODY", std::move(body)}});
+  return function.fill(Span::call_site(), {{"BODY", body}});
 }
 
 diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {
@@ -123,22 +120,22 @@ diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fiel
     }
   }
 
-  TokenBuilder declarations, naked_pieces, keyed_pieces, initializers;
+  TokenStream declarations, naked_pieces, keyed_pieces, initializers;
   for (const FieldFacts& f : facts) {
-    declarations.at(f.span).fill(declaration, {{"FIELD", *f.ident}});
+    declaration.fill_into(declarations, f.span, {{"FIELD", *f.ident}});
     if (f.naked) {
-      naked_pieces.at(f.span).fill(naked_piece,
-                                   {{"FIELD", *f.ident}, {"TYPE", *f.ty}, {"NAME", f.name}});
+      naked_piece.fill_into(naked_pieces, f.span,
+                            {{"FIELD", *f.ident}, {"TYPE", *f.ty}, {"NAME", f.name}});
     } else {
-      keyed_pieces.at(f.span).fill(keyed_piece,
-                                   {{"NAME", f.name}, {"FIELD", *f.ident}, {"TYPE", *f.ty}});
+      keyed_piece.fill_into(keyed_pieces, f.span,
+                            {{"NAME", f.name}, {"FIELD", *f.ident}, {"TYPE", *f.ty}});
     }
-    initializers.at(f.span).fill(initializer, {{"FIELD", *f.ident}, {"NAME", f.name}});
+    initializer.fill_into(initializers, f.span, {{"FIELD", *f.ident}, {"NAME", f.name}});
   }
-  return body.fill(Span::call_site(), {{"DECLARATIONS", declarations.finish()},
-                                       {"NAKED", naked_pieces.finish()},
-                                       {"KEYED", keyed_pieces.finish()},
-                                       {"INITS", initializers.finish()}});
+  return body.fill(Span::call_site(), {{"DECLARATIONS", declarations},
+                                       {"NAKED", naked_pieces},
+                                       {"KEYED", keyed_pieces},
+                                       {"INITS", initializers}});
 }
 
 }  // namespace morvane::codegen

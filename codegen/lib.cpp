@@ -25,7 +25,7 @@ std::span<const MacroEntry> exported_macros() { return kMacros; }
 
 // `impl ::morvane::FromMeta`, every token at the call site.
 syntax::TokenStream trait_template() {
-  static const syntax::Template tmpl(R"(impl ::morvane::FromMeta)");
+  static const auto tmpl = "impl ::morvane::FromMeta"_template;
   return tmpl.fill(syntax::Span::call_site());
 }
 

@@ -6,7 +6,6 @@
 #include "core/ext.hpp"
 #include "core/field.hpp"
 #include "syntax/fatal.hpp"
-#include "syntax/quote.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/quote.hpp"
 
@@ -213,13 +212,13 @@ Result<TokenStream> DeriveGenerator::generate() {
           impl #IMPL_GENERICS #TRAIT for #NAME #TYPE_ARGS #WHERE_CLAUSE { #INNER }
       };
   )"_template;
-  return kOutput.fill(Span::call_site(), {{"OUTER", std::move(outer)},
-                                          {"IMPL_GENERICS", std::move(impl_params)},
+  return kOutput.fill(Span::call_site(), {{"OUTER", outer},
+                                          {"IMPL_GENERICS", impl_params},
                                           {"TRAIT", trait_item_->trait_path},
                                           {"NAME", input_.ident()},
-                                          {"TYPE_ARGS", std::move(type_args)},
-                                          {"WHERE_CLAUSE", std::move(where_clause)},
-                                          {"INNER", std::move(inner)}});
+                                          {"TYPE_ARGS", type_args},
+                                          {"WHERE_CLAUSE", where_clause},
+                                          {"INNER", inner}});
 }
 
 namespace {

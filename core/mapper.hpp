@@ -14,9 +14,7 @@
 // Views are taken by value: they are a few pointers into the one `ItemInput`.
 #pragma once
 
-#include <cstring>
 #include <memory>
-#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -91,21 +89,8 @@ namespace detail {
 
 // A move-only owned callable: unlike `std::function`, it accepts callbacks that own resources
 // they cannot copy. Called through a mutable reference, so it may keep state between calls.
-//
-// A callable no bigger than a pointer that copies as plain bytes (a function pointer, a lambda
-// capturing one: every callback the derives install) is kept in the callback itself, so
-// installing one allocates nothing; any other lives on the heap. Moving copies the local bytes
-// with `memcpy`, which is sound for such a type: it is trivially copyable, and `memcpy` makes
-// the copy a live object in the destination.
 template <class Sig>
 class Callback;
-
-// Whether a `Callback` keeps an `F` in itself rather than on the heap.
-template <class F>
-constexpr bool kept_locally() {
-  return sizeof(F) <= sizeof(void*) && alignof(F) <= alignof(void*) &&
-         std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>;
-}
 
 template <class R, class... Args>
 class Callback<R(Args...)> {
@@ -113,53 +98,23 @@ class Callback<R(Args...)> {
   Callback() = default;
   template <class F>
   requires(!std::is_same_v<std::decay_t<F>, Callback> && std::is_invocable_r_v<R, F&, Args...>)
-      Callback(F f) {
-    if constexpr (kept_locally<F>()) {
-      ::new (static_cast<void*>(local_)) F(std::move(f));
-    } else {
-      heap_ = new F(std::move(f));
-      delete_ = [](void* target) { delete static_cast<F*>(target); };
-    }
-    call_ = [](void* target, Args... args) -> R {
-      F* callable = static_cast<F*>(target);
-      if constexpr (kept_locally<F>()) callable = std::launder(callable);
-      return (*callable)(std::forward<Args>(args)...);
-    };
-  }
-  Callback(Callback&& other) noexcept { take(other); }
-  Callback& operator=(Callback&& other) noexcept {
-    if (this != &other) {
-      reset();
-      take(other);
-    }
-    return *this;
-  }
-  ~Callback() { reset(); }
+      Callback(F f) : callable_(std::make_unique<Held<F>>(std::move(f))) {}
 
-  explicit operator bool() const { return call_ != nullptr; }
-  R operator()(Args... args) {
-    return call_(heap_ ? heap_ : static_cast<void*>(local_), std::forward<Args>(args)...);
-  }
+  explicit operator bool() const { return callable_ != nullptr; }
+  R operator()(Args... args) { return callable_->call(std::forward<Args>(args)...); }
 
  private:
-  void reset() {
-    if (delete_) delete_(heap_);
-    heap_ = nullptr;
-    call_ = nullptr;
-    delete_ = nullptr;
-  }
-  // Moves `other`'s callable here (this one is empty) and leaves `other` empty.
-  void take(Callback& other) {
-    std::memcpy(local_, other.local_, sizeof local_);
-    heap_ = std::exchange(other.heap_, nullptr);
-    call_ = std::exchange(other.call_, nullptr);
-    delete_ = std::exchange(other.delete_, nullptr);
-  }
-
-  alignas(void*) unsigned char local_[sizeof(void*)] = {};
-  void* heap_ = nullptr;  // the callable, when it is not local
-  R (*call_)(void* target, Args... args) = nullptr;
-  void (*delete_)(void* target) = nullptr;  // set exactly when `heap_` is
+  struct Callable {
+    virtual ~Callable() = default;
+    virtual R call(Args... args) = 0;
+  };
+  template <class F>
+  struct Held final : Callable {
+    explicit Held(F f) : f(std::move(f)) {}
+    R call(Args... args) override { return f(std::forward<Args>(args)...); }
+    F f;
+  };
+  std::unique_ptr<Callable> callable_;
 };
 
 }  // namespace detail

@@ -31,10 +31,13 @@
 #include <variant>
 #include <vector>
 
+#include "memory/box.hpp"
 #include "syntax/cursor.hpp"
 #include "syntax/token.hpp"
 
 namespace morvane::syntax {
+
+using memory::Box;
 
 // ---- building blocks -------------------------------------------------------------------
 
@@ -49,45 +52,6 @@ namespace morvane::syntax {
   T& operator=(T&&) noexcept;        \
   ~T()
 
-
-// An owning, deep-copying, nullable pointer: how a node holds a node of its own kind.
-template <class T>
-class Box {
- public:
-  Box() = default;
-  Box(T value) : p_(new T(std::move(value))) {}
-  // A new default `T` in this box, whose value (if any) is dropped, for a parser to fill.
-  T& emplace() {
-    reset();
-    p_ = new T();
-    return *p_;
-  }
-  Box(const Box& o) : p_(o.p_ ? new T(*o.p_) : nullptr) {}
-  Box(Box&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-  Box& operator=(const Box& o) {
-    if (this != &o) Box(o).swap(*this);
-    return *this;
-  }
-  Box& operator=(Box&& o) noexcept {
-    Box(std::move(o)).swap(*this);
-    return *this;
-  }
-  ~Box() { delete p_; }
-
-  explicit operator bool() const { return p_ != nullptr; }
-  bool has_value() const { return p_ != nullptr; }
-  T& operator*() { return *p_; }
-  const T& operator*() const { return *p_; }
-  T* operator->() { return p_; }
-  const T* operator->() const { return p_; }
-  T* get() { return p_; }
-  const T* get() const { return p_; }
-  void reset() { delete std::exchange(p_, nullptr); }
-  void swap(Box& o) noexcept { std::swap(p_, o.p_); }
-
- private:
-  T* p_ = nullptr;
-};
 
 // Two punctuation characters read as one operator, such as `::` or `->` (the first joint).
 struct Punct2 {
@@ -548,7 +512,7 @@ struct Type {
   // Makes this an empty path type for a parser to fill, its payload made in its place (no type
   // moved in); the type it was is dropped.
   TypePath& emplace_path() {
-    if (payload_) clear();
+    if (payload_) destroy();
     auto* path = new TypePath();
     payload_ = path;
     kind_ = Kind::Path;
@@ -578,7 +542,7 @@ struct Type {
     return *this;
   }
   ~Type() {
-    if (payload_) clear();
+    if (payload_) destroy();
   }
 
   Kind kind() const { return kind_; }
@@ -635,16 +599,6 @@ struct Type {
   // Destroys and frees the payload (which is not null); out of line, where every payload is
   // complete.
   void destroy() noexcept;
-  // Drops the payload (which is not null), leaving the type's members as they are. A path
-  // type, the commonest, is destroyed here rather than through the out-of-line switch over
-  // every kind.
-  MORVANE_ALWAYS_INLINE void clear() noexcept {
-    if (kind_ == Kind::Path) {
-      delete static_cast<TypePath*>(payload_);
-    } else {
-      destroy();
-    }
-  }
   static const TokenStream& empty_tokens();
 
   // A kind and a pointer to its payload rather than a variant of boxes: a type is made, moved

@@ -7,12 +7,8 @@
 // transparently, so the end of such a group is never seen as the end of anything.
 #include "syntax/cursor.hpp"
 
-#include <bit>
-#include <cassert>
-#include <cstddef>
-#include <cstring>
-#include <type_traits>
-
+#include <cstdint>
+#include <vector>
 
 namespace morvane::syntax {
 
@@ -25,124 +21,49 @@ static_assert(static_cast<int>(Entry::Kind::Group) == static_cast<int>(TokenTree
               static_cast<int>(Entry::Kind::Punct) == static_cast<int>(TokenTree::Kind::Punct) &&
               static_cast<int>(Entry::Kind::Literal) == static_cast<int>(TokenTree::Kind::Literal));
 
-// A stack whose first levels need no allocation: real token trees nest a few levels deep, and
-// a buffer is built for every attribute, so the flattening should not allocate for its stack;
-// deeper levels (any depth is allowed) go to the heap.
-template <class T>
-class SmallStack {
- public:
-  bool empty() const { return size_ == 0; }
-  T& back() { return size_ <= kInline ? inline_[size_ - 1] : more_.back(); }
-  void push(const T& value) {
-    if (size_ < kInline) {
-      inline_[size_] = value;
-    } else {
-      more_.push_back(value);
-    }
-    ++size_;
-  }
-  void pop() {
-    if (size_ > kInline) more_.pop_back();
-    --size_;
-  }
-
- private:
-  static constexpr std::size_t kInline = 16;
-  T inline_[kInline];
-  std::vector<T> more_;
-  std::size_t size_ = 0;
-};
-
 }  // namespace
 
 TokenBuffer::TokenBuffer(TokenStream stream, Span end_span) : stream_(std::move(stream)) {
-  // Room is claimed level by level, in the one walk that writes the entries: a level's trees
-  // and its end entry are claimed when the walk enters it (a group's stream knows its size),
-  // so the claim never falls short of what is written, and it is tested once per group, not
-  // per tree, and with no walk ahead to count the entries first. A claim past the room moves
-  // the entries written so far (plain values) to a block with room to spare.
-  entries_ = inline_;
-  std::size_t claimed = stream_.size() + 1;
-  auto claim = [&](std::size_t written) {
-    if (claimed <= capacity_) return;
-    const std::size_t room = claimed + claimed / 2;
-    auto* block = static_cast<Entry*>(::operator new(room * sizeof(Entry)));
-    std::memcpy(static_cast<void*>(block), entries_, written * sizeof(Entry));
-    if (entries_ != inline_) ::operator delete(entries_);
-    entries_ = block;
-    capacity_ = room;
-  };
-  claim(0);
-  // Depth-first with an explicit stack of (next tree, end of the trees, group entry index).
-  // The trees of one level are written in a tight inner loop, into a local cursor of the
-  // entries; a group suspends its level and starts the group's.
+  // One walk with a stack of its own, so any depth of nesting is safe. A group's entry is
+  // written when the walk enters it, and its link when the walk leaves it.
   struct Frame {
     const TokenTree* next;
     const TokenTree* end;
-    std::uint32_t group_entry;
+    std::uint32_t group_entry;  // `kNoGroup` for the whole stream
     const TokenTree* group_tree;
   };
-  Entry* out = entries_;
-  static_assert(offsetof(Entry, kind) == 0 && offsetof(Entry, tree) == sizeof(std::uint64_t) &&
-                std::is_trivially_copyable_v<Entry>);
-  constexpr int kKindShift = std::endian::native == std::endian::little ? 0 : 56;
-  auto index_of = [&](const Entry* e) { return static_cast<std::uint32_t>(e - entries_); };
-  // A failed allocation leaves no block behind (the destructor does not run).
-  try {
-    SmallStack<Frame> stack;
-    constexpr std::uint32_t kNoGroup = 0xffffffffu;
-    stack.push({stream_.begin(), stream_.end(), kNoGroup, nullptr});
-    while (!stack.empty()) {
-      Frame& top = stack.back();
-      const TokenTree* next = top.next;
-      const TokenTree* group = nullptr;
-      while (next != top.end) {
-        const TokenTree& tree = *next++;
-        auto kind = static_cast<Entry::Kind>(tree.kind());  // a token's entry kind is its kind
-        if (kind != Entry::Kind::Group) [[likely]] {
-          // The entry's first word (the kind in its first byte, padding and a zero link) as
-          // one integer's bytes: one store, where compilers write the members one by one (an
-          // entry is trivially copyable, so its bytes are its value).
-          const std::uint64_t head = static_cast<std::uint64_t>(kind) << kKindShift;
-          std::memcpy(static_cast<void*>(out), &head, sizeof head);
-          out->tree = &tree;
-          ++out;
-          continue;
-        }
-        if (tree.group()->delimiter() == Delimiter::None) kind = Entry::Kind::NoneGroup;
-        *out++ = {kind, 0, &tree};
-        group = &tree;
-        break;
-      }
-      top.next = next;
-      if (group) {
-        const TokenStream& inner = group->group()->stream();
-        claimed += inner.size() + 1;
-        const std::uint32_t group_entry = index_of(out - 1);
-        claim(group_entry + 1);
-        out = entries_ + group_entry + 1;
-        stack.push({inner.begin(), inner.end(), group_entry, group});
-        continue;
-      }
-      std::uint32_t end_index = index_of(out);
-      if (top.group_entry != kNoGroup) {
-        *out++ = {Entry::Kind::End, 0, top.group_tree};
-        entries_[top.group_entry].link = end_index - top.group_entry;
+  constexpr std::uint32_t kNoGroup = UINT32_MAX;
+  const auto index_of_next = [&] { return static_cast<std::uint32_t>(entries_.size()); };
+  entries_.reserve(stream_.size() + 1);
+  std::vector<Frame> stack{{stream_.begin(), stream_.end(), kNoGroup, nullptr}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.end) {
+      if (top.group_entry == kNoGroup) {
+        entries_.push_back({Entry::Kind::End, end_span.index(), nullptr});
       } else {
-        *out++ = {Entry::Kind::End, end_span.index(), nullptr};
+        entries_[top.group_entry].link = index_of_next() - top.group_entry;
+        entries_.push_back({Entry::Kind::End, 0, top.group_tree});
       }
-      stack.pop();
+      stack.pop_back();
+      continue;
     }
-  } catch (...) {
-    if (entries_ != inline_) ::operator delete(entries_);
-    throw;
+    const TokenTree& tree = *top.next++;
+    const Group* group = tree.group();
+    if (!group) {
+      // A token's entry kind is its tree's kind.
+      entries_.push_back({static_cast<Entry::Kind>(tree.kind()), 0, &tree});
+      continue;
+    }
+    const std::uint32_t at = index_of_next();
+    entries_.push_back(
+        {group->delimiter() == Delimiter::None ? Entry::Kind::NoneGroup : Entry::Kind::Group, 0,
+         &tree});
+    stack.push_back({group->stream().begin(), group->stream().end(), at, &tree});
   }
-  size_ = static_cast<std::size_t>(out - entries_);
 }
 
-TokenBuffer::~TokenBuffer() {
-  if (entries_ != inline_) ::operator delete(entries_);
-}
+TokenBuffer::~TokenBuffer() = default;
 
 const TokenBuffer::Entry Cursor::kNothing = {Entry::Kind::End, 0, nullptr};
 

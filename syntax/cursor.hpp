@@ -33,11 +33,6 @@
 
 #include "syntax/token.hpp"
 
-// The cursor's steps and the parser's token tests built on them are a few instructions each
-// and run for every token the grammar looks at; the compilers' inliners otherwise leave some of
-// them as calls, which then cost as much as the step.
-#define MORVANE_ALWAYS_INLINE [[gnu::always_inline]] inline
-
 namespace morvane::syntax {
 
 // The three spans of a delimited group as written.
@@ -97,15 +92,9 @@ class TokenBuffer {
 
  private:
   friend class Cursor;
-  // Streams of a few tokens (an attribute's arguments) fit in the buffer itself; a buffer is
-  // neither copied nor moved, so `entries_` may point into it.
-  static constexpr std::size_t kInlineEntries = 8;
 
   TokenStream stream_;
-  Entry* entries_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = kInlineEntries;  // of `entries_`: `inline_`, or a block of the heap
-  Entry inline_[kInlineEntries];
+  std::vector<Entry> entries_;  // never changed once made, so cursors may point into it
   mutable Nesting nesting_;
 };
 
@@ -127,23 +116,23 @@ class Cursor {
   // The next token when it is of that kind, else null (the token lives as long as the buffer),
   // and the cursor after such a token: the same steps split in two, for the parser's peeks,
   // which test far more often than they step and need no copy of the token to test it.
-  MORVANE_ALWAYS_INLINE const Ident* peek_ident() const {
+  const Ident* peek_ident() const {
     const Entry* p = peek_entry(Entry::Kind::Ident);
     return p ? p->tree->ident() : nullptr;
   }
-  MORVANE_ALWAYS_INLINE const Punct* peek_punct() const {
+  const Punct* peek_punct() const {
     const Entry* p = peek_entry(Entry::Kind::Punct);
     return p ? p->tree->punct() : nullptr;
   }
-  MORVANE_ALWAYS_INLINE const Literal* peek_literal() const {
+  const Literal* peek_literal() const {
     const Entry* p = peek_entry(Entry::Kind::Literal);
     return p ? p->tree->literal() : nullptr;
   }
   // Only after one of the three found a token.
-  MORVANE_ALWAYS_INLINE Cursor after_token() const { return make(ignore_none() + 1); }
+  Cursor after_token() const { return make(ignore_none() + 1); }
   // The next group when it is of `delimiter` (with `Delimiter::None`: a none-delimited group,
   // not looked through), else null: the test of `group` without its step.
-  MORVANE_ALWAYS_INLINE const Group* peek_group(Delimiter delimiter) const {
+  const Group* peek_group(Delimiter delimiter) const {
     const Entry* p = delimiter == Delimiter::None ? ptr_ : ignore_none();
     if (!p->is_group()) return nullptr;  // the scope's end entry is no group
     const Group* g = p->tree->group();
@@ -178,7 +167,7 @@ class Cursor {
   // The scope of a default cursor.
   static const Entry kNothing;
   // The cursor at `ptr` in the same scope, past any end entries of transparent groups.
-  MORVANE_ALWAYS_INLINE Cursor make(const Entry* ptr) const {
+  Cursor make(const Entry* ptr) const {
     // The kind first: nearly every step lands on a token, which this one test tells.
     while (ptr->kind == Entry::Kind::End && ptr != scope_) ++ptr;
     Cursor c = *this;
@@ -187,14 +176,14 @@ class Cursor {
   }
   // Entries of none-delimited groups at the cursor, entered. Inline for the common case of
   // no such group.
-  MORVANE_ALWAYS_INLINE const Entry* ignore_none() const {
+  const Entry* ignore_none() const {
     if (ptr_->kind == Entry::Kind::NoneGroup) [[unlikely]]  // never so at the scope's end
       return enter_none_groups();
     return ptr_;
   }
   const Entry* enter_none_groups() const;
   // The next entry when it is of `kind` (a token kind, so never the scope's end), else null.
-  MORVANE_ALWAYS_INLINE const Entry* peek_entry(Entry::Kind kind) const {
+  const Entry* peek_entry(Entry::Kind kind) const {
     const Entry* p = ignore_none();
     return p->kind == kind ? p : nullptr;
   }
@@ -226,6 +215,8 @@ inline std::optional<std::pair<Literal, Cursor>> Cursor::literal() const {
   return std::nullopt;
 }
 
-inline Cursor TokenBuffer::begin() const { return Cursor(entries_, entries_ + size_ - 1); }
+inline Cursor TokenBuffer::begin() const {
+  return Cursor(entries_.data(), entries_.data() + entries_.size() - 1);
+}
 
 }  // namespace morvane::syntax

@@ -67,14 +67,7 @@ std::string show_char(char32_t c) {
 class Lexer {
  public:
   Lexer(std::string_view text, const SourceFile* file, Span fixed)
-      : s_(text), n_(text.size()), file_(file), fixed_(fixed), scratch_(thread_scratch()) {
-    scratch_.clear();
-  }
-  ~Lexer() {
-    scratch_.clear();
-    // A huge input leaves a huge scratch; let it go rather than keep it for good.
-    if (scratch_.capacity() > (std::size_t{1} << 16)) std::vector<TokenTree>().swap(scratch_);
-  }
+      : s_(text), n_(text.size()), file_(file), fixed_(fixed) {}
   Lexer(const Lexer&) = delete;
   Lexer& operator=(const Lexer&) = delete;
 
@@ -104,7 +97,7 @@ class Lexer {
   void push(Tree&& tree) {
     scratch_.emplace_back(std::forward<Tree>(tree));
   }
-  // Moves the trees from `first` on out of the scratch into a vector of their own.
+  // Moves the trees from `first` on out of the scratch into a stream of their own.
   TokenStream take(std::size_t first) { return TokenStream::take_tail(scratch_, first); }
   Symbol intern(std::string_view text);
 
@@ -137,13 +130,8 @@ class Lexer {
   Span fixed_;
   std::vector<Frame> stack_;
   // Every tree of every open group, innermost last: a closed group takes its trees out in one
-  // exactly sized vector, so trees are moved once and vectors never grow piecemeal. It is
-  // kept per thread, so that lexing many small texts does not allocate it each time.
-  static std::vector<TokenTree>& thread_scratch() {
-    thread_local std::vector<TokenTree> scratch;
-    return scratch;
-  }
-  std::vector<TokenTree>& scratch_;
+  // exactly sized stream, so trees are moved once and streams never grow piecemeal.
+  std::vector<TokenTree> scratch_;
   std::size_t error_offset_ = 0;
   std::string error_message_;
 };

@@ -123,7 +123,7 @@ class ParseStream {
 
   // ---- peeking (never consumes) ----
   // The next token is the punctuation `ch` (its spacing is not looked at).
-  MORVANE_ALWAYS_INLINE bool peek_punct(char ch) const {
+  bool peek_punct(char ch) const {
     const Punct* p = cursor_.peek_punct();
     return p && p->as_char() == ch;
   }
@@ -133,12 +133,12 @@ class ParseStream {
   bool peek_keyword(std::string_view kw) const;
   // The same for a reserved word given as its symbol (`Symbol::reserved("dyn")`): a
   // comparison of indices, for the tests the grammar makes at every type and argument.
-  MORVANE_ALWAYS_INLINE bool peek_keyword(Symbol kw) const {
+  bool peek_keyword(Symbol kw) const {
     const Ident* i = cursor_.peek_ident();
     return i && !i->is_raw() && i->symbol() == kw;
   }
   // The next token is an identifier that is not a keyword (or a raw one).
-  MORVANE_ALWAYS_INLINE bool peek_ident() const {
+  bool peek_ident() const {
     const Ident* i = cursor_.peek_ident();
     return i && is_plain_ident(*i);
   }
@@ -148,7 +148,7 @@ class ParseStream {
   bool peek_lifetime() const;
   bool peek_literal() const { return cursor_.peek_literal() != nullptr; }
   // The next tree is a group of `delimiter` (with `None`: a none-delimited group).
-  MORVANE_ALWAYS_INLINE bool peek_group(Delimiter delimiter) const {
+  bool peek_group(Delimiter delimiter) const {
     return cursor_.peek_group(delimiter) != nullptr;
   }
   // The same tests `n` token trees ahead (0 is the next).
@@ -156,14 +156,14 @@ class ParseStream {
 
   // ---- consuming ----
   // Inline for the match, which is what nearly every call finds; the error is made out of line.
-  MORVANE_ALWAYS_INLINE ParseResult<Punct> parse_punct(char ch) {
+  ParseResult<Punct> parse_punct(char ch) {
     const Punct* p = cursor_.peek_punct();
     if (!p || p->as_char() != ch) return unexpected(punct_error(ch));
     cursor_ = cursor_.after_token();
     return *p;
   }
   ParseResult<Punct2> parse_punct2(std::string_view op);  // `::`, `->`, ...
-  MORVANE_ALWAYS_INLINE std::optional<Punct> try_punct(char ch) {
+  std::optional<Punct> try_punct(char ch) {
     const Punct* p = cursor_.peek_punct();
     if (!p || p->as_char() != ch) return std::nullopt;
     cursor_ = cursor_.after_token();
@@ -171,7 +171,7 @@ class ParseStream {
   }
   std::optional<Punct2> try_punct2(std::string_view op);
   // A non-keyword identifier ("expected identifier").
-  MORVANE_ALWAYS_INLINE ParseResult<Ident> parse_ident() {
+  ParseResult<Ident> parse_ident() {
     const Ident* i = cursor_.peek_ident();
     if (!i || !is_plain_ident(*i)) return unexpected(ident_error());
     cursor_ = cursor_.after_token();
@@ -193,7 +193,7 @@ class ParseStream {
 
   // "unexpected token" at the next token when the stream is not empty.
   // Inline for the test: every group a grammar function reads ends with it.
-  MORVANE_ALWAYS_INLINE ParseResult<void> expect_end() const {
+  ParseResult<void> expect_end() const {
     if (is_empty()) return {};
     return unexpected(end_error());
   }
@@ -213,7 +213,8 @@ class ParseStream {
   // would pass `kMaxNesting` or the parse has taken `kStackBudget` of the native stack: the
   // stack a level takes differs from one form to another and from one build to another, and
   // the budget holds for all of them.
-  MORVANE_ALWAYS_INLINE ParseResult<NestingGuard> enter_nested(int levels = 1) {
+  // Always inline, so the frame it reads is its caller's.
+  [[gnu::always_inline]] ParseResult<NestingGuard> enter_nested(int levels = 1) {
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     if (nesting_->depth + levels > kMaxNesting || nesting_->stack_base > here + kStackBudget)
         [[unlikely]]
@@ -275,12 +276,16 @@ ParseResult<std::vector<Attribute>> parse_outer_attributes(ParseStream& input);
 ParseResult<std::vector<Attribute>> parse_inner_attributes(ParseStream& input);
 // The meta of an attribute, from the content of its brackets (the whole content).
 ParseResult<Meta> parse_meta(ParseStream& input);
+// The path that names an attribute or a meta item: identifier segments, reserved words
+// included (`#[unsafe(no_mangle)]`, a key `type = 1`), an optional leading `::`, no generic
+// arguments.
+ParseResult<Path> parse_meta_path(ParseStream& input);
 ParseResult<Visibility> parse_visibility(ParseStream& input);
 
 enum class PathStyle : std::uint8_t {
   Type,  // `Vec<T>`, `Fn(A) -> B`, `Iterator<Item = u8>`
   Expr,  // generic arguments only after `::` (`Vec::<T>::new`)
-  Mod,   // identifier segments only, as attributes and meta items name things
+  Mod,   // identifier segments only (`pub(in a::b)`, a path read from text)
 };
 // A path; reserved words do not start one except `self`, `super`, `crate` and `Self` (so
 // `true` and `false` never do).

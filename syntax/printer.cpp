@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <ostream>
 #include <string_view>
 #include <vector>
 
@@ -315,7 +316,10 @@ bool is_keyword(std::string_view s) {
 
 class Pretty {
  public:
-  explicit Pretty(std::vector<Unit> units) : u_(std::move(units)) {}
+  // With `sink`, the text is handed over there a block of whole lines at a time, so that a
+  // long one is never held whole; `run` then returns the rest, less than a block.
+  explicit Pretty(std::vector<Unit> units, std::ostream* sink = nullptr)
+      : u_(std::move(units)), sink_(sink) {}
   std::string run();
 
  private:
@@ -348,6 +352,11 @@ class Pretty {
     while (!out_.empty() && out_.back() == ' ') out_.pop_back();
     if (!out_.empty() && out_.back() != '\n') out_ += '\n';
     line_start_ = true;
+    // Only whole lines go: a newline looks back no further than its own line.
+    if (sink_ && out_.size() >= kBlock) {
+      sink_->write(out_.data(), static_cast<std::streamsize>(out_.size()));
+      out_.clear();
+    }
   }
   void write(std::string_view text) {
     // Indentation stops growing past a depth no one reads, so the text stays linear in the
@@ -366,6 +375,8 @@ class Pretty {
   std::vector<bool> open_declarations_;  // for each open generic `<`: whether it declares
   std::vector<bool> prefix_;             // which operators were prefix (unary) ones
   std::string out_;
+  std::ostream* sink_;
+  static constexpr std::size_t kBlock = 64 * 1024;
   bool line_start_ = true;
   bool hash_at_line_start_ = false;
   static constexpr std::size_t kNoClosure = ~std::size_t{0};
@@ -569,6 +580,12 @@ std::string Pretty::run() {
 std::string print_pretty(const TokenStream& tokens) {
   Texts texts;
   return Pretty(units_of(tokens, texts)).run();
+}
+
+void print_pretty(std::ostream& out, const TokenStream& tokens) {
+  Texts texts;
+  std::string rest = Pretty(units_of(tokens, texts), &out).run();
+  out.write(rest.data(), static_cast<std::streamsize>(rest.size()));
 }
 
 }  // namespace morvane::syntax

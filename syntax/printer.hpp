@@ -13,6 +13,7 @@
 // same tokens, but not always with the same spacing.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "syntax/token.hpp"
@@ -21,5 +22,8 @@ namespace morvane::syntax {
 
 std::string print(const TokenStream& tokens);
 std::string print_pretty(const TokenStream& tokens);
+// The same text written to `out` a block of lines at a time, so that a long one is never held
+// whole.
+void print_pretty(std::ostream& out, const TokenStream& tokens);
 
 }  // namespace morvane::syntax

@@ -9,12 +9,12 @@
 //
 //     static const auto keyed_piece = R"(
 //         if __name == #NAME {
-//             if #FIELD.is_some() { return Err(__span.error(format!(#DUPLICATE, #NAME))); }
+//             if #FIELD.is_some() { return Err(__span.error("duplicate")); }
 //             #FIELD = Some(<#TYPE>::from_meta(__meta)?);
 //             continue;
 //         }
 //     )"_template;
-//     out.extend(keyed_piece.fill(at, {{"NAME", name}, {"FIELD", ident}, {"TYPE", ty}, ...}));
+//     keyed_piece.fill_into(out, at, {{"NAME", name}, {"FIELD", ident}, {"TYPE", ty}});
 //
 // `"..."_template` makes a `CheckedTemplate`: the compiler checks its hole names, and the names
 // its fills bind, as it compiles the program (see below). `Template("...")` is the same engine
@@ -45,14 +45,7 @@
 // spliced in as its trees, not wrapped in a group. A hole left unfilled, a binding with no hole,
 // a sequence outside a repetition and sequences of unequal length are programming errors and
 // stop with `morvane::fatal`. A node is written by the node itself when the hole is filled, so
-// its tokens go straight into the output; the node must live through the `fill` call (every
-// temporary of the call's full expression does). A stream bound as an rvalue
-// (`{"BODY", std::move(body)}`, `{"KEYED", builder.finish()}`) is handed over: a hole written
-// once moves its trees in rather than copying them. Bindings listed in the order of the holes'
-// first appearance are matched fastest.
-//
-// Filling reserves each group's stream for what its level holds and writes it, and a group
-// whose only content is a hole filled by a stream shares that stream.
+// it must live through the `fill` call (every temporary of the call's full expression does).
 //
 // C++ raw strings end at `)"`; a template that must contain those two characters in a row
 // takes another delimiter, `R"rs(...)rs"`.
@@ -62,7 +55,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -84,17 +76,17 @@ concept ToTokens = requires(const T& value, TokenStream& out) {
 // The tokens of one interpolated value, spliced into the output as they are.
 //
 // A syntax-tree node is not turned into tokens when it is bound: `Tokens` keeps a pointer to it
-// and the node writes itself straight into the stream that takes it, so interpolating a field's
-// type builds no stream of its own. Like a `string_view`, a `Tokens` made from a node must not
-// outlive the node; a binding lives for its `fill` call, which every temporary outlives.
+// and the node writes itself into the stream that takes it. Like a `string_view`, a `Tokens`
+// made from a node must not outlive the node; a binding lives for its `fill` call, which every
+// temporary outlives.
 class Tokens {
  public:
   Tokens() = default;
   Tokens(TokenStream stream) : value_(std::move(stream)) {}
   Tokens(TokenTree tree) : value_(std::move(tree)) {}
-  Tokens(Ident ident) : value_(ident) {}
+  Tokens(Ident ident) : value_(TokenTree(ident)) {}
   Tokens(Punct punct) : value_(TokenTree(punct)) {}
-  Tokens(Literal literal) : value_(literal) {}
+  Tokens(Literal literal) : value_(TokenTree(literal)) {}
   Tokens(Group group) : value_(TokenTree(std::move(group))) {}
   template <ToTokens T>
   requires(!std::is_same_v<T, Tokens>) Tokens(const T& node)
@@ -107,40 +99,16 @@ class Tokens {
   }
 
   void append_to(TokenStream& out) const;
-  // The number of trees `append_to` writes; for a node, which is only counted by writing it, a
-  // typical size (what a reserve needs, not a promise).
-  std::size_t size_hint() const {
-    switch (value_.index()) {
-      case 0:
-        return 0;
-      case 4:
-        return std::get_if<TokenStream>(&value_)->size();
-      case 5:
-        return kNodeGuess;
-      default:
-        return 1;
-    }
-  }
-  // The stream itself when the value is one, so that a caller may share it instead of copying
-  // its trees; null otherwise.
-  const TokenStream* as_stream() const { return std::get_if<TokenStream>(&value_); }
-  TokenStream* as_stream() { return std::get_if<TokenStream>(&value_); }
   TokenStream to_stream() const;
   // The same value, holding its own tokens: a node is written out now.
   Tokens owned() const;
 
  private:
-  // What a node is assumed to write when a reserve counts it: a field type such as
-  // `Option<Vec<u8>>` is seven trees. A larger node only makes its stream grow once.
-  static constexpr std::size_t kNodeGuess = 8;
-
   struct Node {
     const void* node;
     void (*write)(const void* node, TokenStream& out);
   };
-  // Identifiers and literals, the commonest values, are kept as themselves so that writing one
-  // is a plain copy, without going through a tree.
-  std::variant<std::monostate, Ident, Literal, TokenTree, TokenStream, Node> value_;
+  std::variant<std::monostate, TokenTree, TokenStream, Node> value_;
 };
 
 // A single value that a hole takes.
@@ -170,79 +138,58 @@ constexpr bool is_hole_name(std::string_view text) {
   return letter;
 }
 
-// The name of the hole a binding fills, with a key that settles its comparison with a hole's
-// name in one test: the length and the first seven characters. Bindings name their holes with
-// literals, whose keys are worked out as the program is compiled, so matching a fill's bindings
-// to its holes reads no text.
-class HoleName {
- public:
-  template <std::size_t N>
-  consteval HoleName(const char (&text)[N]) : text_(text, N - 1), key_(key_of(text_)) {}
-  HoleName(std::string_view text) : text_(text), key_(key_of(text)) {}
-
-  constexpr std::string_view text() const { return text_; }
-  // Whether this is the hole name `text`, whose key is `key`.
-  bool names(std::string_view text, std::uint64_t key) const {
-    return key_ == key && (text_.size() < 8 || text_ == text);
-  }
-
-  static constexpr std::uint64_t key_of(std::string_view text) {
-    std::uint64_t key = text.size() < 255 ? text.size() : 255;
-    for (std::size_t i = 0; i < text.size() && i < 7; ++i) {
-      key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i + 1));
-    }
-    return key;
-  }
-
- private:
-  std::string_view text_;
-  std::uint64_t key_;
-};
-
 // A hole's name and the value it is filled with.
 class Binding {
  public:
   template <Interpolate T>
-  Binding(HoleName name, const T& value) : name_(name), one_(value) {}
-  // A stream handed over: a hole written once takes its trees by moving them when nothing else
-  // holds them, instead of copying them (and counting a reference for each group among them).
-  Binding(HoleName name, TokenStream&& stream)
-      : name_(name), one_(std::move(stream)), handed_over_(true) {}
+  Binding(std::string_view name, const T& value) : name_(name), one_(value) {}
   template <InterpolateSequence R>
-  Binding(HoleName name, const R& values)
-      : name_(name), many_(std::make_unique<std::vector<Tokens>>()) {
-    if constexpr (requires { std::size(values); }) many_->reserve(std::size(values));
+  Binding(std::string_view name, const R& values) : name_(name), sequence_(true) {
     for (const auto& value : values) {
       // Elements the range makes on the fly die with the loop: their tokens are taken now.
       if constexpr (std::is_reference_v<decltype(*std::begin(values))>) {
-        many_->emplace_back(value);
+        many_.emplace_back(value);
       } else {
-        many_->push_back(Tokens(value).owned());
+        many_.push_back(Tokens(value).owned());
       }
     }
   }
 
-  std::string_view name() const { return name_.text(); }
-  const HoleName& hole_name() const { return name_; }
-  bool is_sequence() const { return many_ != nullptr; }
+  std::string_view name() const { return name_; }
+  bool is_sequence() const { return sequence_; }
   const Tokens& one() const { return one_; }
-  // The stream handed over, for the fill to take (once), or null.
-  TokenStream* handed_over() const { return handed_over_ ? one_.as_stream() : nullptr; }
-  const std::vector<Tokens>& many() const { return *many_; }
+  const std::vector<Tokens>& many() const { return many_; }
 
  private:
-  HoleName name_;
-  // Mutable for a stream handed over only: its one fill may take it.
-  mutable Tokens one_;
-  // A sequence's values; null for a single value, which most bindings are, so that making and
-  // destroying one is a pointer's worth of work.
-  std::unique_ptr<std::vector<Tokens>> many_;
-  bool handed_over_ = false;
+  std::string_view name_;
+  Tokens one_;
+  std::vector<Tokens> many_;
+  bool sequence_ = false;
 };
 
-// The bindings of one fill, as pointers: a fill of a checked template holds its bindings in
-// wrappers of its own (`CheckedBinding`), so the engine reads them through this view.
+// The bindings of one fill, as pointers: a checked template's bindings (`CheckedBinding`) are
+// bindings too, and the engine reads either through this view.
 using BindingRefs = std::span<const Binding* const>;
+
+// Stops the program: a fill of more bindings than `BindingPointers` holds.
+[[noreturn]] void too_many_bindings(std::size_t count);
+
+// Pointers to the bindings of a fill, made where the fill is called.
+template <class B>
+class BindingPointers {
+ public:
+  explicit BindingPointers(std::initializer_list<B> bindings) : size_(bindings.size()) {
+    if (size_ > kMax) too_many_bindings(size_);
+    std::size_t k = 0;
+    for (const Binding& b : bindings) refs_[k++] = &b;
+  }
+  operator BindingRefs() const { return {refs_, size_}; }
+
+ private:
+  static constexpr std::size_t kMax = 16;
+  const Binding* refs_[kMax];
+  std::size_t size_;
+};
 
 class Template {
  public:
@@ -254,12 +201,12 @@ class Template {
 
   // The template's tokens at `at`, its holes filled by `bindings`.
   TokenStream fill(Span at, std::initializer_list<Binding> bindings = {}) const {
-    return fill(at, std::span<const Binding>(bindings.begin(), bindings.size()));
+    TokenStream out;
+    fill_into(out, at, BindingPointers<Binding>(bindings));
+    return out;
   }
-  TokenStream fill(Span at, std::span<const Binding> bindings) const;
-  TokenStream fill(Span at, BindingRefs bindings) const;
   // The same, appended to `out`.
-  void fill_into(TokenStream& out, Span at, std::span<const Binding> bindings) const;
+  void fill_into(TokenStream& out, Span at, BindingRefs bindings) const;
 
   // The hole names, in order of first appearance (lexes the template if that has not happened).
   std::vector<std::string_view> holes() const;
@@ -271,13 +218,7 @@ class Template {
   struct Compiled;
 
  private:
-  friend class TokenBuilder;
   const Compiled& compiled() const;
-  // `fill_into` for a caller that appends many fills to one stream: `room` is the capacity the
-  // caller has reserved so far, and grows geometrically.
-  void append(TokenStream& out, std::size_t& room, Span at, BindingRefs bindings) const;
-  void append(TokenStream& out, std::size_t& room, Span at,
-              std::span<const Binding> bindings) const;
 
   std::string text_;
   // Null until the first fill lexes the text (once, under a lock of quote.cpp's).
@@ -455,51 +396,24 @@ template <quote_detail::Text S>
 class HoleOf {
  public:
   template <std::size_t N>
-  consteval HoleOf(const char (&name)[N]) : name_(name) {
-    if (!quote_detail::writes_hole(S.view(), name_.text()))
+  consteval HoleOf(const char (&name)[N]) : name_(name, N - 1) {
+    if (!quote_detail::writes_hole(S.view(), name_))
       quote_detail::template_has_no_hole_of_this_name();
   }
-  constexpr const HoleName& name() const { return name_; }
+  constexpr std::string_view name() const { return name_; }
 
  private:
-  HoleName name_;
+  std::string_view name_;
 };
 
 // A binding of a fill of the checked template of text `S`: a `Binding` whose name is checked.
 template <quote_detail::Text S>
-class CheckedBinding {
+class CheckedBinding : public Binding {
  public:
   template <Interpolate T>
-  CheckedBinding(HoleOf<S> name, const T& value) : binding_(name.name(), value) {}
-  CheckedBinding(HoleOf<S> name, TokenStream&& stream)
-      : binding_(name.name(), std::move(stream)) {}
+  CheckedBinding(HoleOf<S> name, const T& value) : Binding(name.name(), value) {}
   template <InterpolateSequence R>
-  CheckedBinding(HoleOf<S> name, const R& values) : binding_(name.name(), values) {}
-
-  const Binding& binding() const { return binding_; }
-
- private:
-  Binding binding_;
-};
-
-// Stops the program: a checked fill of more bindings than `CheckedRefs` holds.
-[[noreturn]] void too_many_bindings(std::size_t count);
-
-// Pointers to the bindings of a checked fill, for the engine (see `BindingRefs`).
-template <class Checked>
-class CheckedRefs {
- public:
-  explicit CheckedRefs(std::initializer_list<Checked> bindings) : size_(bindings.size()) {
-    if (size_ > kMax) too_many_bindings(size_);
-    std::size_t k = 0;
-    for (const Checked& b : bindings) refs_[k++] = &b.binding();
-  }
-  operator BindingRefs() const { return {refs_, size_}; }
-
- private:
-  static constexpr std::size_t kMax = 16;
-  const Binding* refs_[kMax];
-  std::size_t size_;
+  CheckedBinding(HoleOf<S> name, const R& values) : Binding(name.name(), values) {}
 };
 
 // A template whose text is known when the program is compiled (made by `"..."_template`).
@@ -511,65 +425,18 @@ class CheckedTemplate {
   CheckedTemplate() : engine_(S.view()) {}
 
   TokenStream fill(Span at, std::initializer_list<CheckedBinding<S>> bindings = {}) const {
-    return engine_.fill(at, BindingRefs(CheckedRefs<CheckedBinding<S>>(bindings)));
+    TokenStream out;
+    fill_into(out, at, bindings);
+    return out;
+  }
+  void fill_into(TokenStream& out, Span at,
+                 std::initializer_list<CheckedBinding<S>> bindings = {}) const {
+    engine_.fill_into(out, at, BindingPointers<CheckedBinding<S>>(bindings));
   }
   std::vector<std::string_view> holes() const { return engine_.holes(); }
-  const Template& engine() const { return engine_; }
 
  private:
   Template engine_;
-};
-
-// Builds a token stream step by step, for code whose shape is not fixed enough for a template.
-// Every token the builder writes gets its current span; appended values keep theirs.
-class TokenBuilder {
- public:
-  explicit TokenBuilder(Span at = Span::call_site()) : at_(at) {}
-
-  // The span of the tokens written from here on.
-  TokenBuilder& at(Span span) {
-    at_ = span;
-    return *this;
-  }
-  Span span() const { return at_; }
-
-  // An identifier; `r#type` makes a raw one.
-  TokenBuilder& ident(std::string_view text);
-  // One operator: each character a punct, all but the last joint (`::`, `=>`, `#`, `'`).
-  TokenBuilder& punct(std::string_view op);
-  // A path such as `::morvane::FromMeta`: identifiers with `::` between, a leading `::` kept.
-  TokenBuilder& path(std::string_view path);
-  // A string literal of `value`, escaped as `Literal::string` does.
-  TokenBuilder& string(std::string_view value);
-  // A group at the current span around `inner`.
-  TokenBuilder& group(Delimiter delimiter, const Tokens& inner);
-  // A group whose contents `build` writes with a builder at the current span.
-  template <class F>
-  requires std::is_invocable_v<F&, TokenBuilder&> TokenBuilder& group(Delimiter delimiter,
-                                                                      F&& build) {
-    TokenBuilder inner(at_);
-    build(inner);
-    return group(delimiter, Tokens(inner.finish()));
-  }
-  // Any interpolated value, with its own spans.
-  TokenBuilder& append(const Tokens& tokens);
-  // A template filled at the current span.
-  TokenBuilder& fill(const Template& tmpl, std::initializer_list<Binding> bindings = {});
-  // The same for a checked template (`"..."_template`).
-  template <quote_detail::Text S>
-  TokenBuilder& fill(const CheckedTemplate<S>& tmpl,
-                     std::initializer_list<CheckedBinding<S>> bindings = {}) {
-    tmpl.engine().append(trees_, room_, at_,
-                         BindingRefs(CheckedRefs<CheckedBinding<S>>(bindings)));
-    return *this;
-  }
-  // The stream built so far; the builder is left empty.
-  TokenStream finish();
-
- private:
-  Span at_;
-  TokenStream trees_;
-  std::size_t room_ = 0;  // the capacity reserved for `trees_` so far
 };
 
 }  // namespace morvane::syntax

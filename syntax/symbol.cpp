@@ -22,42 +22,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "memory/text_store.hpp"
 #include "syntax/fatal.hpp"
 
 namespace morvane::syntax {
 namespace {
 
+using memory::TextStore;
+
 constexpr std::uint32_t kDeriveBit = std::uint32_t{1} << 31;
 constexpr unsigned kTagShift = 23;
 constexpr std::uint32_t kTagMask = 0xFF;
 constexpr std::uint32_t kMaxDeriveTexts = std::uint32_t{1} << kTagShift;
-
-// Copies of texts in chunks that never move: a text's view stays valid as long as the store.
-class TextStore {
- public:
-  std::string_view store(std::string_view text) {
-    if (text.empty()) return {};
-    if (text.size() > kChunkSize / 4) {
-      big_.push_back(std::make_unique<char[]>(text.size()));
-      std::copy(text.begin(), text.end(), big_.back().get());
-      return {big_.back().get(), text.size()};
-    }
-    if (chunks_.empty() || chunk_used_ + text.size() > kChunkSize) {
-      chunks_.push_back(std::make_unique<char[]>(kChunkSize));
-      chunk_used_ = 0;
-    }
-    char* at = chunks_.back().get() + chunk_used_;
-    std::copy(text.begin(), text.end(), at);
-    chunk_used_ += text.size();
-    return {at, text.size()};
-  }
-
- private:
-  static constexpr std::size_t kChunkSize = 64 * 1024;
-  std::vector<std::unique_ptr<char[]>> chunks_;
-  std::vector<std::unique_ptr<char[]>> big_;
-  std::size_t chunk_used_ = 0;
-};
 
 constexpr std::size_t kBlockBits = 12;
 constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;

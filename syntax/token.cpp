@@ -1,13 +1,9 @@
 #include "syntax/token.hpp"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <bit>
-#include <cassert>
 #include <charconv>
-#include <cstring>
-#include <iterator>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -163,12 +159,6 @@ void TokenStream::make_room(std::size_t extra) {
   own_with_capacity(std::max({need, 2 * capacity, std::size_t{4}}));
 }
 
-void TokenStream::reserve(std::size_t n) {
-  if (storage_ && !storage_->shared() && storage_->capacity >= n) return;
-  if (n == 0 && !storage_) return;
-  own_with_capacity(std::max(n, size()));
-}
-
 void TokenStream::push_back(const TokenTree& tree) {
   // A copy first: the tree may be one of this stream's own, which a new storage moves.
   TokenTree copy(tree);
@@ -178,13 +168,6 @@ void TokenStream::push_back(const TokenTree& tree) {
 void TokenStream::push_back(TokenTree&& tree) {
   make_room(1);
   new (storage_->trees() + storage_->size) TokenTree(std::move(tree));
-  ++storage_->size;
-}
-
-void TokenStream::push_back(const TokenTree& leaf, Span span) {
-  assert(!leaf.is_group());
-  make_room(1);
-  new (storage_->trees() + storage_->size) TokenTree(leaf, span);
   ++storage_->size;
 }
 
@@ -209,27 +192,6 @@ void TokenStream::extend(const TokenStream& other) {
   storage_->size += source.storage_->size;
 }
 
-void TokenStream::splice(TokenStream&& other) {
-  if (this == &other || other.empty()) return;
-  if (other.storage_->shared()) {
-    extend(other);
-    other = TokenStream();
-    return;
-  }
-  if (!storage_) {
-    storage_ = std::exchange(other.storage_, nullptr);
-    return;
-  }
-  make_room(other.size());
-  Storage* from = std::exchange(other.storage_, nullptr);
-  TokenTree* at = storage_->trees() + storage_->size;
-  for (std::uint32_t i = 0; i < from->size; ++i)
-    new (at + i) TokenTree(std::move(from->trees()[i]));
-  storage_->size += from->size;
-  // Every moved-from tree holds nothing (see above): the storage goes without a walk.
-  Storage::free(from);
-}
-
 // --- Ident -----------------------------------------------------------------------------------
 
 std::string Ident::to_string() const {
@@ -252,82 +214,19 @@ std::string integer_text(Int value, std::string_view suffix) {
   return out;
 }
 
-// The bytes a string literal holds as they are: printable ASCII but `"` and `\`. A table, as
-// every byte of every field name is tested: one load a byte instead of four comparisons.
-constexpr auto kPlainAscii = [] {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x7f; ++c) plain[c] = c != '"' && c != '\\';
-  return plain;
-}();
-
-// The text of a string literal of `value` that is long or not plain (`plain` says which), on
-// the heap. Out of line, so that the short plain literal saves no registers for it.
-[[gnu::noinline]] std::string quoted_string(std::string_view value, bool plain) {
-  // Rust strings are UTF-8 by construction; text that is not is a fault of the caller. Plain
-  // ASCII is valid UTF-8 as well.
-  if (!plain && unicode::valid_utf8_prefix(value) != value.size())
-    fatal("Literal::string of invalid UTF-8");
-  std::string text;
-  text.reserve(value.size() + 2);
-  text += '"';
-  if (plain) {
-    text += value;
-  } else {
-    for (std::size_t i = 0; i < value.size();) {
-      unicode::append_escape_debug(
-          text, unicode::decode(value, i),
-          {.grapheme_extended = true, .single_quote = false, .double_quote = true});
-    }
-  }
-  text += '"';
-  return text;
-}
-
-// Copies `n` bytes, at most 64, by a few fixed-size moves that may overlap: a call to the C
-// library's copy costs more than the copy for the few bytes of a field name, and compilers turn
-// a loop of byte copies into such a call.
-void copy_short(char* to, const char* from, std::size_t n) {
-  const auto move = [&]<std::size_t k>(std::size_t at) {
-    char bytes[k];
-    std::memcpy(bytes, from + at, k);
-    std::memcpy(to + at, bytes, k);
-  };
-  if (n >= 16) {
-    move.template operator()<16>(0);
-    move.template operator()<16>(n - 16);
-    if (n > 32) {
-      move.template operator()<16>(16);
-      move.template operator()<16>(n - 32);
-    }
-  } else if (n >= 8) {
-    move.template operator()<8>(0);
-    move.template operator()<8>(n - 8);
-  } else if (n >= 4) {
-    move.template operator()<4>(0);
-    move.template operator()<4>(n - 4);
-  } else if (n > 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
-
 }  // namespace
 
 Literal Literal::string(std::string_view value, Span span) {
-  // Printable ASCII other than `"` and `\` escapes to itself, and derives make such literals
-  // (field names, messages) for every field: copy it without decoding. A short one is written
-  // in a stack buffer and interned from there, without building a string on the heap.
-  const bool plain = std::all_of(value.begin(), value.end(),
-                                 [](char c) { return kPlainAscii[static_cast<unsigned char>(c)]; });
-  char buffer[64];
-  if (plain && value.size() + 2 <= sizeof buffer) {
-    buffer[0] = '"';
-    copy_short(buffer + 1, value.data(), value.size());
-    buffer[value.size() + 1] = '"';
-    return Literal(Symbol::intern(std::string_view(buffer, value.size() + 2)), span);
+  // Rust strings are UTF-8 by construction; text that is not is a fault of the caller.
+  if (unicode::valid_utf8_prefix(value) != value.size()) fatal("Literal::string of invalid UTF-8");
+  std::string text = "\"";
+  for (std::size_t i = 0; i < value.size();) {
+    unicode::append_escape_debug(
+        text, unicode::decode(value, i),
+        {.grapheme_extended = true, .single_quote = false, .double_quote = true});
   }
-  return Literal(Symbol::intern(quoted_string(value, plain)), span);
+  text += '"';
+  return Literal(Symbol::intern(text), span);
 }
 
 Literal Literal::character(char32_t value, Span span) {

@@ -13,10 +13,8 @@
 // constructors do.
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <span>
@@ -68,7 +66,6 @@ class Ident {
   friend class TokenTree;
   TreeKind kind_ = TreeKind::Ident;
   bool raw_ = false;
-  // Every leaf's span is its second word, so that re-spanning a leaf of any kind is one store.
   Span span_;
   Symbol text_;
 };
@@ -156,14 +153,7 @@ class TokenStream {
   // Changing operations copy the top level first if the trees are shared.
   void push_back(const TokenTree& tree);
   void push_back(TokenTree&& tree);
-  // A copy of the leaf `leaf` (no group) at `span`: how templates write their own tokens.
-  void push_back(const TokenTree& leaf, Span span);
   void extend(const TokenStream& other);
-  // Appends `other`'s trees and leaves it empty; trees that only `other` held are moved, not
-  // copied. A stream spliced into itself stays as it is.
-  void splice(TokenStream&& other);
-  // Room for at least `n` trees in all.
-  void reserve(std::size_t n);
   // Mutable access to the trees (copies first if shared).
   std::span<TokenTree> make_mut();
 
@@ -213,9 +203,8 @@ class Group {
   TokenStream stream_;
 };
 
-// A union of the four tree classes, each of which carries its kind (see `TreeKind`): with the
-// kind in hand a leaf's copy is one plain copy of its bytes, where a `std::variant` dispatches
-// through a table for each, and the tree needs no tag beside the union.
+// A union of the four tree classes, each of which carries its kind (see `TreeKind`), so the
+// tree needs no tag beside the union.
 class TokenTree {
  public:
   using Kind = TreeKind;
@@ -224,26 +213,8 @@ class TokenTree {
   TokenTree(Ident ident) noexcept : ident_(ident) {}
   TokenTree(Punct punct) noexcept : punct_(punct) {}
   TokenTree(Literal literal) noexcept : literal_(literal) {}
-  // A copy of the leaf `leaf` (an identifier, punct or literal) at `span`: how templates write
-  // their own tokens from ready-made ones.
-  TokenTree(const TokenTree& leaf, Span span) noexcept {
-    copy_leaf(leaf);
-    set_leaf_span(span);
-  }
-  TokenTree(const TokenTree& other) noexcept {
-    if (other.is_group()) {
-      new (&group_) Group(other.group_);
-    } else {
-      copy_leaf(other);
-    }
-  }
-  TokenTree(TokenTree&& other) noexcept {
-    if (other.is_group()) {
-      new (&group_) Group(std::move(other.group_));
-    } else {
-      copy_leaf(other);
-    }
-  }
+  TokenTree(const TokenTree& other) noexcept { construct(other); }
+  TokenTree(TokenTree&& other) noexcept { construct(std::move(other)); }
   TokenTree& operator=(const TokenTree& other) noexcept {
     if (this != &other) {
       TokenTree copy(other);
@@ -254,7 +225,7 @@ class TokenTree {
   TokenTree& operator=(TokenTree&& other) noexcept {
     if (this != &other) {
       this->~TokenTree();
-      new (this) TokenTree(std::move(other));
+      construct(std::move(other));
     }
     return *this;
   }
@@ -297,33 +268,36 @@ class TokenTree {
     }
   }
   void set_span(Span span) {
-    if (is_group()) {
-      group_.set_span(span);
-    } else {
-      set_leaf_span(span);
+    switch (kind()) {
+      case Kind::Group:
+        return group_.set_span(span);
+      case Kind::Ident:
+        return ident_.set_span(span);
+      case Kind::Punct:
+        return punct_.set_span(span);
+      default:
+        return literal_.set_span(span);
     }
   }
 
  private:
-  // The leaf classes are trivially copyable, so a leaf is copied as bytes (which implicitly
-  // creates the leaf object, kind included, in its new place): the first 16 bytes of the union,
-  // which hold the largest leaf, so that the copy is one 16-byte move; the bytes past the leaf
-  // are copied without being read as a value.
-  static constexpr std::size_t kLeafBytes = 16;
-  static_assert(sizeof(Ident) <= kLeafBytes && sizeof(Punct) <= kLeafBytes &&
-                sizeof(Literal) <= kLeafBytes && kLeafBytes <= sizeof(Group));
-  void copy_leaf(const TokenTree& other) noexcept {
-    std::memcpy(static_cast<void*>(&ident_), static_cast<const void*>(&other.ident_), kLeafBytes);
+  // Makes this (raw storage) a copy of `other`, or takes its group's stream when moved from.
+  template <class Tree>
+  void construct(Tree&& other) noexcept {
+    switch (other.kind()) {
+      case Kind::Group:
+        new (&group_) Group(std::forward<Tree>(other).group_);
+        break;
+      case Kind::Ident:
+        new (&ident_) Ident(other.ident_);
+        break;
+      case Kind::Punct:
+        new (&punct_) Punct(other.punct_);
+        break;
+      default:
+        new (&literal_) Literal(other.literal_);
+    }
   }
-  // Every leaf keeps its span at the same offset, so a leaf of any kind is re-spanned by one
-  // store into its bytes (leaves are trivially copyable), without a branch on its kind.
-  void set_leaf_span(Span span) noexcept {
-    static_assert(offsetof(Ident, span_) == kLeafSpanOffset &&
-                  offsetof(Punct, span_) == kLeafSpanOffset &&
-                  offsetof(Literal, span_) == kLeafSpanOffset);
-    std::memcpy(reinterpret_cast<unsigned char*>(this) + kLeafSpanOffset, &span, sizeof span);
-  }
-  static constexpr std::size_t kLeafSpanOffset = 4;
 
   union {
     Group group_;
@@ -336,8 +310,6 @@ class TokenTree {
 // What reading the kind through any member rests on.
 static_assert(std::is_standard_layout_v<Group> && std::is_standard_layout_v<Ident> &&
               std::is_standard_layout_v<Punct> && std::is_standard_layout_v<Literal>);
-static_assert(std::is_trivially_copyable_v<Ident> && std::is_trivially_copyable_v<Punct> &&
-              std::is_trivially_copyable_v<Literal>);
 
 inline const TokenTree& TokenStream::operator[](std::size_t i) const { return begin()[i]; }
 inline const TokenTree* TokenStream::end() const { return begin() + size(); }

@@ -148,6 +148,26 @@ TEST(Printer, ReadableFormOfExpressions) {
   for (const auto& [input, pretty] : cases) EXPECT_EQ(print_pretty(lex_ok(input)), pretty) << input;
 }
 
+// The readable form and the listing written to a stream, a block of lines at a time, are the
+// very texts the string forms give, on a text long enough to take many blocks.
+TEST(Printer, StreamedFormsEqualTheStringForms) {
+  std::string source = "mod m {\n";
+  for (int i = 0; i < 3000; ++i) {
+    source += "    #[doc = \"item " + std::to_string(i) + "\"] struct S" + std::to_string(i) +
+              " { a: &'static [u8; 2], b: r#type::<T>, c: fn() -> Option<u8> }\n";
+  }
+  source += "}\n";
+  LexResult tokens = lex_str(source);
+  ASSERT_TRUE(tokens);
+  std::ostringstream pretty;
+  print_pretty(pretty, *tokens);
+  EXPECT_GT(pretty.str().size(), 3u * 64 * 1024);
+  EXPECT_EQ(pretty.str(), print_pretty(*tokens));
+  std::ostringstream listing;
+  dump(listing, *tokens);
+  EXPECT_EQ(listing.str(), dump(*tokens));
+}
+
 TEST(Printer, DeepNestingNeedsNoStack) {
   std::string text(100'000, '[');
   text += std::string(100'000, ']');

@@ -1,4 +1,4 @@
-// Templates and the token builder, checked token by token with spans.
+// Templates, checked token by token with spans.
 //
 // Streams are flattened into one line per token (`punct : joint @7`, groups as `open (` ...
 // `close )` with their delimiters' spans), so a failure lists each mismatching index.
@@ -152,9 +152,8 @@ TEST(Template, ParsedSyntaxNodesInterpolateWithTheirSourceSpans) {
        "punct : alone @7", "ident default @7", "open ( @7", "close ) @7"}));
 }
 
-// A node is sized by a guess before it writes itself; one that writes far more, in a group
-// with template trees after it, must grow that group's stream, not overrun it.
-TEST(Template, NodesLargerThanTheirGuessGrowTheirGroup) {
+// A long node, written twice inside a group with template trees after it.
+TEST(Template, LongNodesWriteWholeInsideGroups) {
   static const auto t = "f(<#TYPE>::default(), #TYPE, end)"_template;
   auto type = parse_type(*lex_str("a::b::c::d::e<f, g, h, i>"));
   ASSERT_TRUE(type);
@@ -264,9 +263,9 @@ TEST(Template, HolesAndRepetitionsNestInsideGroups) {
                  }));
 }
 
-// A stream bound as an rvalue may be taken by its hole; what comes out must not depend on
-// whether it was, and a stream someone else still holds must stay as it was.
-TEST(Template, StreamsHandedOverFillLikeCopies) {
+// Streams bound as rvalues or as copies fill alike, and a stream someone else still holds
+// stays as it was.
+TEST(Template, StreamsBoundAsTemporariesFillLikeCopies) {
   static const auto t = "a #X [#Y] #Z #Z"_template;
   const auto make = [](std::uint32_t n) {
     return TokenStream{
@@ -283,8 +282,8 @@ TEST(Template, StreamsHandedOverFillLikeCopies) {
   EXPECT_TRUE(has_tokens(kept, {"ident s @110", "open ( @110", "ident g @111", "close ) @110"}));
 }
 
-// Group bodies are written by shape (empty, leaves only, leaves around an empty group, a hole
-// with more, a hole alone); each shape must come out the same as any other.
+// Group bodies of every shape (empty, leaves only, leaves around an empty group, a hole with
+// more, a hole alone) come out as written.
 TEST(Template, GroupBodiesOfEveryShape) {
   static const auto t = "f() (a b) (a () b) [#X c] {#X}"_template;
   TokenStream stream{Ident("s", user(1)), Punct('+', user(2))};
@@ -305,9 +304,6 @@ TEST(Template, GroupBodiesOfEveryShape) {
     expected.push_back("close } @7");
     EXPECT_TRUE(has_tokens(t.fill(AT, {{"X", value}}), expected));
   }
-  // A stream that fills a group on its own is that group's stream, not a copy of its trees.
-  TokenStream out = t.fill(AT, {{"X", stream}});
-  EXPECT_TRUE(out.back().group()->stream().shares_with(stream));
 }
 
 TEST(Template, TheKeyedFieldPieceReadsLikeItsRust) {
@@ -333,8 +329,8 @@ TEST(Template, TheKeyedFieldPieceReadsLikeItsRust) {
 }
 
 TEST(Template, HolesWithLongNamesBindByTheirWholeName) {
-  // Bindings are matched to holes by a key of a name's length and first seven characters;
-  // these names agree in both, so only the whole name tells them apart.
+  // These names agree in their length and first characters: only the whole name tells them
+  // apart.
   // A `Template`, as the names are not all known when the program is compiled.
   static const Template t("#FIELD_NAME_A #FIELD_NAME_B");
   const std::string runtime_name = "FIELD_NAME_B";
@@ -424,35 +420,13 @@ TEST(CheckedTemplate, ItsCompileTimeReadingFindsTheEnginesHoles) {
   EXPECT_EQ(engine.holes(), std::vector<std::string_view>{"X"});
 }
 
-TEST(TokenBuilder, WritesTokensAtItsSpanAndKeepsAppendedOnes) {
+TEST(Template, FillIntoAppendsAfterWhatTheStreamHolds) {
   static const auto call = "#F()"_template;
-  TokenBuilder b(AT);
-  b.path("::morvane::FromMeta").punct("=>").ident("r#type").string("a\"b");
-  b.group(Delimiter::Brace, [](TokenBuilder& in) { in.ident("x").punct(";"); });
-  b.at(user(30)).append(Ident("own", user(31))).fill(call, {{"F", Ident("f", user(32))}});
-  EXPECT_TRUE(has_tokens(b.finish(), {
-                                         "punct : joint @7",
-                                         "punct : alone @7",
-                                         "ident morvane @7",
-                                         "punct : joint @7",
-                                         "punct : alone @7",
-                                         "ident FromMeta @7",
-                                         "punct = joint @7",
-                                         "punct > alone @7",
-                                         "ident r#type @7",
-                                         "literal \"a\\\"b\" @7",
-                                         "open { @7",
-                                         "ident x @7",
-                                         "punct ; alone @7",
-                                         "close } @7",
-                                         "ident own @131",
-                                         "ident f @132",
-                                         "open ( @130",
-                                         "close ) @130",
-                                     }));
-  EXPECT_TRUE(b.finish().empty());
-  EXPECT_TRUE(is_fatal([] { TokenBuilder().path("a::::b"); }, "is no path"));
-  EXPECT_TRUE(is_fatal([] { TokenBuilder().punct("a"); }, "is no operator"));
+  TokenStream out{Ident("own", user(31))};
+  call.fill_into(out, user(30), {{"F", Ident("f", user(32))}});
+  call.fill_into(out, AT, {{"F", Ident("g", user(33))}});
+  EXPECT_TRUE(has_tokens(out, {"ident own @131", "ident f @132", "open ( @130", "close ) @130",
+                               "ident g @133", "open ( @7", "close ) @7"}));
 }
 
 // A fill that stops halfway (a repetition's lengths differ inside a group) still lets go of

@@ -54,26 +54,6 @@ TEST(TokenStream, DyingTreesLeaveSharedStreamsWhole) {
   }
 }
 
-// Splicing moves the trees of a stream nothing else holds, copies those of a shared one (its
-// other holder keeps them), and leaves a stream spliced into itself as it was.
-TEST(TokenStream, SpliceTakesTreesAndLeavesOthersWhole) {
-  const Span at = Span::call_site();
-  const TokenStream inner{Ident("x", at)};
-  TokenStream out{Ident("a", at)};
-  out.splice(TokenStream{TokenTree(Group(Delimiter::Brace, inner)), Punct(';', at)});
-  TokenStream shared{Ident("b", at)};
-  TokenStream held = shared;
-  out.splice(std::move(shared));
-  EXPECT_TRUE(shared.empty());
-  EXPECT_EQ(held.size(), 1u);
-  out.splice(std::move(out));
-  ASSERT_EQ(out.size(), 4u);
-  EXPECT_TRUE(out[0].is_ident("a"));
-  EXPECT_TRUE(out[1].group() && out[1].group()->stream().shares_with(inner));
-  EXPECT_TRUE(out[2].is_punct(';'));
-  EXPECT_TRUE(out[3].is_ident("b"));
-}
-
 // Every way of writing a group leaves a stream whose release frees the group's stream. Each
 // stream below holds groups whose streams nothing else holds; the sanitizer build reports any
 // of them that a release misses as a leak.
@@ -92,7 +72,7 @@ TEST(TokenStream, GroupsWrittenAnyWayAreReleased) {
   std::vector<TokenTree> trees;
   for (int i = 0; i < kTrees; ++i) trees.push_back(tree(i));
 
-  TokenStream pushed, extended, spliced, mutated;
+  TokenStream pushed, extended, mutated;
   for (int i = 0; i < kTrees; ++i) pushed.push_back(tree(i));
   TokenStream from_vector{std::vector<TokenTree>(trees)};
   std::vector<TokenTree> tail(trees);
@@ -100,8 +80,7 @@ TEST(TokenStream, GroupsWrittenAnyWayAreReleased) {
   for (int i = 0; i < kTrees; i += 10) {
     TokenStream part;
     for (int j = i; j < i + 10; ++j) part.push_back(tree(j));
-    extended.extend(TokenStream(part));
-    spliced.splice(std::move(part));
+    extended.extend(part);
   }
   for (int i = 0; i < kTrees; ++i) mutated.push_back(Ident("a", at));
   const std::span<TokenTree> mut = mutated.make_mut();
@@ -113,7 +92,7 @@ TEST(TokenStream, GroupsWrittenAnyWayAreReleased) {
   grown.push_back(Ident("b", at));
 
   for (const TokenStream* s :
-       {&pushed, &from_vector, &extended, &spliced, &mutated, &grown}) {
+       {&pushed, &from_vector, &extended, &mutated, &grown}) {
     ASSERT_GE(s->size(), static_cast<std::size_t>(kTrees));
     for (int i = 0; i < kTrees; ++i) {
       EXPECT_EQ((*s)[static_cast<std::size_t>(i)].is_group(), is_group_at(i)) << i;
@@ -152,7 +131,7 @@ TEST(TokenStream, SharedStreamsDieWithTheirLastHolder) {
     copy.push_back(Ident("z", at));
     copy.make_mut()[0] = Ident("w", at);
     TokenStream into{Ident("a", at)};
-    into.splice(std::move(copy));
+    into.extend(copy);
     EXPECT_TRUE(into[1].is_ident("w"));
   });
   other.join();
@@ -166,35 +145,6 @@ TEST(TokenStream, SharedStreamsDieWithTheirLastHolder) {
   EXPECT_TRUE(s->front().is_ident("x"));
   EXPECT_TRUE(taken.group()->stream().front().is_ident("x"));
   EXPECT_EQ(foreign.size(), 2u);
-}
-
-// A stream spliced into another moves or copies as ownership allows.
-TEST(TokenStream, SplicesKeepEveryStreamWhole) {
-  const Span at = Span::call_site();
-  TokenStream outside{Ident("o", at)};
-  TokenStream from_inner, from_outer;
-  {
-    TokenStream a{Group(Delimiter::Brace, TokenStream{Ident("a", at)})};
-    {
-      TokenStream b{Group(Delimiter::Brace, TokenStream{Ident("b", at)})};
-      b.splice(std::move(a));
-      outside.splice(TokenStream(b));
-      from_inner = std::move(b);
-    }
-    from_outer = TokenStream{Group(Delimiter::Parenthesis, from_inner)};
-    from_outer.splice(TokenStream{Ident("c", at)});
-  }
-  TokenStream standalone{Ident("s", at)};
-  standalone.splice(std::move(from_outer));
-  ASSERT_EQ(standalone.size(), 3u);
-  EXPECT_TRUE(standalone[1].group()->stream().shares_with(from_inner));
-  from_inner = TokenStream();
-  const TokenStream& kept = standalone[1].group()->stream();
-  ASSERT_EQ(kept.size(), 2u);
-  EXPECT_TRUE(kept[0].group()->stream().front().is_ident("b"));
-  EXPECT_TRUE(kept[1].group()->stream().front().is_ident("a"));
-  ASSERT_EQ(outside.size(), 3u);
-  EXPECT_TRUE(outside[2].group()->stream().front().is_ident("a"));
 }
 
 TEST(SourceMap, LocatesLinesAndCharacterColumns) {
@@ -218,8 +168,7 @@ TEST(Literal, StringEscapesLikeEscapeDebug) {
   EXPECT_EQ(Literal::character('\'').text(), R"('\'')");
 }
 
-// A plain string is copied by moves whose sizes depend on its length: every length, short and
-// long, must come out whole.
+// Plain strings of every length, short and long, come out whole between their quotes.
 TEST(Literal, PlainStringsOfEveryLength) {
   std::string text;
   for (std::size_t length = 0; length <= 80; ++length) {

@@ -236,8 +236,10 @@ bool expand_one(const Target& target, bool tokens) {
     std::cout << "item " << target.name << '\n';
     syntax::dump(std::cout, expansion);
   } else {
-    std::cout << syntax::print_pretty(target.item) << '\n'
-              << syntax::print_pretty(expansion) << '\n';
+    syntax::print_pretty(std::cout, target.item);
+    std::cout << '\n';
+    syntax::print_pretty(std::cout, expansion);
+    std::cout << '\n';
   }
   std::cout.flush();
   bool ok = true;

@@ -53,22 +53,18 @@ syntax::Path attribute_path(std::string_view name);
 // Whether `attr`'s path equals `path` (segments by text, and the leading `::`).
 bool attribute_matches(const syntax::Attribute& attr, const syntax::Path& path);
 
-// An attribute name made ready to match attributes with, as `attribute_path` and
-// `attribute_matches` would. A derive reads the same name for every field, and nearly always
-// it is one plain word such as "meta": such a name is matched by its symbol (which the thread
-// interns once for a name it sees again), with no path built. Any other name is read as a path
-// once (a fatal error when it is not one, as `attribute_path` says). The name's text must
-// outlive the matcher.
+// An attribute name read as a path once (a fatal error when it is not one, as
+// `attribute_path` says), to match attributes with as `attribute_matches` does. The name's text
+// must outlive the matcher.
 class AttributeName {
  public:
-  explicit AttributeName(std::string_view name);
+  explicit AttributeName(std::string_view name) : name_(name), path_(attribute_path(name)) {}
   std::string_view text() const { return name_; }
-  bool matches(const syntax::Attribute& attr) const;
+  bool matches(const syntax::Attribute& attr) const { return attribute_matches(attr, path_); }
 
  private:
   std::string_view name_;
-  syntax::Symbol word_;               // a plain word's symbol
-  std::optional<syntax::Path> path_;  // none for a plain word
+  syntax::Path path_;
 };
 
 // The meta item of one attribute: its whole argument, path included.

@@ -27,46 +27,37 @@ TokenStream read_to_comma(ParseStream& input) {
   return input.take_until([](const ParseStream& s) { return s.peek_punct(','); });
 }
 
-std::string_view literal_description(syntax::LitKind kind) {
+MetaItem::Description literal_description(syntax::LitKind kind) {
   switch (kind) {
     case syntax::LitKind::Str:
-      return "string literal";
+      return MetaItem::Description::StringLiteral;
     case syntax::LitKind::ByteStr:
-      return "byte string literal";
+      return MetaItem::Description::ByteStringLiteral;
     case syntax::LitKind::Byte:
-      return "byte literal";
+      return MetaItem::Description::ByteLiteral;
     case syntax::LitKind::Char:
-      return "character literal";
+      return MetaItem::Description::CharacterLiteral;
     case syntax::LitKind::Int:
-      return "integer literal";
+      return MetaItem::Description::IntegerLiteral;
     case syntax::LitKind::Float:
-      return "float literal";
+      return MetaItem::Description::FloatLiteral;
     case syntax::LitKind::Bool:
-      return "boolean literal";
+      return MetaItem::Description::BooleanLiteral;
     case syntax::LitKind::CStr:
-      return "unknown literal";
+      return MetaItem::Description::UnknownLiteral;
     case syntax::LitKind::Verbatim:
-      return "literal";
+      return MetaItem::Description::Literal;
   }
-  return "literal";
+  return MetaItem::Description::Literal;
 }
 
-// The path of a meta item: identifiers joined by `::`, an optional leading `::`, and no
-// generic arguments. A segment may be any identifier, keywords included, so a field named
-// `r#type` is set by `type = ...`. The words `true` and `false` at the start are the boolean
-// literals they spell, values rather than paths.
-ParseResult<syntax::Path> parse_meta_path(ParseStream& input) {
-  syntax::Path path;
-  path.leading_colon = input.try_punct2("::");
-  if (!path.leading_colon && (input.peek_keyword("true") || input.peek_keyword("false")))
+// The path of a meta item (`syntax::parse_meta_path`), so a field named `r#type` is set by
+// `type = ...`. The words `true` and `false` at the start are the boolean literals they spell,
+// values rather than paths.
+ParseResult<syntax::Path> parse_item_path(ParseStream& input) {
+  if (input.peek_keyword("true") || input.peek_keyword("false"))
     return unexpected(input.expected("identifier"));
-  for (;;) {
-    syntax::Ident ident = MORVANE_TRY(input.parse_any_ident());
-    path.segments.push_value(syntax::PathSegment{ident, {}});
-    std::optional<syntax::Punct2> separator = input.try_punct2("::");
-    if (!separator) return path;
-    path.segments.push_punct(*separator);
-  }
+  return syntax::parse_meta_path(input);
 }
 
 // The stream inside the none-delimited groups that wrap the whole of `tokens`: a fragment such
@@ -85,7 +76,7 @@ const TokenStream& without_invisible_groups(const TokenStream& tokens) {
 
 ParseResult<MetaItem> MetaItem::parse(ParseStream& input) {
   ParseStream fork = input.fork();
-  ParseResult<syntax::Path> path = parse_meta_path(fork);
+  ParseResult<syntax::Path> path = parse_item_path(fork);
   if (!path) return MetaItem(read_to_comma(input));
   input.advance_to(fork);
 
@@ -238,27 +229,40 @@ Diagnostic MetaItem::expected(std::string_view what) const {
   return diagnostics::error(span(), std::move(message));
 }
 
-std::string_view MetaItem::description() const {
+std::string_view MetaItem::description_text(Description description) {
+  switch (description) {
+#define MORVANE_DESCRIPTION(name, text) \
+  case Description::name:               \
+    return text;
+#include "core/from_meta/descriptions.def"
+#undef MORVANE_DESCRIPTION
+  }
+  return "tokens";
+}
+
+std::string_view MetaItem::description() const { return description_text(description_id()); }
+
+MetaItem::Description MetaItem::description_id() const {
   if (const TokenStream* tokens = this->tokens()) {
     if (ParseResult<syntax::Expr> expr = syntax::parse_expr(*tokens)) {
       // A `$value:literal` passed on by a `macro_rules!` macro arrives inside a none-delimited
       // group; the compiler reads it as the literal, and so does the description.
       const syntax::Expr& value = syntax::strip_groups(*expr);
       if (value.kind == syntax::Expr::Kind::Lit) return literal_description(value.lit_kind);
-      return "non-literal expression";
+      return Description::NonLiteralExpression;
     }
   }
   switch (kind()) {
     case Kind::Path:
-      return "path";
+      return Description::Path;
     case Kind::Tokens:
-      return "tokens";
+      return Description::Tokens;
     case Kind::KeyValue:
-      return "key/value pair";
+      return Description::KeyValuePair;
     case Kind::List:
-      return "list";
+      return Description::List;
   }
-  return "tokens";
+  return Description::Tokens;
 }
 
 void MetaItem::to_tokens(TokenStream& out) const {

@@ -33,6 +33,12 @@ namespace morvane::core::from_meta {
 class MetaItem {
  public:
   enum class Kind : std::uint8_t { Path, Tokens, KeyValue, List };
+  // What an item is, in words: see `description()`.
+  enum class Description : std::uint8_t {
+#define MORVANE_DESCRIPTION(name, text) name,
+#include "core/from_meta/descriptions.def"
+#undef MORVANE_DESCRIPTION
+  };
 
   struct Nested;
   // A list's items.
@@ -98,8 +104,11 @@ class MetaItem {
   diagnostics::Result<syntax::Path> parse_value(std::string_view expected) const;
   // The error for an item that is not what the caller wanted (`what`).
   diagnostics::Diagnostic expected(std::string_view what) const;
-  // What this item is, in words ("string literal", "path", ...).
+  // What this item is, in words ("string literal", "path", ...): the text of
+  // `description_id()`.
   std::string_view description() const;
+  Description description_id() const;
+  static std::string_view description_text(Description description);
 
   void to_tokens(syntax::TokenStream& out) const;
   syntax::TokenStream to_token_stream() const;

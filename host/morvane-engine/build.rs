@@ -41,6 +41,7 @@ fn main() {
     rerun_if_tool_changed();
 
     write_ops(&bridge.join("ops.def"), &out.join("ops.rs"));
+    write_descriptions(&root.join("core/from_meta/descriptions.def"), &out.join("descriptions.rs"));
 
     let mut build = cc::Build::new();
     build
@@ -179,14 +180,41 @@ fn write_ops(list: &Path, dest: &Path) {
     );
     for line in text.lines() {
         let Some(rest) = line.trim().strip_prefix("MORVANE_OP(") else { continue };
-        let (args, comment) = rest.split_once(')').unwrap_or_else(|| panic!("bad line in {}: {line}", list.display()));
-        let (name, code) = args.split_once(',').unwrap_or_else(|| panic!("bad line in {}: {line}", list.display()));
+        let (args, comment) =
+            rest.split_once(')').unwrap_or_else(|| panic!("bad line in {}: {line}", list.display()));
+        let (name, code) =
+            args.split_once(',').unwrap_or_else(|| panic!("bad line in {}: {line}", list.display()));
         if let Some(doc) = comment.trim().strip_prefix("//") {
             rust += &format!("    ///{doc}\n");
         }
         rust += &format!("    {} = {},\n", name.trim(), code.trim());
     }
     rust += "}\n";
+    fs::write(dest, rust).unwrap_or_else(|e| panic!("writing {}: {e}", dest.display()));
+}
+
+/// Writes the Rust list of the meta item descriptions from the list that the engine includes:
+/// each line `MORVANE_DESCRIPTION(Name, "text")` becomes the text at the index the engine gives
+/// it, so that a description crosses the bridge as its number.
+fn write_descriptions(list: &Path, dest: &Path) {
+    let text = fs::read_to_string(list).unwrap_or_else(|e| panic!("reading {}: {e}", list.display()));
+    let mut texts = Vec::new();
+    for line in text.lines() {
+        let Some(rest) = line.trim().strip_prefix("MORVANE_DESCRIPTION(") else { continue };
+        let literal = rest
+            .split_once(',')
+            .and_then(|(_, rest)| rest.trim().strip_suffix(')'))
+            .filter(|literal| literal.len() >= 2 && literal.starts_with('"') && literal.ends_with('"'))
+            .filter(|literal| !literal[1..literal.len() - 1].contains(['"', '\\']))
+            .unwrap_or_else(|| panic!("bad line in {}: {line}", list.display()));
+        texts.push(literal.to_owned());
+    }
+    let rust = format!(
+        "/// The descriptions of meta items, by the number the engine answers with.\n\
+         pub const DESCRIPTIONS: [&str; {}] = [{}];\n",
+        texts.len(),
+        texts.join(", ")
+    );
     fs::write(dest, rust).unwrap_or_else(|e| panic!("writing {}: {e}", dest.display()));
 }
 
@@ -216,7 +244,8 @@ fn link_cxx_runtime(compiler: &cc::Tool) {
         }
     };
     // Apple's libc++ is part of the system, never an archive to link.
-    let archive = if target.contains("apple") { None } else { find_archive(compiler, &format!("lib{name}.a")) };
+    let archive =
+        if target.contains("apple") { None } else { find_archive(compiler, &format!("lib{name}.a")) };
     let Some(archive) = archive else {
         println!("cargo:rustc-link-lib=dylib={name}");
         return;

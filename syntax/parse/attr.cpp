@@ -6,9 +6,6 @@ namespace morvane::syntax {
 
 using namespace grammar;
 
-namespace {
-
-// An attribute's path: identifier segments, keywords included (`#[unsafe(no_mangle)]`).
 ParseResult<Path> parse_meta_path(ParseStream& input) {
   Path path;
   path.leading_colon = try_colon2(input);
@@ -20,6 +17,8 @@ ParseResult<Path> parse_meta_path(ParseStream& input) {
   }
   return path;
 }
+
+namespace {
 
 // Into `meta`, a default one: the path, then what follows it tells the kind.
 ParseResult<void> parse_meta_into(ParseStream& input, Meta& meta) {

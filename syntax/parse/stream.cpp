@@ -1,6 +1,5 @@
 // The parser state: token tests, token steps, the lookahead and error wording, nesting.
 #include <algorithm>
-#include <array>
 
 #include "syntax/parse.hpp"
 
@@ -31,39 +30,10 @@ std::string expected_message(const ParseStream& input, std::string_view what) {
 
 }  // namespace
 
-namespace {
-
-// Every reserved word but the last, `_`, in an open-addressed table: a name is hashed from its
-// length and its first and last characters and compared with the one or two words at that
-// slot, which costs far less than a search over the words (attribute names and expression
-// paths are tested here for every field).
-constexpr std::size_t kKeywordSlots = 128;
-
-constexpr std::size_t keyword_slot(std::string_view word) {
-  return (word.size() * 7 + static_cast<unsigned char>(word.front()) * 31 +
-          static_cast<unsigned char>(word.back()) * 17) &
-         (kKeywordSlots - 1);
-}
-
-constexpr auto kKeywordTable = [] {
-  std::array<std::string_view, kKeywordSlots> table{};
-  for (std::size_t i = 0; i + 1 < kReservedWords.size(); ++i) {
-    std::size_t slot = keyword_slot(kReservedWords[i]);
-    while (!table[slot].empty()) slot = (slot + 1) & (kKeywordSlots - 1);
-    table[slot] = kReservedWords[i];
-  }
-  return table;
-}();
-
-}  // namespace
-
 bool is_keyword(std::string_view text) {
-  if (text.empty()) return false;
-  for (std::size_t slot = keyword_slot(text); !kKeywordTable[slot].empty();
-       slot = (slot + 1) & (kKeywordSlots - 1)) {
-    if (kKeywordTable[slot] == text) return true;
-  }
-  return false;
+  // Every reserved word but the last, `_`.
+  const auto keywords_end = kReservedWords.end() - 1;
+  return std::find(kReservedWords.begin(), keywords_end, text) != keywords_end;
 }
 
 bool is_path_keyword(std::string_view text) {

@@ -431,7 +431,7 @@ void meta_expected(Reader& in, Writer& out) {
 void meta_description(Reader& in, Writer& out) {
   const MetaItem& item = read_node(in);
   in.finish();
-  out.text(item.description());
+  out.u8(static_cast<std::uint8_t>(item.description_id()));
 }
 
 void meta_list_error(Reader& in, Writer& out) {

@@ -55,7 +55,7 @@ fn is_ident(text: &str, raw: bool) -> bool {
         return false;
     }
     if text.is_ascii() {
-        let head = bytes.first().map_or(false, |&b| b.is_ascii_alphabetic() || b == b'_');
+        let head = bytes.first().is_some_and(|&b| b.is_ascii_alphabetic() || b == b'_');
         return head && bytes.iter().all(|&b| b.is_ascii_alphanumeric() || b == b'_');
     }
     engine_lexes(text, if raw { 1 } else { 0 })

@@ -6,7 +6,6 @@
 //! the panic with its message at the macro.
 
 use std::rc::Rc;
-use std::sync::Mutex;
 
 use morvane_engine::wire::{Reader, Spans, Writer};
 use morvane_engine::{call, Op};
@@ -259,36 +258,19 @@ pub(crate) fn meta_expected(item: &MetaItem, what: &str) -> Diagnostic {
 }
 
 pub(crate) fn meta_description(item: &MetaItem) -> &'static str {
-    const KNOWN: [&str; 14] = [
-        "string literal",
-        "byte string literal",
-        "byte literal",
-        "character literal",
-        "integer literal",
-        "float literal",
-        "boolean literal",
-        "unknown literal",
-        "literal",
-        "non-literal expression",
-        "path",
-        "tokens",
-        "key/value pair",
-        "list",
-    ];
-    let text: String = run_on(item, Op::MetaDescription, |_| {}, |r, _| Ok(r.text()?.to_owned()));
-    if let Some(known) = KNOWN.iter().copied().find(|known| *known == text) {
-        return known;
-    }
-    // The engine's descriptions are a fixed set, so one outside the list above is a word the
-    // engine gained since: it is kept once for the process and handed out again after that.
-    static OTHERS: Mutex<Vec<&'static str>> = Mutex::new(Vec::new());
-    let mut others = OTHERS.lock().unwrap_or_else(|poisoned| poisoned.into_inner());
-    if let Some(other) = others.iter().copied().find(|other| *other == text) {
-        return other;
-    }
-    let other: &'static str = Box::leak(text.into_boxed_str());
-    others.push(other);
-    other
+    // The engine names the description by its number in the list both sides are built from.
+    run_on(
+        item,
+        Op::MetaDescription,
+        |_| {},
+        |r, _| {
+            let code = r.u8()?;
+            morvane_engine::DESCRIPTIONS
+                .get(usize::from(code))
+                .copied()
+                .ok_or_else(|| format!("malformed engine output: description {code}"))
+        },
+    )
 }
 
 pub(crate) fn meta_to_tokens(item: &MetaItem) -> TokenStream {

@@ -248,7 +248,11 @@ impl MetaItem {
         bridge::meta_expected(self, what)
     }
 
-    /// What the item is, in words: "string literal", "path", "key/value pair", ...
+    /// What the item is, in words, one of a fixed set: for a value or a bare item that is an
+    /// expression, "string literal", "byte string literal", "byte literal", "character
+    /// literal", "integer literal", "float literal", "boolean literal", "unknown literal" (a
+    /// literal of a kind not read here, such as `c"x"`), "literal" or "non-literal expression";
+    /// otherwise "path", "tokens", "key/value pair" or "list".
     pub fn description(&self) -> &'static str {
         bridge::meta_description(self)
     }

@@ -16,6 +16,18 @@ fn attributes_read_as_trees() {
          \x20 call site tokens name=- tokens=`` (tokens)\n"
     );
     assert_eq!(meta!(#[attr = "x"]), "`attr` key/value name=attr tokens=`\"x\"` (string literal)\n");
+    // Every other word an item is described with.
+    assert_eq!(
+        meta!(#[attr(b"x", b'x', 'c', 1.5, c"x", k =)]).lines().skip(1).collect::<Vec<_>>(),
+        [
+            "  `b\"x\"` tokens name=- tokens=`b\"x\"` (byte string literal)",
+            "  `b'x'` tokens name=- tokens=`b'x'` (byte literal)",
+            "  `'c'` tokens name=- tokens=`'c'` (character literal)",
+            "  `1.5` tokens name=- tokens=`1.5` (float literal)",
+            "  `c\"x\"` tokens name=- tokens=`c\"x\"` (unknown literal)",
+            "  `k` key/value name=k tokens=`` (key/value pair)",
+        ]
+    );
     assert_eq!(meta!(#[a::b]), "`a` path name=b (path)\n");
     assert_eq!(
         meta!(#[attr(-1, true, 1 2)]).lines().skip(1).collect::<Vec<_>>(),

@@ -1,0 +1,25 @@
+// Copies of texts kept in chunks that never move, so a copy's view stays valid as long as the
+// store: how the interner keeps its texts.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace morvane::memory {
+
+class TextStore {
+ public:
+  // A copy of `text`, valid as long as the store.
+  std::string_view store(std::string_view text);
+
+ private:
+  static constexpr std::size_t kChunkSize = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  // Texts longer than a quarter chunk, each in a block of its own.
+  std::vector<std::unique_ptr<char[]>> big_;
+  std::size_t chunk_used_ = 0;
+};
+
+}  // namespace morvane::memory
