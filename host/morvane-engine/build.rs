@@ -124,7 +124,7 @@ fn units(sources: &[(PathBuf, PathBuf)], count: usize, dir: &Path) -> Vec<PathBu
     };
     let weights: Vec<usize> = sources.iter().map(|s| weigh(&s.1)).collect();
     let total: usize = weights.iter().sum();
-    let share = total.div_ceil(count);
+    let share = (total + count - 1) / count;
     let mut groups: Vec<Vec<&Path>> = vec![Vec::new()];
     let mut alone = Vec::new();
     let mut filled = 0;
