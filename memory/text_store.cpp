@@ -7,12 +7,12 @@ namespace morvane::memory {
 std::string_view TextStore::store(std::string_view text) {
   if (text.empty()) return {};
   if (text.size() > kChunkSize / 4) {
-    big_.push_back(std::make_unique<char[]>(text.size()));
+    big_.emplace_back(new char[text.size()]);
     std::copy(text.begin(), text.end(), big_.back().get());
     return {big_.back().get(), text.size()};
   }
   if (chunks_.empty() || chunk_used_ + text.size() > kChunkSize) {
-    chunks_.push_back(std::make_unique<char[]>(kChunkSize));
+    chunks_.emplace_back(new char[kChunkSize]);
     chunk_used_ = 0;
   }
   char* at = chunks_.back().get() + chunk_used_;

@@ -3,7 +3,9 @@
 # `-Z time-passes`) and its memory growth meanwhile, for morvane's `FromMeta` and for the floor
 # (floor/: a derive that only walks its input and builds as many tokens), side by side, and
 # for reference the replay (replay/: morvane's own expansion parsed from text, which is what
-# rustc spends on those tokens themselves).
+# rustc spends on those tokens themselves) and the shaped floor (the floor with its feature
+# `shaped`: as many tokens, among them the `format!` calls and attributes of morvane's
+# expansion).
 #
 #   bash bench/rustc/run.sh [ROUNDS]        (default 3 rounds; sizes 1000x10 and 100x100)
 #
@@ -24,17 +26,30 @@ unset RUSTFLAGS CARGO_BUILD_RUSTFLAGS CARGO_PROFILE_DEV_OPT_LEVEL || true
 mkdir -p "$work/.cargo"
 cp "$root/host/.cargo/config.toml" "$work/.cargo/config.toml"
 
-derives="morvane floor replay"
+derives="morvane floor replay shaped"
 path_of() {
   case $1 in
     morvane) echo "$root/host/morvane" ;;
+    shaped) echo "$root/bench/rustc/floor" ;;
     *) echo "$root/bench/rustc/$1" ;;
   esac
 }
-crate_of() { [ "$1" = morvane ] && echo morvane || echo "morvane-$1"; }
+crate_of() {
+  case $1 in
+    morvane) echo morvane ;;
+    shaped) echo morvane-floor ;;
+    *) echo "morvane-$1" ;;
+  esac
+}
 facade_of() { [ "$1" = replay ] && echo "$root/host/morvane" || true; }
+feature_of() { [ "$1" = shaped ] && echo shaped || true; }
 # The replay shares morvane's target directory, so the engine is compiled once.
-target_of() { [ "$1" = floor ] && echo "$work/target-floor" || echo "$work/target-morvane"; }
+target_of() {
+  case $1 in
+    floor | shaped) echo "$work/target-$1" ;;
+    *) echo "$work/target-morvane" ;;
+  esac
+}
 
 # One measurement: prints "SECONDS MEGABYTES" of expand_crate.
 measure() {
@@ -49,7 +64,7 @@ for size in $sizes; do
   n=${size%:*} f=${size#*:}
   for d in $derives; do
     dir=$work/$d-$n-$f
-    bash "$root/bench/rustc/gen.sh" "$dir" "$n" "$f" "$(crate_of "$d")" "$(path_of "$d")" "$(facade_of "$d")"
+    bash "$root/bench/rustc/gen.sh" "$dir" "$n" "$f" "$(crate_of "$d")" "$(path_of "$d")" "$(facade_of "$d")" "$(feature_of "$d")"
     # Builds the derive and its dependencies once, untimed.
     (cd "$dir" && CARGO_TARGET_DIR=$(target_of "$d") cargo rustc --quiet --lib --profile=check >/dev/null 2>&1) || {
       echo "cannot build $dir:" >&2
@@ -73,15 +88,21 @@ for ((r = 1; r <= rounds; r++)); do
   done
 done
 
-printf '\n%-9s  %-15s %-15s %-7s %-15s  %-11s %-11s %-7s %-11s  %s\n' size "morvane expand" "floor expand" ratio \
-  "replay expand" "morvane mem" "floor mem" ratio "replay mem" "per field (morvane - floor)"
+printf '\n%-9s  %-8s  %-13s %-8s  %-9s %-8s\n' size derive expand_crate "/ floor" memory "/ floor"
+for size in $sizes; do
+  n=${size%:*} f=${size#*:}
+  for d in $derives; do
+    awk -v size="${n}x$f" -v d="$d" -v t="${time[$d-$n-$f]}" -v tf="${time[floor-$n-$f]}" \
+      -v m="${mem[$d-$n-$f]}" -v mf="${mem[floor-$n-$f]}" 'BEGIN {
+      printf "%-9s  %-8s  %-13s %-8s  %-9s %-8s\n", size, d, t " s", sprintf("%.2fx", t / tf),
+        "+" m " MB", sprintf("%.2fx", m / (mf ? mf : 1)) }'
+  done
+done
+echo
 for size in $sizes; do
   n=${size%:*} f=${size#*:}
   awk -v n="$n" -v f="$f" -v tm="${time[morvane-$n-$f]}" -v tf="${time[floor-$n-$f]}" \
-    -v tr="${time[replay-$n-$f]}" -v mm="${mem[morvane-$n-$f]}" -v mf="${mem[floor-$n-$f]}" \
-    -v mr="${mem[replay-$n-$f]}" 'BEGIN {
-    printf "%-9s  %-15s %-15s %-7s %-15s  %-11s %-11s %-7s %-11s  %.2f us, %.1f KB\n", n "x" f, tm " s",
-      tf " s", sprintf("%.2fx", tm / tf), tr " s", "+" mm " MB", "+" mf " MB",
-      sprintf("%.2fx", mm / (mf ? mf : 1)), "+" mr " MB", (tm - tf) / (n * f) * 1e6,
-      (mm - mf) * 1024 / (n * f) }'
+    -v mm="${mem[morvane-$n-$f]}" -v mf="${mem[floor-$n-$f]}" 'BEGIN {
+    printf "%s: morvane per field above the floor: %.1f us, %.1f KB\n", n "x" f,
+      (tm - tf) / (n * f) * 1e6, (mm - mf) * 1024 / (n * f) }'
 done

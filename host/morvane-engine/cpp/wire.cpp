@@ -1,6 +1,7 @@
 // Reading and writing the bridge's wire format (see wire.hpp).
 #include "wire.hpp"
 
+#include <array>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -23,7 +24,8 @@ enum Out : std::uint8_t {
   kOutPunct = 9,
   kOutJointPunct = 10,
   kOutString = 11,
-  kOutLiteral = 12
+  kOutLiteral = 12,
+  kOutStringAgain = 13
 };
 
 [[noreturn]] void malformed(const char* what) {
@@ -54,6 +56,25 @@ bool is_plain_string(std::string_view text) {
   return true;
 }
 
+// The fixed-size fields of one tree of an answer (a tag and at most two varints, or a tag, a
+// varint and a byte), gathered so that each tree is one append to the answer.
+class Fields {
+ public:
+  void u8(std::uint8_t value) { bytes_[size_++] = static_cast<char>(value); }
+  void varint(std::uint64_t value) {
+    while (value >= 0x80) {
+      u8(static_cast<std::uint8_t>(value | 0x80));
+      value >>= 7;
+    }
+    u8(static_cast<std::uint8_t>(value));
+  }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, 1 + 3 * 10> bytes_;
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 void Writer::varint(std::uint64_t value) {
@@ -69,17 +90,13 @@ void Writer::text(std::string_view value) {
   out_.append(value);
 }
 
-bool Writer::copy(syntax::Span span, Sent leaf, std::uint64_t& code) {
+bool Writer::copy(syntax::Span span, Sent leaf, std::uint64_t& code) const {
   std::uint32_t handle = span.index();
   code = std::uint64_t{handle} * 2;
   if (handle == 0 || !sent_ || handle >= sent_->size()) return false;
   const Sent& sent = (*sent_)[handle];
   if (sent.kind == Sent::kNothing) return false;
-  if (sent.kind == leaf.kind && sent.flag == leaf.flag && sent.value == leaf.value) {
-    u8(kOutCopy);
-    varint(handle);
-    return true;
-  }
+  if (sent.kind == leaf.kind && sent.flag == leaf.flag && sent.value == leaf.value) return true;
   code |= 1;
   return false;
 }
@@ -97,56 +114,83 @@ void Writer::stream(const syntax::TokenStream& stream) {
     }
     const syntax::TokenTree& tree = (*current)[index++];
     std::uint64_t code = 0;
+    Fields fields;
+    std::string_view text_field;  // follows the fields, which end with its length
     switch (tree.kind()) {
       case syntax::TokenTree::Kind::Group: {
         const syntax::Group& group = *tree.group();
-        u8(static_cast<std::uint8_t>(kOutGroup + code_of(group.delimiter())));
-        varint(std::uint64_t{group.span().index()} * 2);
+        fields.u8(static_cast<std::uint8_t>(kOutGroup + code_of(group.delimiter())));
+        fields.varint(std::uint64_t{group.span().index()} * 2);
         stack.emplace_back(&group.stream(), 0);  // invalidates `current`; not used below
         break;
       }
       case syntax::TokenTree::Kind::Ident: {
         const syntax::Ident& ident = *tree.ident();
         std::uint32_t symbol = ident.symbol().index();
-        if (copy(ident.span(), {Sent::kIdent, ident.is_raw(), symbol}, code)) break;
+        if (copy(ident.span(), {Sent::kIdent, ident.is_raw(), symbol}, code)) {
+          fields.u8(kOutCopy);
+          fields.varint(code >> 1);
+          break;
+        }
         auto [entry, added] = idents_.try_emplace(std::uint64_t{symbol} * 2 + ident.is_raw(),
                                                   static_cast<std::uint32_t>(idents_.size()));
         if (added) {
-          u8(ident.is_raw() ? kOutNewRawIdent : kOutNewIdent);
-          varint(code);
-          text(ident.text());
+          fields.u8(ident.is_raw() ? kOutNewRawIdent : kOutNewIdent);
+          fields.varint(code);
+          text_field = ident.text();
+          fields.varint(text_field.size());
         } else {
-          u8(kOutIdent);
-          varint(code);
-          varint(entry->second);
+          fields.u8(kOutIdent);
+          fields.varint(code);
+          fields.varint(entry->second);
         }
         break;
       }
       case syntax::TokenTree::Kind::Punct: {
         const syntax::Punct& punct = *tree.punct();
         auto ch = static_cast<std::uint8_t>(punct.as_char());
-        if (copy(punct.span(), {Sent::kPunct, punct.is_joint(), ch}, code)) break;
-        u8(punct.is_joint() ? kOutJointPunct : kOutPunct);
-        varint(code);
-        u8(ch);
+        if (copy(punct.span(), {Sent::kPunct, punct.is_joint(), ch}, code)) {
+          fields.u8(kOutCopy);
+          fields.varint(code >> 1);
+          break;
+        }
+        fields.u8(punct.is_joint() ? kOutJointPunct : kOutPunct);
+        fields.varint(code);
+        fields.u8(ch);
         break;
       }
       case syntax::TokenTree::Kind::Literal: {
         const syntax::Literal& literal = *tree.literal();
-        if (copy(literal.span(), {Sent::kLiteral, 0, literal.symbol().index()}, code)) break;
+        if (copy(literal.span(), {Sent::kLiteral, 0, literal.symbol().index()}, code)) {
+          fields.u8(kOutCopy);
+          fields.varint(code >> 1);
+          break;
+        }
         std::string_view text_of = literal.text();
-        if (is_plain_string(text_of)) {
-          u8(kOutString);
-          varint(code);
-          text(text_of.substr(1, text_of.size() - 2));
+        if (!is_plain_string(text_of)) {
+          fields.u8(kOutLiteral);
+          fields.varint(code);
+          text_field = text_of;
+          fields.varint(text_field.size());
+          break;
+        }
+        auto [entry, added] = strings_.try_emplace(literal.symbol().index(),
+                                                   static_cast<std::uint32_t>(strings_.size()));
+        if (added) {
+          fields.u8(kOutString);
+          fields.varint(code);
+          text_field = text_of.substr(1, text_of.size() - 2);
+          fields.varint(text_field.size());
         } else {
-          u8(kOutLiteral);
-          varint(code);
-          text(text_of);
+          fields.u8(kOutStringAgain);
+          fields.varint(code);
+          fields.varint(entry->second);
         }
         break;
       }
     }
+    out_.append(fields.view());
+    if (!text_field.empty()) out_.append(text_field);
   }
 }
 

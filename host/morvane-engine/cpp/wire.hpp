@@ -31,8 +31,9 @@
 //   7, 8    new ident, new raw ident: span, text; adds it to that table
 //   9, 10   punct alone, joint: span, char byte
 //   11      string literal of plain ASCII (no `"`, `\` or control characters): span, the text
-//           between the quotes
+//           between the quotes; adds it to the answer's table of strings
 //   12      any other literal: span, text
+//   13      string literal again: span, index into the answer's table of strings
 //
 // A span here is a varint: 0 the call site, 2h a handle's span as it is, 2h+1 its position
 // with the call site's name resolution. A leaf the engine writes itself at the span of one of
@@ -108,14 +109,18 @@ class Writer {
   std::string& buffer() { return out_; }
 
  private:
-  // Writes a copy of `leaf` when it is what was sent at its span's handle; otherwise sets
-  // `code` to the span field it is written with.
-  bool copy(syntax::Span span, Sent leaf, std::uint64_t& code);
+  // Whether `leaf` is what was sent at its span's handle, to be written as a copy of it;
+  // sets `code` to the span field it is written with otherwise (twice the handle either way,
+  // plus one for a position resolved at the call site).
+  bool copy(syntax::Span span, Sent leaf, std::uint64_t& code) const;
 
   std::string out_;
   const std::vector<Sent>* sent_ = nullptr;
   // The answer's identifiers so far, by symbol and rawness, as the index the Rust side gives.
   std::unordered_map<std::uint64_t, std::uint32_t> idents_;
+  // The answer's plain strings so far, by the literal's symbol, as the index the Rust side
+  // gives: a derive repeats its messages and names, and the Rust side escapes each text once.
+  std::unordered_map<std::uint32_t, std::uint32_t> strings_;
 };
 
 }  // namespace morvane::host

@@ -176,17 +176,17 @@ mod tests {
         assert_eq!(answer, expected);
     }
 
-    // Engine-written leaves: a new identifier is sent once and then by index, a plain string
-    // by its text, and any other literal whole.
+    // Engine-written leaves: a new identifier or plain string is sent once and then by index,
+    // and any other literal whole.
     #[test]
     fn engine_leaves_read_back() {
         let answer = [
             7, 0, 1, b'x', 6, 0, 0, 8, 0, 4, b't', b'y', b'p', b'e', 9, 0, b'+', 11, 0, 2, b'h', b'i', 12, 0,
-            3, b'1', b'u', b'8', 0,
+            3, b'1', b'u', b'8', 13, 0, 0, 0,
         ];
         let spans = Spans::new();
         let stream = Reader::new(&answer).stream(&spans).unwrap();
-        assert_eq!(stream.to_string(), "x x r#type + \"hi\" 1u8");
+        assert_eq!(stream.to_string(), "x x r#type + \"hi\" 1u8 \"hi\"");
 
         // Text that the token crate would panic on is a malformed answer; Unicode is checked by
         // the engine's lexer.
@@ -200,7 +200,7 @@ mod tests {
         ] {
             assert_eq!(wire::ident(text, raw, span).is_ok(), valid, "{text:?}");
         }
-        for bad in [&b"\x0c\x00\x031 2\x00"[..], b"\x0c\x00\x02\"a\x00", b"\x09\x00(\x00"] {
+        for bad in [&b"\x0c\x00\x031 2\x00"[..], b"\x0c\x00\x02\"a\x00", b"\x09\x00(\x00", b"\x0d\x00\x00\x00"] {
             assert!(Reader::new(bad).stream(&spans).unwrap_err().starts_with("malformed engine output"));
         }
     }

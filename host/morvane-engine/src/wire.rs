@@ -41,6 +41,7 @@ const OUT_PUNCT: u8 = 9;
 const OUT_JOINT_PUNCT: u8 = 10;
 const OUT_STRING: u8 = 11;
 const OUT_LITERAL: u8 = 12;
+const OUT_STRING_AGAIN: u8 = 13;
 
 fn malformed(what: &str) -> String {
     format!("malformed engine output: {what}")
@@ -54,9 +55,19 @@ fn is_ident(text: &str, raw: bool) -> bool {
     if raw && matches!(text, "_" | "crate" | "self" | "super" | "Self") {
         return false;
     }
+    // A plain loop of byte matches: iterator adapters and `u8` methods are calls each in an
+    // unoptimised build.
+    let mut ascii = !bytes.is_empty() && !matches!(bytes[0], b'0'..=b'9');
+    let mut i = 0;
+    while ascii && i < bytes.len() {
+        ascii = matches!(bytes[i], b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_');
+        i += 1;
+    }
+    if ascii {
+        return true;
+    }
     if text.is_ascii() {
-        let head = bytes.first().is_some_and(|&b| b.is_ascii_alphabetic() || b == b'_');
-        return head && bytes.iter().all(|&b| b.is_ascii_alphanumeric() || b == b'_');
+        return false;
     }
     engine_lexes(text, if raw { 1 } else { 0 })
 }
@@ -75,7 +86,11 @@ fn engine_lexes(text: &str, kind: u8) -> bool {
 }
 
 fn is_punct_char(ch: u8) -> bool {
-    b"=<>!~+-*/%^&|@.,;:#$?'".contains(&ch)
+    matches!(
+        ch,
+        b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/' | b'%' | b'^' | b'&' | b'|' | b'@' | b'.'
+            | b',' | b';' | b':' | b'#' | b'$' | b'?' | b'\''
+    )
 }
 
 fn write_varint(buf: &mut Vec<u8>, mut value: u64) {
@@ -244,13 +259,15 @@ macro_rules! token_wire {
             pos: usize,
             // The answer's identifiers, by the index the engine gives them.
             idents: Vec<Ident>,
+            // The answer's plain string literals, by the index the engine gives them.
+            strings: Vec<Literal>,
             // Handles' positions with the call site's resolution, made on first use.
             located: Vec<Option<Span>>,
         }
 
         impl<'a> Reader<'a> {
             pub fn new(buf: &'a [u8]) -> Self {
-                Self { buf, pos: 0, idents: Vec::new(), located: Vec::new() }
+                Self { buf, pos: 0, idents: Vec::new(), strings: Vec::new(), located: Vec::new() }
             }
 
             pub fn finish(&self) -> Result<(), String> {
@@ -309,50 +326,23 @@ macro_rules! token_wire {
                 spans.span(self.u32()?)
             }
 
-            /// A span field of a stream: 0, a handle's span, or its position resolved at the
-            /// call site (made once per handle).
-            fn tree_span(&mut self, spans: &Spans, code: u64) -> Result<Span, String> {
-                if code == 0 {
-                    return Ok(Span::call_site());
-                }
-                let index = (code >> 1) as usize;
-                let span = match spans.table.get(index.wrapping_sub(1)) {
-                    Some(Entry::Span(span)) => *span,
-                    Some(Entry::Leaf(leaf)) => leaf.span(),
-                    None => return Err(malformed("unknown span handle")),
-                };
-                if code & 1 == 0 {
-                    return Ok(span);
-                }
-                if self.located.len() <= index {
-                    self.located.resize(index + 1, None);
-                }
-                if let Some(located) = self.located[index] {
-                    return Ok(located);
-                }
-                let located = Span::call_site().located_at(span);
-                self.located[index] = Some(located);
-                Ok(located)
-            }
-
             /// Reads a stream with an explicit stack, so deep nesting cannot overflow the
             /// thread's. Each tree takes at least a byte, so what the stack holds is bounded by
-            /// the answer's size. The loop reads its bytes in place: in a user's unoptimised
-            /// build every call and `?` per token would cost more than the token itself.
+            /// the answer's size. The loop reads its bytes in place and makes each token with
+            /// no call of its own: in a user's unoptimised build every call and `?` per token
+            /// would cost more than the token itself.
             pub fn stream(&mut self, spans: &Spans) -> Result<TokenStream, String> {
                 let buf = self.buf;
                 let mut pos = self.pos;
                 // The next byte, or the end of the answer as an error.
                 macro_rules! byte {
-                    () => {
-                        match buf.get(pos) {
-                            Some(&byte) => {
-                                pos += 1;
-                                byte
-                            }
-                            None => return Err(malformed("unexpected end")),
+                    () => {{
+                        if pos >= buf.len() {
+                            return Err(malformed("unexpected end"));
                         }
-                    };
+                        pos += 1;
+                        buf[pos - 1]
+                    }};
                 }
                 macro_rules! varint {
                     () => {{
@@ -389,6 +379,44 @@ macro_rules! token_wire {
                         }
                     }};
                 }
+                let call_site = Span::call_site();
+                // Slices, whose indexing is no call even unoptimised.
+                let table: &[Entry] = &spans.table;
+                let mut located = std::mem::take(&mut self.located);
+                located.resize(table.len() + 1, None);
+                let located_by_handle: &mut [Option<Span>] = &mut located;
+                // A span field: 0 the call site, 2h a handle's span, 2h+1 that span's position
+                // resolved at the call site (made once per handle).
+                macro_rules! span {
+                    () => {{
+                        let code = varint!();
+                        if code == 0 {
+                            call_site
+                        } else {
+                            let index = (code >> 1) as usize;
+                            if index == 0 || index > table.len() {
+                                return Err(malformed("unknown span handle"));
+                            }
+                            let span = match &table[index - 1] {
+                                Entry::Span(span) => *span,
+                                Entry::Leaf(leaf) => leaf.span(),
+                            };
+                            if code & 1 == 0 {
+                                span
+                            } else {
+                                let slot = &mut located_by_handle[index];
+                                match *slot {
+                                    Some(span) => span,
+                                    None => {
+                                        let made = call_site.located_at(span);
+                                        *slot = Some(made);
+                                        made
+                                    }
+                                }
+                            }
+                        }
+                    }};
+                }
                 let mut stack: Vec<(Vec<TokenTree>, Delimiter, Span)> = Vec::new();
                 let mut trees: Vec<TokenTree> = Vec::new();
                 loop {
@@ -397,6 +425,7 @@ macro_rules! token_wire {
                         let stream: TokenStream = trees.into_iter().collect();
                         let Some((outer, delimiter, span)) = stack.pop() else {
                             self.pos = pos;
+                            self.located = located;
                             return Ok(stream);
                         };
                         trees = outer;
@@ -409,14 +438,14 @@ macro_rules! token_wire {
                         trees.push(spans.leaf(varint!())?);
                         continue;
                     }
-                    let span = self.tree_span(spans, varint!())?;
+                    let span = span!();
                     match tag {
                         OUT_IDENT => {
-                            let index = varint!() as usize;
-                            let Some(known) = self.idents.get(index) else {
+                            let index = varint!();
+                            if index >= self.idents.len() as u64 {
                                 return Err(malformed("unknown identifier index"));
-                            };
-                            let mut ident = known.clone();
+                            }
+                            let mut ident = self.idents[index as usize].clone();
                             ident.set_span(span);
                             trees.push(TokenTree::Ident(ident));
                         }
@@ -444,6 +473,16 @@ macro_rules! token_wire {
                             // Any text makes a string literal; the engine sends here only text
                             // that `Literal::string` writes back unescaped.
                             let mut literal = Literal::string(text!());
+                            self.strings.push(literal.clone());
+                            literal.set_span(span);
+                            trees.push(TokenTree::Literal(literal));
+                        }
+                        OUT_STRING_AGAIN => {
+                            let index = varint!();
+                            if index >= self.strings.len() as u64 {
+                                return Err(malformed("unknown string index"));
+                            }
+                            let mut literal = self.strings[index as usize].clone();
                             literal.set_span(span);
                             trees.push(TokenTree::Literal(literal));
                         }

@@ -5,16 +5,23 @@
 //!
 //! What it builds compiles and costs the compiler next to nothing after expansion:
 //! `const _: () = { fn f() { let _ = [(true, 1, "s",), ...]; } };`.
+//!
+//! With the feature `shaped`, the same number of tokens includes, per field, what makes
+//! morvane's expansion costly for rustc to expand: two `format!` calls with a message and the
+//! field's name, and one statement with an attribute (see [`shaped`]).
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 const TOKENS_PER_FIELD: usize = 100;
 const TOKENS_BESIDES: usize = 200;
+const SHAPED_TOKENS_PER_FIELD: usize = 30;
 
 #[proc_macro_derive(FromMeta, attributes(meta))]
 pub fn derive_from_meta(input: TokenStream) -> TokenStream {
     let (span, fields) = walk(input);
-    let wanted = TOKENS_PER_FIELD * fields + TOKENS_BESIDES;
+    let statements = shaped(fields, span);
+    let shaped_tokens = if statements.is_empty() { 0 } else { SHAPED_TOKENS_PER_FIELD * fields };
+    let wanted = TOKENS_PER_FIELD * fields + TOKENS_BESIDES - shaped_tokens;
 
     // Each element `(true, 1, "s",)` is a group of six tokens: seven trees with the group.
     let mut elements = Vec::new();
@@ -41,6 +48,7 @@ pub fn derive_from_meta(input: TokenStream) -> TokenStream {
         punct(';', span),
     ]
     .into_iter()
+    .chain(statements)
     .collect();
     let function: TokenStream =
         [ident("fn", span), ident("f", span), group(Delimiter::Parenthesis, TokenStream::new(), span), group(Delimiter::Brace, body, span)]
@@ -57,6 +65,44 @@ pub fn derive_from_meta(input: TokenStream) -> TokenStream {
     ]
     .into_iter()
     .collect()
+}
+
+/// Statements that have, per field, the macro calls and attributes of morvane's expansion,
+/// each statement ten tokens (a group counted as one, as above): `let _ = format!("duplicate
+/// attribute parameter: {0}", "f1");`, the same with "missing required attribute parameter:
+/// `{0}`", and `#[allow(unused_assignments)] let _ = 0;`. None without the feature `shaped`.
+fn shaped(fields: usize, span: Span) -> Vec<TokenTree> {
+    let mut statements = Vec::new();
+    if !cfg!(feature = "shaped") {
+        return statements;
+    }
+    for field in 0..fields {
+        let name = format!("f{field}");
+        for message in ["duplicate attribute parameter: {0}", "missing required attribute parameter: `{0}`"] {
+            let arguments = [spanned(Literal::string(message), span), punct(',', span), spanned(Literal::string(&name), span)];
+            statements.extend([
+                ident("let", span),
+                ident("_", span),
+                punct('=', span),
+                ident("format", span),
+                punct('!', span),
+                group(Delimiter::Parenthesis, arguments.into_iter().collect(), span),
+                punct(';', span),
+            ]);
+        }
+        let lint: TokenStream = [ident("unused_assignments", span)].into_iter().collect();
+        let attribute = [ident("allow", span), group(Delimiter::Parenthesis, lint, span)];
+        statements.extend([
+            punct('#', span),
+            group(Delimiter::Bracket, attribute.into_iter().collect(), span),
+            ident("let", span),
+            ident("_", span),
+            punct('=', span),
+            spanned(Literal::u32_unsuffixed(0), span),
+            punct(';', span),
+        ]);
+    }
+    statements
 }
 
 /// Visits every token of the item, groups included, without recursion. Answers the span of
