@@ -1,13 +1,14 @@
 // The parser of Rust items: the parser state every grammar function reads through, the
 // lookahead that words "expected X or Y" errors, and the entry points.
 //
-// A `ParseStream` is a cursor (see `syntax/cursor.hpp`) plus a pointer to the nesting counter (kept
+// A `ParseStream` is a cursor (see `syntax/cursor.hpp`) plus a pointer to the nesting state (kept
 // by the buffer the parse started on). Grammar functions take a `ParseStream&`, read from it and
 // leave it after what they read; on failure they return a `syntax::Error` and where they leave the
 // stream is unspecified, so a caller that wants to try a parse and fall back works on a `fork()`
 // and `advance_to`s it only on success. The content of a delimited group is read through a stream
-// of its own (`group`), which shares the nesting counter; when a grammar function is done with a
-// group it calls `expect_end()`, which reports leftover tokens as "unexpected token".
+// of its own (`group`), which shares the nesting state; when a grammar function is done with a
+// group it calls `expect_end()`, which reports leftover tokens as "unexpected token". The
+// grammar itself is in `syntax/parse/`, one file per area (see `syntax/parse/grammar.hpp`).
 //
 // Messages follow one wording: "expected `,`", "expected identifier", and at the end of the
 // input "unexpected end of input, expected `,`", at the span of the close delimiter of the
@@ -17,11 +18,14 @@
 // Recursion (types in types, bounds in parentheses, expressions in expressions) goes through
 // `enter_nested()`; past `kMaxNesting` levels, or past `kStackBudget` of native stack taken
 // since the parse began, the parse fails with "nesting is too deep". The budget keeps a parse
-// well inside the stack a host gives a macro (8 MiB on the compiler's thread): the engine
-// crate's build (-O1) takes about 950 bytes for a level of a parenthesized, reference or array
-// type and up to 2,400 for a generic argument or a function pointer's parameters, so it reads
-// some 2,800 levels of parentheses and 1,200 of generic arguments (-O2 frames are a third
-// smaller). A run of binary operators is read in a loop and is no level at all.
+// well inside the stack a host gives a macro (8 MiB on the compiler's thread, of which some
+// 0.6 MiB is taken when a macro is entered), and every walk over what was parsed takes less
+// than the parse did. A level costs a different amount per form: as the engine crate builds
+// the engine (g++ -O1) about 900 bytes for a parenthesized or reference type, 1.8 KB for a
+// generic argument list and 7 KB for a boxed closure type `Box<dyn Fn(..)>`, so it reads some
+// 2,900 parentheses, 1,400 nested generic paths or 350 such closure types (at -O2 a level
+// takes a quarter to a third less). A run of binary operators is read in a loop and is no level
+// at all.
 #pragma once
 
 #include <memory>
@@ -115,7 +119,7 @@ class ParseStream {
   // A copy to try a parse on; `advance_to` moves this stream to where the copy got.
   ParseStream fork() const { return *this; }
   // A stream over another buffer (tokens this parse took out and re-reads) that shares this
-  // stream's nesting counter, so re-reading cannot reset the nesting limit.
+  // stream's nesting state, so re-reading cannot reset the nesting limit or the stack budget.
   ParseStream sub_stream(const TokenBuffer& buffer) const {
     return ParseStream(buffer.begin(), nesting_);
   }

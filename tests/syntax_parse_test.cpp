@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "syntax/dump.hpp"
 #include "syntax/expr.hpp"
@@ -496,7 +495,7 @@ std::string shape(const Type& ty) {
 
 // A type is read as a type (the reader every field type goes through) into the same nodes as
 // the generic argument grammar reads it into (a name and what follows it), whatever its shape:
-// the common plain paths and every near miss of them.
+// the common paths and every near miss of them.
 TEST(Parse, TypesReadAlikeAsTypesAndAsGenericArguments) {
   const std::string_view cases[] = {
       "u8",
@@ -546,10 +545,9 @@ TEST(Parse, TypesReadAlikeAsTypesAndAsGenericArguments) {
   }
 }
 
-// A field's plain path type may be kept as the tokens it was read from: it prints them, its
-// copies print them, its nodes are there when asked for (once, whatever the number of threads
-// asking), and a change through its nodes is what it prints from then on.
-TEST(Parse, PlainPathTypeKeptAsTokensActsAsItsNodes) {
+// A field's path type prints as it was read; its copies are deep, and a change through its
+// nodes is what it prints from then on.
+TEST(Parse, PathTypeCopiesAndChanges) {
   auto input = parse_derive_input(lex("struct S { a: Option<Vec<u8>>, b: a::B<C, D> }"));
   ASSERT_TRUE(input) << input.error().message();
   const Punctuated<Field>& fields = *input->as_struct()->fields.list();
@@ -560,23 +558,15 @@ TEST(Parse, PlainPathTypeKeptAsTokensActsAsItsNodes) {
   EXPECT_EQ(dump(to_token_stream(copy)), dump(to_token_stream(a)));
   EXPECT_EQ(to_rust_text(to_token_stream(copy)), "Option<Vec<u8>>");
 
-  const TypePath* seen[4] = {};
-  std::vector<std::thread> threads;
-  const Type& shared = copy;
-  for (const TypePath*& p : seen) threads.emplace_back([&p, &shared] { p = shared.as_path(); });
-  for (std::thread& t : threads) t.join();
-  for (const TypePath* p : seen) EXPECT_EQ(p, seen[0]);
-  EXPECT_EQ(seen[0]->path.segments[0].ident.text(), "Option");
-
-  // A change through the mutable nodes, or a walk over them, is printed.
   copy.as_path()->path.segments[0].ident = Ident("Box", Span::call_site());
   EXPECT_EQ(to_rust_text(to_token_stream(copy)), "Box<Vec<u8>>");
+  EXPECT_EQ(to_rust_text(to_token_stream(a)), "Option<Vec<u8>>");
   Type b = fields[1].ty;
   for_each_ident_mut(b, [](Ident& i) { i = Ident(std::string(i.text()) + "2", i.span()); });
   EXPECT_EQ(to_rust_text(to_token_stream(b)), "a2::B2<C2, D2>");
   EXPECT_EQ(to_rust_text(to_token_stream(fields[1].ty)), "a::B<C, D>");
 
-  // A long path is kept all the same.
+  // A long path is no nesting.
   std::string long_path = "a";
   for (int i = 0; i < 15000; ++i) long_path += "::a";
   ParseResult<Type> huge = parse_type(lex(long_path));
@@ -584,8 +574,7 @@ TEST(Parse, PlainPathTypeKeptAsTokensActsAsItsNodes) {
   EXPECT_EQ(to_token_stream(*huge).size(), 45001u);
   EXPECT_EQ(huge->as_path()->path.segments.size(), 15001u);
 
-  // Tokens read through an invisible group are not one run of the stream: the type is made
-  // of nodes, as the generic argument grammar reads it.
+  // Tokens read through an invisible group read as the generic argument grammar reads them.
   std::vector<TokenTree> trees;
   for (const TokenTree& t : lex("Vec<u8>")) trees.push_back(t);
   trees.insert(trees.begin() + 1, Group(Delimiter::None, TokenStream(), trees[0].span()));
@@ -598,9 +587,9 @@ TEST(Parse, PlainPathTypeKeptAsTokensActsAsItsNodes) {
   EXPECT_EQ(to_rust_text(to_token_stream(*ty)), "Vec<u8>");
 }
 
-// Random runs of the tokens plain path types are made of, and of those that end or spoil one:
-// a type is read as a type (the quick walk over plain paths, which then keeps the tokens) as the
-// generic argument grammar reads it, to the same nodes, the same end, or the same error.
+// Random runs of the tokens path types are made of, and of those that end or spoil one: a type
+// is read as a type as the generic argument grammar (which reads a name first, then decides)
+// reads it, to the same nodes, the same end, or the same error.
 TEST(Parse, RandomPathTokensReadAlikeAsTypesAndAsGenericArguments) {
   const char* words[] = {"A", "u8", "r#type", "dyn", "Self", "<",  ">", ">>", ",", "::",
                          "!", "+",  ";",      "(x)", "[y]",  "'a", "1", "<=", "-"};
