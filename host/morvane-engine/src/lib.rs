@@ -200,7 +200,9 @@ mod tests {
         ] {
             assert_eq!(wire::ident(text, raw, span).is_ok(), valid, "{text:?}");
         }
-        for bad in [&b"\x0c\x00\x031 2\x00"[..], b"\x0c\x00\x02\"a\x00", b"\x09\x00(\x00", b"\x0d\x00\x00\x00"] {
+        for bad in
+            [&b"\x0c\x00\x031 2\x00"[..], b"\x0c\x00\x02\"a\x00", b"\x09\x00(\x00", b"\x0d\x00\x00\x00"]
+        {
             assert!(Reader::new(bad).stream(&spans).unwrap_err().starts_with("malformed engine output"));
         }
     }
