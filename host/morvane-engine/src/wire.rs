@@ -57,7 +57,7 @@ fn is_ident(text: &str, raw: bool) -> bool {
     }
     // A plain loop of byte matches: iterator adapters and `u8` methods are calls each in an
     // unoptimised build.
-    let mut ascii = !bytes.is_empty() && !matches!(bytes[0], b'0'..=b'9');
+    let mut ascii = !bytes.is_empty() && !bytes[0].is_ascii_digit();
     let mut i = 0;
     while ascii && i < bytes.len() {
         ascii = matches!(bytes[i], b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_');
