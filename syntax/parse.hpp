@@ -94,16 +94,24 @@ inline constexpr bool kSanitized = false;
 #else
 inline constexpr bool kSanitized = false;
 #endif
+#if defined(__OPTIMIZE__)
+inline constexpr bool kOptimized = true;
+#else
+inline constexpr bool kOptimized = false;
+#endif
 
 class ParseStream {
  public:
   // Levels of nesting a parse may enter.
   static constexpr int kMaxNesting = 4096;
-  // The native stack a parse may take below where it began, whatever its levels. Under
-  // AddressSanitizer every frame carries redzones several times its own size, so the same
-  // input takes several times the stack; the test threads there have 8 MiB.
-  static constexpr std::size_t kStackBudget =
-      kSanitized ? std::size_t{6} << 20 : std::size_t{5} << 19;  // 6 MiB, 2.5 MiB
+  // The native stack a parse may take below where it began, whatever its levels. Unoptimized
+  // (a user's `CXXFLAGS=-O0`), frames are larger still, so the budget is too and the same
+  // depths parse. Under AddressSanitizer every frame carries redzones several times its
+  // own size, so the same input takes several times the stack; the test threads there have
+  // 8 MiB.
+  static constexpr std::size_t kStackBudget = kSanitized   ? std::size_t{6} << 20   // 6 MiB
+                                              : kOptimized ? std::size_t{5} << 19   // 2.5 MiB
+                                                           : std::size_t{3} << 20;  // 3 MiB
 
   // A stream over a buffer; the buffer must outlive the stream. Where no parse of the buffer is
   // under way, a new one begins here, for the stack budget.

@@ -618,12 +618,10 @@ TEST(Parse, RandomPathTokensReadAlikeAsTypesAndAsGenericArguments) {
   }
 }
 
-// Nesting as deep as the compiler takes in real items parses, whatever reads the inner type;
-// the stack a level takes is that of an optimized build, for which the budget is chosen.
+// Nesting as deep as the compiler takes in real items parses, whatever reads the inner type,
+// optimized or not. Under AddressSanitizer a level takes several times the stack.
 TEST(Parse, DeepItemsTheCompilerTakes) {
-#ifndef __OPTIMIZE__
-  GTEST_SKIP() << "the stack budget holds these depths in optimized builds";
-#endif
+  if (kSanitized) GTEST_SKIP() << "the stack budget holds these depths without AddressSanitizer";
   auto repeat = [](std::string_view s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;

@@ -85,31 +85,9 @@ fn engine_lexes(text: &str, kind: u8) -> bool {
     matches!(call(Op::CheckToken, &input).as_deref(), Ok([1]))
 }
 
+/// One of `= < > ! ~ + - * / % ^ & | @ . , ; : # $ ? '`, by ASCII ranges.
 fn is_punct_char(ch: u8) -> bool {
-    matches!(
-        ch,
-        b'=' | b'<'
-            | b'>'
-            | b'!'
-            | b'~'
-            | b'+'
-            | b'-'
-            | b'*'
-            | b'/'
-            | b'%'
-            | b'^'
-            | b'&'
-            | b'|'
-            | b'@'
-            | b'.'
-            | b','
-            | b';'
-            | b':'
-            | b'#'
-            | b'$'
-            | b'?'
-            | b'\''
-    )
+    matches!(ch, b'!' | b'#'..=b'\'' | b'*'..=b'/' | b':'..=b'@' | b'^' | b'|' | b'~')
 }
 
 fn write_varint(buf: &mut Vec<u8>, mut value: u64) {

@@ -20,7 +20,11 @@ const SHAPED_TOKENS_PER_FIELD: usize = 30;
 pub fn derive_from_meta(input: TokenStream) -> TokenStream {
     let (span, fields) = walk(input);
     let statements = shaped(fields, span);
-    let shaped_tokens = if statements.is_empty() { 0 } else { SHAPED_TOKENS_PER_FIELD * fields };
+    let shaped_tokens = if statements.is_empty() {
+        0
+    } else {
+        SHAPED_TOKENS_PER_FIELD * fields
+    };
     let wanted = TOKENS_PER_FIELD * fields + TOKENS_BESIDES - shaped_tokens;
 
     // Each element `(true, 1, "s",)` is a group of six tokens: seven trees with the group.
@@ -35,7 +39,11 @@ pub fn derive_from_meta(input: TokenStream) -> TokenStream {
             spanned(Literal::string("s"), span),
             punct(',', span),
         ];
-        elements.push(group(Delimiter::Parenthesis, six.into_iter().collect(), span));
+        elements.push(group(
+            Delimiter::Parenthesis,
+            six.into_iter().collect(),
+            span,
+        ));
         elements.push(punct(',', span));
         built += 8;
     }
@@ -50,10 +58,14 @@ pub fn derive_from_meta(input: TokenStream) -> TokenStream {
     .into_iter()
     .chain(statements)
     .collect();
-    let function: TokenStream =
-        [ident("fn", span), ident("f", span), group(Delimiter::Parenthesis, TokenStream::new(), span), group(Delimiter::Brace, body, span)]
-            .into_iter()
-            .collect();
+    let function: TokenStream = [
+        ident("fn", span),
+        ident("f", span),
+        group(Delimiter::Parenthesis, TokenStream::new(), span),
+        group(Delimiter::Brace, body, span),
+    ]
+    .into_iter()
+    .collect();
     [
         ident("const", span),
         ident("_", span),
@@ -78,20 +90,34 @@ fn shaped(fields: usize, span: Span) -> Vec<TokenTree> {
     }
     for field in 0..fields {
         let name = format!("f{field}");
-        for message in ["duplicate attribute parameter: {0}", "missing required attribute parameter: `{0}`"] {
-            let arguments = [spanned(Literal::string(message), span), punct(',', span), spanned(Literal::string(&name), span)];
+        for message in [
+            "duplicate attribute parameter: {0}",
+            "missing required attribute parameter: `{0}`",
+        ] {
+            let arguments = [
+                spanned(Literal::string(message), span),
+                punct(',', span),
+                spanned(Literal::string(&name), span),
+            ];
             statements.extend([
                 ident("let", span),
                 ident("_", span),
                 punct('=', span),
                 ident("format", span),
                 punct('!', span),
-                group(Delimiter::Parenthesis, arguments.into_iter().collect(), span),
+                group(
+                    Delimiter::Parenthesis,
+                    arguments.into_iter().collect(),
+                    span,
+                ),
                 punct(';', span),
             ]);
         }
         let lint: TokenStream = [ident("unused_assignments", span)].into_iter().collect();
-        let attribute = [ident("allow", span), group(Delimiter::Parenthesis, lint, span)];
+        let attribute = [
+            ident("allow", span),
+            group(Delimiter::Parenthesis, lint, span),
+        ];
         statements.extend([
             punct('#', span),
             group(Delimiter::Bracket, attribute.into_iter().collect(), span),
