@@ -13,8 +13,6 @@ namespace morvane::core {
 
 using diagnostics::Diagnostic;
 using diagnostics::Level;
-using syntax::Delimiter;
-using syntax::Group;
 using syntax::Ident;
 using syntax::Punct;
 using syntax::Span;
@@ -23,11 +21,9 @@ using syntax::TokenStream;
 // --- TraitItem -------------------------------------------------------------------------------
 
 TraitItem TraitItem::parse(TokenStream trait_template) {
-  const Span site = Span::call_site();
+  static const auto kSelfType = "for Foo {}"_template;
   TokenStream tokens = std::move(trait_template);
-  tokens.push_back(Ident("for", site));
-  tokens.push_back(Ident("Foo", site));
-  tokens.push_back(Group(Delimiter::Brace, TokenStream(), site));
+  kSelfType.fill_into(tokens, Span::call_site());
 
   syntax::ParseResult<syntax::ItemImpl> parsed = syntax::parse_item_impl(tokens);
   if (!parsed) fatal("invalid impl token stream: " + parsed.error().to_string());

@@ -114,11 +114,6 @@ class Punctuated {
     values_.clear();
     puncts_.clear();
   }
-  // Room for `values` values and `puncts` separators.
-  void reserve(std::size_t values, std::size_t puncts) {
-    values_.reserve(values);
-    puncts_.reserve(puncts);
-  }
 
   // Values and separators in order. `T` must have `to_tokens(TokenStream&) const`.
   void to_tokens(TokenStream& out) const {

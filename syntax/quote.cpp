@@ -51,7 +51,8 @@ struct Template::Compiled {
   struct Step {
     Kind kind;
     Delimiter delimiter = Delimiter::None;  // Group
-    // Leaf: into `leaves`; Hole: into `holes`; Repeat: into `repeats`.
+    // Leaf: into `leaves`; Hole: into `holes`; Repeat: into `repeats`; Group: the trees its
+    // body writes, a hole counted as one (the room its stream is made with).
     std::uint32_t index = 0;
     std::uint32_t end = 0;  // Group, Repeat: the step after the body
   };
@@ -64,7 +65,8 @@ struct Template::Compiled {
   std::vector<TokenTree> leaves;  // at the call site; a fill gives each its span
   std::vector<Repeat> repeats;
   std::vector<std::string> holes;
-  std::string excerpt;  // the template's first words, for messages
+  std::uint32_t top_size = 0;  // the trees the top level writes, counted as a group's
+  std::string excerpt;         // the template's first words, for messages
 };
 
 namespace {
@@ -105,8 +107,10 @@ class Compiler {
  public:
   explicit Compiler(Compiled& out) : out_(out) {}
 
-  // Lowers `stream` into steps, with `repeat` the repetition it is the body of, if any.
-  void lower(const TokenStream& stream, Compiled::Repeat* repeat) {
+  // Lowers `stream` into steps, with `repeat` the repetition it is the body of, if any; returns
+  // the trees it writes, a hole counted as one and a repetition as none.
+  std::uint32_t lower(const TokenStream& stream, Compiled::Repeat* repeat) {
+    std::uint32_t trees = 0;
     // The leaf of this level just written, if it is a joint punct: a hole after it makes it
     // alone, since its joint spacing only joined it to the hole's `#`.
     std::optional<std::uint32_t> joint_before;
@@ -116,6 +120,7 @@ class Compiler {
       if (tree.is_punct('#') && next) {
         if (next->is_punct('#')) {  // `##`: one literal `#`
           joint_before = leaf(*next);
+          ++trees;
           ++i;
           continue;
         }
@@ -129,6 +134,7 @@ class Compiler {
           if (repeat) repeat->holes.push_back(hole);
           step({.kind = Kind::Hole, .index = hole});
           joint_before.reset();
+          ++trees;
           ++i;
           continue;
         }
@@ -142,13 +148,16 @@ class Compiler {
       }
       if (const Group* group = tree.group()) {
         const std::uint32_t at = step({.kind = Kind::Group, .delimiter = group->delimiter()});
-        lower(group->stream(), repeat);
+        out_.steps[at].index = lower(group->stream(), repeat);
         out_.steps[at].end = size(out_.steps);
         joint_before.reset();
+        ++trees;
         continue;
       }
       joint_before = leaf(tree);
+      ++trees;
     }
+    return trees;
   }
 
  private:
@@ -255,6 +264,7 @@ class Filler {
           break;
         case Kind::Group: {
           TokenStream inner;
+          inner.reserve(s.index);
           run(i + 1, s.end, inner);
           out.push_back(Group(s.delimiter, std::move(inner), at_));
           i = s.end;
@@ -362,7 +372,7 @@ const Template::Compiled& Template::compiled() const {
                    std::to_string(tokens.error().line) + ", column " +
                    std::to_string(tokens.error().column));
   }
-  Compiler(*out).lower(*tokens, nullptr);
+  out->top_size = Compiler(*out).lower(*tokens, nullptr);
   compiled_.store(out.get(), std::memory_order_release);
   return *out.release();
 }
@@ -370,6 +380,13 @@ const Template::Compiled& Template::compiled() const {
 std::vector<std::string_view> Template::holes() const {
   const Compiled& c = compiled();
   return {c.holes.begin(), c.holes.end()};
+}
+
+TokenStream Template::fill(Span at, BindingRefs bindings) const {
+  TokenStream out;
+  out.reserve(compiled().top_size);
+  fill_into(out, at, bindings);
+  return out;
 }
 
 void Template::fill_into(TokenStream& out, Span at, BindingRefs bindings) const {

@@ -201,10 +201,9 @@ class Template {
 
   // The template's tokens at `at`, its holes filled by `bindings`.
   TokenStream fill(Span at, std::initializer_list<Binding> bindings = {}) const {
-    TokenStream out;
-    fill_into(out, at, BindingPointers<Binding>(bindings));
-    return out;
+    return fill(at, BindingPointers<Binding>(bindings));
   }
+  TokenStream fill(Span at, BindingRefs bindings) const;
   // The same, appended to `out`.
   void fill_into(TokenStream& out, Span at, BindingRefs bindings) const;
 
@@ -425,9 +424,7 @@ class CheckedTemplate {
   CheckedTemplate() : engine_(S.view()) {}
 
   TokenStream fill(Span at, std::initializer_list<CheckedBinding<S>> bindings = {}) const {
-    TokenStream out;
-    fill_into(out, at, bindings);
-    return out;
+    return engine_.fill(at, BindingPointers<CheckedBinding<S>>(bindings));
   }
   void fill_into(TokenStream& out, Span at,
                  std::initializer_list<CheckedBinding<S>> bindings = {}) const {

@@ -159,6 +159,10 @@ void TokenStream::make_room(std::size_t extra) {
   own_with_capacity(std::max({need, 2 * capacity, std::size_t{4}}));
 }
 
+void TokenStream::reserve(std::size_t n) {
+  if (n > (storage_ ? storage_->capacity : 0)) make_room(n - size());
+}
+
 void TokenStream::push_back(const TokenTree& tree) {
   // A copy first: the tree may be one of this stream's own, which a new storage moves.
   TokenTree copy(tree);

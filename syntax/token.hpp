@@ -154,6 +154,8 @@ class TokenStream {
   void push_back(const TokenTree& tree);
   void push_back(TokenTree&& tree);
   void extend(const TokenStream& other);
+  // Room for at least `n` trees in all.
+  void reserve(std::size_t n);
   // Mutable access to the trees (copies first if shared).
   std::span<TokenTree> make_mut();
 

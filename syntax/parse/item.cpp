@@ -27,19 +27,10 @@ ParseResult<void> parse_unnamed_field_into(ParseStream& input, Field& f) {
 }
 
 // The fields of `g`, separated by `,`, into `fields` (an empty list: the list of the fields
-// node, filled where it stays). A field takes at least `min_trees` trees of the group with its
-// comma (`a: T,`, or `T,` in a tuple), so the list is allocated once for as many fields as the
-// group could hold, rather than grown (a field is a large node to move) or sized by a count of
-// the group's commas (a test of every tree); the room a struct's fields leave unused is a few
-// hundred bytes a field, and it lives as long as the derive.
+// node, filled where it stays).
 template <class F>
-ParseResult<void> parse_field_list_into(ParsedGroup& g, Punctuated<Field>& fields,
-                                        std::size_t min_trees, F&& field) {
+ParseResult<void> parse_field_list_into(ParsedGroup& g, Punctuated<Field>& fields, F&& field) {
   ParseStream& in = g.content;
-  if (!in.is_empty()) {
-    const std::size_t most = g.group->stream().size() / min_trees + 1;
-    fields.reserve(most, most);
-  }
   while (!in.is_empty()) {
     MORVANE_TRY(field(in, fields.emplace_value()));
     if (in.is_empty()) break;
@@ -52,13 +43,13 @@ ParseResult<void> parse_field_list_into(ParsedGroup& g, Punctuated<Field>& field
 ParseResult<void> parse_fields_named_into(ParseStream& input, FieldsNamed& f) {
   ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Brace));
   f.brace = g.span;
-  return parse_field_list_into(g, f.named, 4, parse_named_field_into);
+  return parse_field_list_into(g, f.named, parse_named_field_into);
 }
 
 ParseResult<void> parse_fields_unnamed_into(ParseStream& input, FieldsUnnamed& f) {
   ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
   f.paren = g.span;
-  return parse_field_list_into(g, f.unnamed, 2, parse_unnamed_field_into);
+  return parse_field_list_into(g, f.unnamed, parse_unnamed_field_into);
 }
 
 }  // namespace
