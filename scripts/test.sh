@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test, saying what it builds and runs as it goes:
-#   1. the engine's tests built with g++ at -O2, as the engine crate compiles the engine, with
-#      warnings as errors (benchmarks and the tool built too);
+#   1. the engine's tests built with g++ at -O1, as the engine crate compiles the engine, with
+#      warnings as errors (benchmarks and the tool built too), and the engine's sources checked
+#      to compile as one translation unit;
 #   2. the same tests built with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      warnings as errors, and the fuzz targets of that build on their seeds;
 #   3. the tests through rustc (scripts/host-test.sh);
@@ -44,10 +45,23 @@ run_ctest() {  # NAME
   failed=$((failed + bad))
 }
 
-step "engine with g++ -O2: build (build/gcc)"
-build_config gcc g++ -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
-step "engine with g++ -O2: tests"
+step "engine with g++ -O1: build (build/gcc)"
+build_config gcc g++ -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
+step "engine with g++ -O1: tests"
 run_ctest gcc
+
+# The engine crate compiles the engine's sources in as many units as Cargo runs jobs (see
+# host/morvane-engine/build.rs); if they compile as one, they compile in any such grouping.
+step "the engine as one translation unit (build/engine-unit.cpp)"
+{ for folder in $(grep -vE '^(#|$)' engine-folders.txt); do find "$folder" -name '*.cpp'; done | sort
+  find host/morvane-engine/cpp -name '*.cpp' | sort; } | sed 's/.*/#include "&"/' >build/engine-unit.cpp
+if g++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I. -Ihost/morvane-engine/cpp build/engine-unit.cpp; then
+  echo "$(wc -l <build/engine-unit.cpp) sources compile together"
+  passed=$((passed + 1))
+else
+  echo "the engine's sources do not compile as one unit: FAILED"
+  failed=$((failed + 1))
+fi
 
 # A separate plain clang++ build would add nothing this one lacks: the same warnings, and the
 # tests under both sanitizers.

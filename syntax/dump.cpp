@@ -6,7 +6,7 @@
 namespace morvane::syntax {
 namespace {
 
-const char* open_text(Delimiter d) {
+const char* listing_open(Delimiter d) {
   switch (d) {
     case Delimiter::Parenthesis:
       return "(";
@@ -20,7 +20,7 @@ const char* open_text(Delimiter d) {
   return "?";
 }
 
-const char* close_text(Delimiter d) {
+const char* listing_close(Delimiter d) {
   switch (d) {
     case Delimiter::Parenthesis:
       return ")";
@@ -62,7 +62,7 @@ void dump_into(std::string& out, std::ostream* sink, const TokenStream& tokens,
       if (level.group) {
         out += position(level.group->span_close());
         out += " close ";
-        out += close_text(level.group->delimiter());
+        out += listing_close(level.group->delimiter());
         out += '\n';
       }
       stack.pop_back();
@@ -87,7 +87,7 @@ void dump_into(std::string& out, std::ostream* sink, const TokenStream& tokens,
       case TokenTree::Kind::Group: {
         const Group* group = tree.group();
         out += " open ";
-        out += open_text(group->delimiter());
+        out += listing_open(group->delimiter());
         out += '\n';
         stack.push_back({group->stream().begin(), group->stream().end(), group});
         continue;

@@ -20,11 +20,12 @@
 // since the parse began, the parse fails with "nesting is too deep". The budget keeps a parse
 // well inside the stack a host gives a macro (8 MiB on the compiler's thread, of which some
 // 0.6 MiB is taken when a macro is entered), and every walk over what was parsed takes less
-// than the parse did. A level costs a different amount per form: in an optimized build about
-// 500 bytes for a parenthesized or reference type, 1.2 KB for a generic argument list and 5 KB
-// for a boxed closure type `Box<dyn Fn(..)>`, so it reads some 3,000 parentheses, 1,300 nested
-// generic paths or 300 such closure types. A run of binary operators is read in a loop and is
-// no level at all.
+// than the parse did. A level costs a different amount per form: as the engine crate builds
+// the engine (g++ -O1) about 900 bytes for a parenthesized or reference type, 1.8 KB for a
+// generic argument list and 7 KB for a boxed closure type `Box<dyn Fn(..)>`, so it reads some
+// 2,900 parentheses, 1,400 nested generic paths or 350 such closure types (at -O2 a level
+// takes a quarter to a third less). A run of binary operators is read in a loop and is no level
+// at all.
 #pragma once
 
 #include <memory>
@@ -104,12 +105,12 @@ class ParseStream {
   // Levels of nesting a parse may enter.
   static constexpr int kMaxNesting = 4096;
   // The native stack a parse may take below where it began, whatever its levels. Unoptimized
-  // (a user's `CXXFLAGS=-O0`), frames are about twice as large, so the budget is too and the
-  // same depths parse. Under AddressSanitizer every frame carries redzones several times its
+  // (a user's `CXXFLAGS=-O0`), frames are larger still, so the budget is too and the same
+  // depths parse. Under AddressSanitizer every frame carries redzones several times its
   // own size, so the same input takes several times the stack; the test threads there have
   // 8 MiB.
   static constexpr std::size_t kStackBudget = kSanitized   ? std::size_t{6} << 20   // 6 MiB
-                                              : kOptimized ? std::size_t{3} << 19   // 1.5 MiB
+                                              : kOptimized ? std::size_t{5} << 19   // 2.5 MiB
                                                            : std::size_t{3} << 20;  // 3 MiB
 
   // A stream over a buffer; the buffer must outlive the stream. Where no parse of the buffer is

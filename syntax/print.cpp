@@ -117,7 +117,7 @@ struct Writer {
   }
 };
 
-const char* open_text(Delimiter d) {
+const char* shown_open(Delimiter d) {
   switch (d) {
     case Delimiter::Parenthesis:
       return "(";
@@ -131,7 +131,7 @@ const char* open_text(Delimiter d) {
   return "";
 }
 
-const char* close_text(Delimiter d, bool empty) {
+const char* shown_close(Delimiter d, bool empty) {
   switch (d) {
     case Delimiter::Parenthesis:
       return ")";
@@ -161,7 +161,7 @@ std::string to_rust_text(const TokenStream& tokens) {
       w.settle_dot(false);
       if (f.group) {
         Delimiter d = f.group->delimiter();
-        w.out += close_text(d, f.group->stream().empty());
+        w.out += shown_close(d, f.group->stream().empty());
         if (d != Delimiter::None) w.after_group();
       }
       stack.pop_back();
@@ -176,7 +176,7 @@ std::string to_rust_text(const TokenStream& tokens) {
         w.after_group();
         continue;
       }
-      w.out += open_text(d);
+      w.out += shown_open(d);
       if (d != Delimiter::None) w.prev = Prev::Glue;
       stack.push_back({&g->stream(), 0, g});
     } else {

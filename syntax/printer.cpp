@@ -13,7 +13,7 @@
 namespace morvane::syntax {
 namespace {
 
-struct Entry {
+struct FlatEntry {
   enum class Kind : std::uint8_t { Leaf, Open, Close };
   Kind kind;
   Delimiter delimiter;    // of a group's Open and Close
@@ -44,8 +44,8 @@ std::size_t entry_count(const TokenStream& tokens) {
 }
 
 // Leaves and delimiters in text order; none-delimited groups are transparent.
-std::vector<Entry> flatten(const TokenStream& tokens) {
-  std::vector<Entry> out;
+std::vector<FlatEntry> flatten(const TokenStream& tokens) {
+  std::vector<FlatEntry> out;
   out.reserve(entry_count(tokens));
   struct Level {
     const TokenTree* at;
@@ -59,17 +59,17 @@ std::vector<Entry> flatten(const TokenStream& tokens) {
       const TokenTree* group = level.group;
       stack.pop_back();
       if (group && group->group()->delimiter() != Delimiter::None)
-        out.push_back({Entry::Kind::Close, group->group()->delimiter(), group});
+        out.push_back({FlatEntry::Kind::Close, group->group()->delimiter(), group});
       continue;
     }
     const TokenTree* tree = level.at++;
     if (const Group* g = tree->group()) {
       if (g->delimiter() != Delimiter::None)
-        out.push_back({Entry::Kind::Open, g->delimiter(), tree});
+        out.push_back({FlatEntry::Kind::Open, g->delimiter(), tree});
       stack.push_back({g->stream().begin(), g->stream().end(), tree});
       continue;
     }
-    out.push_back({Entry::Kind::Leaf, Delimiter::None, tree});
+    out.push_back({FlatEntry::Kind::Leaf, Delimiter::None, tree});
   }
   return out;
 }
@@ -84,9 +84,9 @@ class Entries {
   }
   bool done() const { return !has_next_; }
   // The next entry (not `done()`).
-  const Entry& peek() const { return next_; }
-  Entry take() {
-    Entry e = next_;
+  const FlatEntry& peek() const { return next_; }
+  FlatEntry take() {
+    FlatEntry e = next_;
     advance();
     return e;
   }
@@ -100,7 +100,7 @@ class Entries {
         const TokenTree* group = level.group;
         stack_.pop_back();
         if (group && group->group()->delimiter() != Delimiter::None) {
-          next_ = {Entry::Kind::Close, group->group()->delimiter(), group};
+          next_ = {FlatEntry::Kind::Close, group->group()->delimiter(), group};
           has_next_ = true;
           return;
         }
@@ -110,13 +110,13 @@ class Entries {
       if (const Group* g = tree->group()) {
         stack_.push_back({g->stream().begin(), g->stream().end(), tree});
         if (g->delimiter() != Delimiter::None) {
-          next_ = {Entry::Kind::Open, g->delimiter(), tree};
+          next_ = {FlatEntry::Kind::Open, g->delimiter(), tree};
           has_next_ = true;
           return;
         }
         continue;
       }
-      next_ = {Entry::Kind::Leaf, Delimiter::None, tree};
+      next_ = {FlatEntry::Kind::Leaf, Delimiter::None, tree};
       has_next_ = true;
       return;
     }
@@ -128,7 +128,7 @@ class Entries {
     const TokenTree* group;
   };
   std::vector<Level> stack_;
-  Entry next_{};
+  FlatEntry next_{};
   bool has_next_ = false;
 };
 
@@ -156,21 +156,21 @@ void append_leaf(std::string& out, const TokenTree& tree) {
   }
 }
 
-const Punct* punct_of(const Entry& e) {
-  return e.kind == Entry::Kind::Leaf ? e.tree->punct() : nullptr;
+const Punct* punct_of(const FlatEntry& e) {
+  return e.kind == FlatEntry::Kind::Leaf ? e.tree->punct() : nullptr;
 }
 
 }  // namespace
 
 std::string print(const TokenStream& tokens) {
-  std::vector<Entry> entries = flatten(tokens);
+  std::vector<FlatEntry> entries = flatten(tokens);
   std::string out;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
+    const FlatEntry& e = entries[i];
     if (i > 0) {
-      const Entry& prev = entries[i - 1];
+      const FlatEntry& prev = entries[i - 1];
       bool space = true;
-      if (prev.kind == Entry::Kind::Open || e.kind == Entry::Kind::Close) {
+      if (prev.kind == FlatEntry::Kind::Open || e.kind == FlatEntry::Kind::Close) {
         space = false;
       } else if (const Punct* p = punct_of(prev); p && p->is_joint()) {
         const Punct* next = punct_of(e);
@@ -178,19 +178,19 @@ std::string print(const TokenStream& tokens) {
           // `//` and `/*` would start a comment: the joint `/` has to come back alone.
           space = p->as_char() == '/' && (next->as_char() == '/' || next->as_char() == '*');
         } else {
-          space = !(p->as_char() == '\'' && e.kind == Entry::Kind::Leaf && e.tree->is_ident());
+          space = !(p->as_char() == '\'' && e.kind == FlatEntry::Kind::Leaf && e.tree->is_ident());
         }
       }
       if (space) out += ' ';
     }
     switch (e.kind) {
-      case Entry::Kind::Leaf:
+      case FlatEntry::Kind::Leaf:
         append_leaf(out, *e.tree);
         break;
-      case Entry::Kind::Open:
+      case FlatEntry::Kind::Open:
         out += open_char(e.delimiter);
         break;
-      case Entry::Kind::Close:
+      case FlatEntry::Kind::Close:
         out += close_char(e.delimiter);
         break;
     }
@@ -248,16 +248,16 @@ std::vector<Unit> units_of(const TokenStream& tokens, Texts& texts) {
   std::vector<std::uint32_t> opens;
   Entries entries(tokens);
   const auto next_is_leaf = [&] {
-    return !entries.done() && entries.peek().kind == Entry::Kind::Leaf;
+    return !entries.done() && entries.peek().kind == FlatEntry::Kind::Leaf;
   };
   while (!entries.done()) {
-    const Entry e = entries.take();
-    if (e.kind == Entry::Kind::Open) {
+    const FlatEntry e = entries.take();
+    if (e.kind == FlatEntry::Kind::Open) {
       opens.push_back(static_cast<std::uint32_t>(out.size()));
       out.push_back({Unit::Kind::Open, e.delimiter, 0, open_text(e.delimiter)});
       continue;
     }
-    if (e.kind == Entry::Kind::Close) {
+    if (e.kind == FlatEntry::Kind::Close) {
       std::uint32_t open = opens.back();
       opens.pop_back();
       out[open].match = static_cast<std::uint32_t>(out.size());

@@ -3,10 +3,13 @@
 //! operation list.
 //!
 //! The engine is every `*.cpp` under the folders named in `engine-folders.txt`, plus the bridge
-//! in `cpp/`. It is compiled at `-O2` (`/O2`) whatever the profile: a derive runs inside the
-//! user's compiler on every build, so an unoptimised engine would slow each of them, while the
-//! optimiser adds little to the engine's own build (the C++ front end is most of it). Without
-//! debug information, as Cargo builds the dependencies of a procedural macro.
+//! in `cpp/`, compiled as a few translation units that include them (see `units`): each unit
+//! parses the standard headers and the engine's own once, where one unit per source parsed them
+//! some forty times. It is compiled at `-O1` (`/O1`) whatever the profile: a derive runs inside
+//! the user's compiler on every build, so an unoptimised engine would slow each of them, while
+//! `-O2` costs about a third more to build for an engine some 8% faster, which is well under 1%
+//! of a derive inside rustc (the engine is a few percent of it). Without debug information, as
+//! Cargo builds the dependencies of a procedural macro.
 //!
 //! As for any crate with C or C++ inside, the `cc` crate's variables apply: `CXX` (default
 //! `c++`), `CXXFLAGS` (after the flags above, so `-O0 -g` there wins), `AR`, `CXXSTDLIB`, and
@@ -43,7 +46,7 @@ fn main() {
     let mut build = cc::Build::new();
     build
         .cpp(true)
-        .opt_level(2)
+        .opt_level(1)
         .debug(false)
         // The engine is kept free of warnings by its own build (-Wall -Wextra -Werror with g++
         // and clang++); a user's compiler of another version has nothing to tell them here.
@@ -58,9 +61,7 @@ fn main() {
     } else {
         build.flag("-std=c++20");
     }
-    // The costliest files first, so that the last compiler process to start is a short one.
-    sources.sort_by_cached_key(|s| std::cmp::Reverse(fs::metadata(&s.1).map_or(0, |m| m.len())));
-    build.files(units(&sources, &out.join("units"))).compile("morvane_engine_cpp");
+    build.files(units(&sources, unit_count(), &out.join("units"))).compile("morvane_engine_cpp");
 
     link_cxx_runtime(&build.get_compiler());
 }
@@ -98,17 +99,56 @@ fn collect_cpp(dir: &Path, rel: &Path, into: &mut Vec<(PathBuf, PathBuf)>) {
     }
 }
 
-/// One translation unit in `dir` for each source, at the source's relative path, that includes
-/// it. The `cc` crate names an object after its source's file name alone when the source is
-/// outside the output directory, and two engine files may share a name in different folders
-/// (`core/from_meta/from_meta.cpp`, `codegen/from_meta.cpp`).
-fn units(sources: &[(PathBuf, PathBuf)], dir: &Path) -> Vec<PathBuf> {
+/// How many translation units the engine is compiled as: one per job that Cargo runs at once
+/// (`NUM_JOBS`, from `-j`), up to `MAX_UNITS`. Each unit parses the headers again (a second or
+/// so), so fewer units cost less CPU in all, and more let more cores work at once; past eight
+/// the units are short enough that the Rust crates around them are most of the wall time.
+fn unit_count() -> usize {
+    const MAX_UNITS: usize = 8;
+    let jobs = env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok()).unwrap_or(1);
+    jobs.clamp(1, MAX_UNITS)
+}
+
+/// Writes `count` translation units in `dir` that include the sources between them, in the
+/// order given, each about as costly to compile as the others (weighed by their statements,
+/// roughly: a source's semicolons, so that a data table weighs little for its size). A source
+/// that would outweigh a unit's share is a unit of its own.
+///
+/// The engine's sources compile together in any such grouping: the names at file scope
+/// (anonymous namespaces included) are unique across the engine, and each source includes what
+/// it uses.
+fn units(sources: &[(PathBuf, PathBuf)], count: usize, dir: &Path) -> Vec<PathBuf> {
+    let weigh = |path: &Path| -> usize {
+        let text = fs::read(path).unwrap_or_else(|e| panic!("reading {}: {e}", path.display()));
+        1 + text.iter().filter(|&&b| b == b';').count()
+    };
+    let weights: Vec<usize> = sources.iter().map(|s| weigh(&s.1)).collect();
+    let total: usize = weights.iter().sum();
+    let share = (total + count - 1) / count;
+    let mut groups: Vec<Vec<&Path>> = vec![Vec::new()];
+    let mut alone = Vec::new();
+    let mut filled = 0;
+    for ((_, path), &weight) in sources.iter().zip(&weights) {
+        if weight > share {
+            alone.push(vec![path.as_path()]);
+            continue;
+        }
+        if filled + weight / 2 > share && !groups.last().unwrap().is_empty() {
+            groups.push(Vec::new());
+            filled = 0;
+        }
+        groups.last_mut().unwrap().push(path);
+        filled += weight;
+    }
+    groups.extend(alone);
+    fs::create_dir_all(dir).unwrap_or_else(|e| panic!("creating {}: {e}", dir.display()));
     let mut units = Vec::new();
-    for (rel, path) in sources {
-        let unit = dir.join(rel);
-        fs::create_dir_all(unit.parent().unwrap()).unwrap();
-        let include = path.display().to_string().replace('\\', "/");
-        let text = format!("#include \"{include}\"\n");
+    for (i, group) in groups.iter().filter(|g| !g.is_empty()).enumerate() {
+        let unit = dir.join(format!("engine{i}.cpp"));
+        let text: String = group
+            .iter()
+            .map(|path| format!("#include \"{}\"\n", path.display().to_string().replace('\\', "/")))
+            .collect();
         if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
             fs::write(&unit, text).unwrap_or_else(|e| panic!("writing {}: {e}", unit.display()));
         }

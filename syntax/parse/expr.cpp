@@ -34,7 +34,7 @@ bool is_float_suffix(std::string_view s) {
   return s == "f16" || s == "f32" || s == "f64" || s == "f128";
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The index just past the closing `quote` of a literal whose body starts at `i`, or 0.
 std::size_t quoted_end(std::string_view t, std::size_t i, char quote) {
@@ -71,7 +71,7 @@ LitKind quoted_literal(std::string_view t, std::size_t at, LitKind kind, bool ra
 }
 
 int digit_value(char c) {
-  if (is_digit(c)) return c - '0';
+  if (is_decimal_digit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return 99;
@@ -94,7 +94,7 @@ LitKind number_literal(std::string_view t) {
     char c = t[i];
     if (c == '_') continue;
     int d = digit_value(c);
-    if (base == 16 ? d >= 16 : !is_digit(c)) break;
+    if (base == 16 ? d >= 16 : !is_decimal_digit(c)) break;
     if (static_cast<unsigned>(d) >= base) return LitKind::Verbatim;
     digits = true;
     overflow |= __builtin_mul_overflow(value, static_cast<U128>(base), &value);
@@ -106,8 +106,8 @@ LitKind number_literal(std::string_view t) {
     if (i < t.size() && t[i] == '.') {
       is_float = true;
       ++i;
-      if (i < t.size() && !is_digit(t[i])) return LitKind::Verbatim;
-      while (i < t.size() && (is_digit(t[i]) || t[i] == '_')) ++i;
+      if (i < t.size() && !is_decimal_digit(t[i])) return LitKind::Verbatim;
+      while (i < t.size() && (is_decimal_digit(t[i]) || t[i] == '_')) ++i;
     }
     // After decimal digits an `e` always starts an exponent: the lexer never reads it as a
     // suffix.
@@ -116,7 +116,7 @@ LitKind number_literal(std::string_view t) {
       ++i;
       if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
       bool exponent_digits = false;
-      for (; i < t.size() && (is_digit(t[i]) || t[i] == '_'); ++i) exponent_digits |= t[i] != '_';
+      for (; i < t.size() && (is_decimal_digit(t[i]) || t[i] == '_'); ++i) exponent_digits |= t[i] != '_';
       if (!exponent_digits) return LitKind::Verbatim;
     }
   }
@@ -151,9 +151,9 @@ LitKind classify_literal(std::string_view t) {
       if (second('r')) return quoted_literal(t, 2, LitKind::CStr, true, '"');
       return LitKind::Verbatim;
     case '-':
-      return t.size() > 1 && is_digit(t[1]) ? number_literal(t.substr(1)) : LitKind::Verbatim;
+      return t.size() > 1 && is_decimal_digit(t[1]) ? number_literal(t.substr(1)) : LitKind::Verbatim;
     default:
-      return is_digit(t[0]) ? number_literal(t) : LitKind::Verbatim;
+      return is_decimal_digit(t[0]) ? number_literal(t) : LitKind::Verbatim;
   }
 }
 
@@ -719,7 +719,7 @@ ParseResult<Node> parse_tuple_index(ParseStream& in, Cursor start, Node base) {
   Literal lit = MORVANE_TRY(in.parse_literal());
   std::string_view text = lit.text();
   auto all_digits = [](std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
+    return !s.empty() && std::all_of(s.begin(), s.end(), is_decimal_digit);
   };
   std::size_t dot = text.find('.');
   if (dot == std::string_view::npos) {
