@@ -4,15 +4,8 @@
 
 #include <string>
 
+#include "syntax/parse.hpp"
 #include "tests/tool_support.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVANE_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVANE_TEST_ASAN 1
-#endif
-#endif
 
 namespace morvane {
 namespace {
@@ -57,9 +50,9 @@ TEST(Cli, UnreadableInputIsAnError) {
 // Out of memory is reported on one line with status 2, not as an abort. The address
 // sanitizer reserves more address space than any such limit, so it cannot run under one.
 TEST(Cli, OutOfMemoryIsAnErrorNotAnAbort) {
-#ifdef MORVANE_TEST_ASAN
-  GTEST_SKIP() << "runs under an address-space limit, which the address sanitizer cannot";
-#else
+  if (syntax::kSanitized) {
+    GTEST_SKIP() << "runs under an address-space limit, which the address sanitizer cannot";
+  }
   std::string source;
   for (int i = 0; i < 4'000'000; ++i) source += "a ";  // 4 million tokens, ~100 MB of trees
   test::ScratchFile file("out_of_memory.rs", source);
@@ -69,7 +62,6 @@ TEST(Cli, OutOfMemoryIsAnErrorNotAnAbort) {
     EXPECT_EQ(run.status, 2) << command << ": " << run.err;
     EXPECT_EQ(run.err, "error: out of memory\n") << command;
   }
-#endif
 }
 
 // An item that does not read as a derive input is reported at its position, as `morvane
