@@ -219,8 +219,6 @@ class ParseStream {
 
   // ---- nesting ----
   // Inline: every type and every generic argument list enters a level.
-  // How many more levels `enter_nested` would enter before it fails.
-  int nesting_room() const { return kMaxNesting - nesting_->depth; }
   // Enters `levels` levels (a level of an expression counts as several), or fails when they
   // would pass `kMaxNesting` or the parse has taken `kStackBudget` of the native stack: the
   // stack a level takes differs from one form to another and from one build to another, and
