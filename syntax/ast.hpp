@@ -235,6 +235,8 @@ struct Path {
 
 // `path(tokens)`, `path[tokens]` or `path{tokens}` inside an attribute.
 struct MetaList {
+  MORVANE_NODE_MEMBERS(MetaList);
+
   Path path;
   Delimiter delimiter = Delimiter::Parenthesis;
   DelimSpan delim_span;
@@ -245,6 +247,8 @@ struct MetaList {
 
 // `path = expr` inside an attribute.
 struct MetaNameValue {
+  MORVANE_NODE_MEMBERS(MetaNameValue);
+
   Path path;
   Punct eq{'=', Span()};
   Box<Expr> value;
@@ -254,6 +258,8 @@ struct MetaNameValue {
 
 // What an attribute holds between its brackets.
 struct Meta {
+  MORVANE_NODE_MEMBERS(Meta);
+
   enum class Kind : std::uint8_t { Path, List, NameValue };
   std::variant<Path, MetaList, MetaNameValue> value;
 
@@ -293,6 +299,8 @@ void attrs_to_tokens(std::span<const Attribute> attrs, TokenStream& out);
 
 // `for<'a, 'b>` before a bound, a where predicate or a `fn` pointer.
 struct BoundLifetimes {
+  MORVANE_NODE_MEMBERS(BoundLifetimes);
+
   Ident for_token{Symbol(), Span()};
   Punct lt{'<', Span()};
   Punctuated<GenericParam> lifetimes;  // lifetime parameters only
@@ -304,6 +312,8 @@ struct BoundLifetimes {
 
 // `Trait`, `?Sized`, `for<'a> Fn(&'a T)`, `(Trait)`, `~const Trait`.
 struct TraitBound {
+  MORVANE_NODE_MEMBERS(TraitBound);
+
   std::optional<DelimSpan> paren;    // a parenthesized bound `(...)`
   std::optional<Punct> tilde;        // `~` of `~const`
   std::optional<Ident> const_token;  // `const` of `~const` or `const`
@@ -736,6 +746,8 @@ struct Expr {
 // ---- generics --------------------------------------------------------------------------
 
 struct LifetimeParam {
+  MORVANE_NODE_MEMBERS(LifetimeParam);
+
   Attributes attrs;
   Lifetime lifetime;
   std::optional<Punct> colon;
@@ -746,6 +758,8 @@ struct LifetimeParam {
 };
 
 struct TypeParam {
+  MORVANE_NODE_MEMBERS(TypeParam);
+
   Attributes attrs;
   Ident ident{Symbol(), Span()};
   std::optional<Punct> colon;
@@ -758,6 +772,8 @@ struct TypeParam {
 };
 
 struct ConstParam {
+  MORVANE_NODE_MEMBERS(ConstParam);
+
   Attributes attrs;
   Ident const_token{Symbol(), Span()};
   Ident ident{Symbol(), Span()};
@@ -810,6 +826,8 @@ struct GenericParam {
 
 // `T: Clone + 'a`, `for<'a> F: Fn(&'a u8)`, `[u8; N]: Sized`.
 struct PredicateType {
+  MORVANE_NODE_MEMBERS(PredicateType);
+
   std::optional<BoundLifetimes> lifetimes;
   Type bounded_ty;
   Punct colon{':', Span()};
@@ -821,6 +839,8 @@ struct PredicateType {
 
 // `'a: 'b + 'c`.
 struct PredicateLifetime {
+  MORVANE_NODE_MEMBERS(PredicateLifetime);
+
   Lifetime lifetime;
   Punct colon{':', Span()};
   Punctuated<Lifetime> bounds;
@@ -900,6 +920,8 @@ void for_each_ident_mut(TokenStream& tokens, const std::function<void(Ident&)>& 
 // ---- items -----------------------------------------------------------------------------
 
 struct Visibility {
+  MORVANE_NODE_MEMBERS(Visibility);
+
   enum class Kind : std::uint8_t { Inherited, Public, Restricted };
   Kind kind = Kind::Inherited;
   std::optional<Ident> pub_token;
@@ -925,6 +947,8 @@ struct Field {
 };
 
 struct FieldsNamed {
+  MORVANE_NODE_MEMBERS(FieldsNamed);
+
   DelimSpan brace;
   Punctuated<Field> named;
 
@@ -932,6 +956,8 @@ struct FieldsNamed {
 };
 
 struct FieldsUnnamed {
+  MORVANE_NODE_MEMBERS(FieldsUnnamed);
+
   DelimSpan paren;
   Punctuated<Field> unnamed;
 
@@ -982,18 +1008,24 @@ struct Variant {
 };
 
 struct DataStruct {
+  MORVANE_NODE_MEMBERS(DataStruct);
+
   Ident struct_token{Symbol(), Span()};
   Fields fields;
   std::optional<Punct> semi;
 };
 
 struct DataEnum {
+  MORVANE_NODE_MEMBERS(DataEnum);
+
   Ident enum_token{Symbol(), Span()};
   DelimSpan brace;
   Punctuated<Variant> variants;
 };
 
 struct DataUnion {
+  MORVANE_NODE_MEMBERS(DataUnion);
+
   Ident union_token{Symbol(), Span()};
   FieldsNamed fields;
 };
