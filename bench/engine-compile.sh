@@ -30,7 +30,8 @@ if [[ -z $opt ]]; then
   opt=-O${level:-1}
 fi
 # What the cc crate adds on Linux, then the build script's own flags.
-flags=(-ffunction-sections -fdata-sections -fPIC -m64 "$opt" -std=c++20 -DNDEBUG -w)
+read -ra optflags <<<"$opt"
+flags=(-ffunction-sections -fdata-sections -fPIC -m64 "${optflags[@]}" -std=c++20 -DNDEBUG -w)
 
 # sources TREE: the engine's sources, relative to TREE, in the build script's order.
 sources() {
@@ -66,7 +67,7 @@ cpu() {
   shift
   for unit in "$@"; do
     /usr/bin/time -o "$work/t" -f '%U %S' "$cxx" "${flags[@]}" -I"$tree" -I"$tree/host/morvane-engine/cpp" \
-      -c "$unit" -o "$work/unit.o"
+      -c "$unit" -o "$work/unit.o" || { echo "compiling $unit failed" >&2; exit 1; }
     t=$(awk '{ print $1 + $2 }' "$work/t")
     total=$(awk -v a="$total" -v b="$t" 'BEGIN { print a + b }')
   done
