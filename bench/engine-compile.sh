@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# What the engine's C++ costs to compile, tree beside tree: `bash bench/engine-compile.sh
+# [ROUNDS] [TREE...]` (trees default to this checkout; any checkouts of morvane, e.g. a
+# worktree before and after a change).
+#
+# Each round compiles, for each tree in turn, the engine's sources (the folders of
+# engine-folders.txt and the bridge in host/morvane-engine/cpp) as one translation unit, with
+# the flags the engine crate's build script gives the compiler, and, unless UNITS=1, as UNITS
+# units (default 4) split as the build script splits them; it prints the CPU time (user +
+# system) of each compile and the best of ROUNDS (default 3) rounds. The extra CPU of the
+# split build over the one unit is what every unit repeats: the headers, and the inline
+# functions and templates that several units instantiate. `CXX` picks the compiler (default
+# g++), `OPT` the optimisation flag (default the build script's).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+rounds=${1:-3}
+shift || true
+trees=("$@")
+((${#trees[@]})) || trees=("$here")
+cxx=${CXX:-g++}
+units=${UNITS:-4}
+work=$(mktemp -d /tmp/morvane-engine-compile.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# The optimisation level the build script asks for (`opt_level_str("g")` gives -Og).
+opt=${OPT:-}
+if [[ -z $opt ]]; then
+  level=$(grep -oE 'opt_level(_str)?\("?[0-9a-z]+"?\)' "${trees[0]}/host/morvane-engine/build.rs" |
+    head -1 | grep -oE '\("?[0-9a-z]+' | tr -d '("')
+  opt=-O${level:-1}
+fi
+# What the cc crate adds on Linux, then the build script's own flags.
+read -ra optflags <<<"$opt"
+flags=(-ffunction-sections -fdata-sections -fPIC -m64 "${optflags[@]}" -std=c++20 -DNDEBUG -w)
+
+# sources TREE: the engine's sources, relative to TREE, in the build script's order.
+sources() {
+  local tree=$1 folder
+  for folder in $(grep -vE '^(#|$)' "$tree/engine-folders.txt"); do
+    (cd "$tree" && find "$folder" -name '*.cpp' | LC_ALL=C sort)
+  done
+  (cd "$tree" && find host/morvane-engine/cpp -name '*.cpp' | LC_ALL=C sort)
+}
+
+# split TREE COUNT DIR: writes DIR/unitN.cpp as the build script does: contiguous runs of the
+# sources, each about a COUNT-th of the semicolons; a source heavier than that alone.
+split() {
+  local tree=$1 count=$2 dir=$3
+  mkdir -p "$dir"
+  sources "$tree" | while read -r s; do echo "$(tr -cd ';' <"$tree/$s" | wc -c) $s"; done |
+    awk -v count="$count" -v dir="$dir" -v tree="$tree" '
+      { w[NR] = $1 + 1; s[NR] = $2; total += $1 + 1 }
+      END {
+        share = int((total + count - 1) / count); g = 0; filled = 0; n = 0; empty = 1
+        for (i = 1; i <= NR; i++) {
+          if (w[i] > share) { alone[++n] = s[i]; continue }
+          if (filled + int(w[i] / 2) > share && !empty) { g++; filled = 0; empty = 1 }
+          printf "#include \"%s/%s\"\n", tree, s[i] >> (dir "/unit" g ".cpp"); filled += w[i]; empty = 0
+        }
+        for (i = 1; i <= n; i++) printf "#include \"%s/%s\"\n", tree, alone[i] >> (dir "/unit" (g + i) ".cpp")
+      }'
+}
+
+# cpu TREE UNIT...: the CPU seconds of compiling the units one after another.
+cpu() {
+  local tree=$1 total=0 t
+  shift
+  for unit in "$@"; do
+    /usr/bin/time -o "$work/t" -f '%U %S' "$cxx" "${flags[@]}" -I"$tree" -I"$tree/host/morvane-engine/cpp" \
+      -c "$unit" -o "$work/unit.o" || { echo "compiling $unit failed" >&2; exit 1; }
+    t=$(awk '{ print $1 + $2 }' "$work/t")
+    total=$(awk -v a="$total" -v b="$t" 'BEGIN { print a + b }')
+  done
+  echo "$total"
+}
+
+echo "$("$cxx" --version | head -1); flags: ${flags[*]}; best of $rounds rounds"
+declare -A best
+for ((r = 1; r <= rounds; r++)); do
+  for i in "${!trees[@]}"; do
+    tree=$(cd "${trees[$i]}" && pwd)
+    dir=$work/tree$i
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    sources "$tree" | sed "s|.*|#include \"$tree/&\"|" >"$dir/one.cpp"
+    one=$(cpu "$tree" "$dir/one.cpp")
+    line="round $r  $(git -C "$tree" log -1 --format=%h 2>/dev/null || echo tree) $tree: one unit ${one} s"
+    [[ -z ${best[$i/1]:-} ]] || awk -v a="$one" -v b="${best[$i/1]}" 'BEGIN { exit !(a < b) }' && best[$i/1]=$one
+    if ((units > 1)); then
+      split "$tree" "$units" "$dir/split"
+      many=$(cpu "$tree" "$dir"/split/unit*.cpp)
+      line+=", $(ls "$dir"/split | wc -l) units ${many} s"
+      [[ -z ${best[$i/n]:-} ]] || awk -v a="$many" -v b="${best[$i/n]}" 'BEGIN { exit !(a < b) }' && best[$i/n]=$many
+    fi
+    echo "$line"
+  done
+done
+echo
+for i in "${!trees[@]}"; do
+  printf 'best  %s: one unit %s s' "${trees[$i]}" "${best[$i/1]}"
+  ((units > 1)) && printf ', %s units %s s' "$units" "${best[$i/n]}"
+  echo
+done
