@@ -245,21 +245,21 @@ void MetaNameValue::to_tokens(TokenStream& out) const {
 }
 
 const Path& Meta::path() const {
-  return std::visit(
-      [](const auto& m) -> const Path& {
-        if constexpr (std::is_same_v<std::decay_t<decltype(m)>, Path>) {
-          return m;
-        } else {
-          return m.path;
-        }
-      },
-      value);
+  if (const MetaList* l = list()) return l->path;
+  if (const MetaNameValue* nv = name_value()) return nv->path;
+  return *std::get_if<Path>(&value);
 }
 
 Path& Meta::path_mut() { return const_cast<Path&>(static_cast<const Meta*>(this)->path()); }
 
 void Meta::to_tokens(TokenStream& out) const {
-  std::visit([&](const auto& m) { m.to_tokens(out); }, value);
+  if (const MetaList* l = list()) {
+    l->to_tokens(out);
+  } else if (const MetaNameValue* nv = name_value()) {
+    nv->to_tokens(out);
+  } else {
+    std::get_if<Path>(&value)->to_tokens(out);
+  }
 }
 
 void Attribute::to_tokens(TokenStream& out) const {

@@ -20,8 +20,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -913,9 +911,26 @@ struct Generics {
 // including the identifiers inside token streams kept as written (macro and attribute
 // arguments, expressions). Keywords of the syntax (`where`, `const`, `for`, `dyn`, `as`,
 // `mut`, ...) are not visited.
-void for_each_ident_mut(Generics& generics, const std::function<void(Ident&)>& f);
-void for_each_ident_mut(Type& ty, const std::function<void(Ident&)>& f);
-void for_each_ident_mut(TokenStream& tokens, const std::function<void(Ident&)>& f);
+//
+// `f` is any callable that takes an `Ident&`; the walk refers to it (as a pointer to it and a
+// function that calls it) for the length of the call and keeps nothing.
+class IdentVisitor {
+ public:
+  template <class F>
+  requires(!std::is_same_v<std::remove_cvref_t<F>, IdentVisitor>) IdentVisitor(F&& f)
+      : callable_(const_cast<void*>(static_cast<const void*>(&f))),
+        call_([](void* callable, Ident& ident) {
+          (*static_cast<std::remove_reference_t<F>*>(callable))(ident);
+        }) {}
+  void operator()(Ident& ident) const { call_(callable_, ident); }
+
+ private:
+  void* callable_;
+  void (*call_)(void* callable, Ident& ident);
+};
+void for_each_ident_mut(Generics& generics, IdentVisitor f);
+void for_each_ident_mut(Type& ty, IdentVisitor f);
+void for_each_ident_mut(TokenStream& tokens, IdentVisitor f);
 
 // ---- items -----------------------------------------------------------------------------
 
