@@ -51,6 +51,16 @@ using memory::Box;
   T& operator=(const T&);            \
   T& operator=(T&&) noexcept;        \
   ~T()
+// The same for the nodes of an item (visibility, fields, variants, data, derive inputs, impl
+// items), which are moved and never copied: their copies are deleted, so nothing compiles a
+// copy of a whole item.
+#define MORVANE_ITEM_NODE_MEMBERS(T)  \
+  T();                               \
+  T(const T&) = delete;              \
+  T(T&&) noexcept;                   \
+  T& operator=(const T&) = delete;   \
+  T& operator=(T&&) noexcept;        \
+  ~T()
 
 
 // Two punctuation characters read as one operator, such as `::` or `->` (the first joint).
@@ -935,7 +945,7 @@ void for_each_ident_mut(TokenStream& tokens, IdentVisitor f);
 // ---- items -----------------------------------------------------------------------------
 
 struct Visibility {
-  MORVANE_NODE_MEMBERS(Visibility);
+  MORVANE_ITEM_NODE_MEMBERS(Visibility);
 
   enum class Kind : std::uint8_t { Inherited, Public, Restricted };
   Kind kind = Kind::Inherited;
@@ -949,7 +959,7 @@ struct Visibility {
 };
 
 struct Field {
-  MORVANE_NODE_MEMBERS(Field);
+  MORVANE_ITEM_NODE_MEMBERS(Field);
 
   Attributes attrs;
   Visibility vis;
@@ -962,7 +972,7 @@ struct Field {
 };
 
 struct FieldsNamed {
-  MORVANE_NODE_MEMBERS(FieldsNamed);
+  MORVANE_ITEM_NODE_MEMBERS(FieldsNamed);
 
   DelimSpan brace;
   Punctuated<Field> named;
@@ -971,7 +981,7 @@ struct FieldsNamed {
 };
 
 struct FieldsUnnamed {
-  MORVANE_NODE_MEMBERS(FieldsUnnamed);
+  MORVANE_ITEM_NODE_MEMBERS(FieldsUnnamed);
 
   DelimSpan paren;
   Punctuated<Field> unnamed;
@@ -982,9 +992,7 @@ struct FieldsUnnamed {
 // The fields of a struct or variant: a kind and the list of that kind (the other one stays
 // empty).
 struct Fields {
-  MORVANE_NODE_MEMBERS(Fields);
-  Fields(FieldsNamed named);
-  Fields(FieldsUnnamed unnamed);
+  MORVANE_ITEM_NODE_MEMBERS(Fields);
 
   enum class Kind : std::uint8_t { Named, Unnamed, Unit };
 
@@ -1010,7 +1018,7 @@ struct Fields {
 };
 
 struct Variant {
-  MORVANE_NODE_MEMBERS(Variant);
+  MORVANE_ITEM_NODE_MEMBERS(Variant);
 
   Attributes attrs;
   Ident ident{Symbol(), Span()};
@@ -1023,7 +1031,7 @@ struct Variant {
 };
 
 struct DataStruct {
-  MORVANE_NODE_MEMBERS(DataStruct);
+  MORVANE_ITEM_NODE_MEMBERS(DataStruct);
 
   Ident struct_token{Symbol(), Span()};
   Fields fields;
@@ -1031,7 +1039,7 @@ struct DataStruct {
 };
 
 struct DataEnum {
-  MORVANE_NODE_MEMBERS(DataEnum);
+  MORVANE_ITEM_NODE_MEMBERS(DataEnum);
 
   Ident enum_token{Symbol(), Span()};
   DelimSpan brace;
@@ -1039,7 +1047,7 @@ struct DataEnum {
 };
 
 struct DataUnion {
-  MORVANE_NODE_MEMBERS(DataUnion);
+  MORVANE_ITEM_NODE_MEMBERS(DataUnion);
 
   Ident union_token{Symbol(), Span()};
   FieldsNamed fields;
@@ -1049,7 +1057,7 @@ struct DataUnion {
 // A struct, enum or union as a derive receives it. Its data is a kind and the payload of that
 // kind (the other two stay empty).
 struct DeriveInput {
-  MORVANE_NODE_MEMBERS(DeriveInput);
+  MORVANE_ITEM_NODE_MEMBERS(DeriveInput);
 
   enum class Kind : std::uint8_t { Struct, Enum, Union };
   Attributes attrs;
@@ -1084,7 +1092,7 @@ struct DeriveInput {
 // `impl<...> Trait<...> for Type where ... { ... }`, with `unsafe` and `!`. The body's
 // items are kept as tokens.
 struct ItemImpl {
-  MORVANE_NODE_MEMBERS(ItemImpl);
+  MORVANE_ITEM_NODE_MEMBERS(ItemImpl);
 
   Attributes attrs;
   std::optional<Ident> default_token;
