@@ -10,7 +10,7 @@
 # system) of each compile and the best of ROUNDS (default 3) rounds. The extra CPU of the
 # split build over the one unit is what every unit repeats: the headers, and the inline
 # functions and templates that several units instantiate. `CXX` picks the compiler (default
-# g++), `OPT` the optimisation flag (default the build script's).
+# g++), `OPT` the optimisation flags (default the build script's level for g++).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-3}
@@ -22,15 +22,15 @@ units=${UNITS:-4}
 work=$(mktemp -d /tmp/morvane-engine-compile.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# The optimisation level the build script asks for (`opt_level_str("g")` gives -Og).
+# The optimisation level the build script gives g++ and clang++ (`opt_level_str("g")`).
 opt=${OPT:-}
 if [[ -z $opt ]]; then
-  level=$(grep -oE 'opt_level(_str)?\("?[0-9a-z]+"?\)' "${trees[0]}/host/morvane-engine/build.rs" |
-    head -1 | grep -oE '\("?[0-9a-z]+' | tr -d '("')
+  level=$(grep -oE 'opt_level_str\("[0-9a-z]+"\)' "${trees[0]}/host/morvane-engine/build.rs" | head -1 | cut -d'"' -f2)
   opt=-O${level:-1}
 fi
 # What the cc crate adds on Linux, then the build script's own flags.
-flags=(-ffunction-sections -fdata-sections -fPIC -m64 "$opt" -std=c++20 -DNDEBUG -w)
+read -ra optflags <<<"$opt"
+flags=(-ffunction-sections -fdata-sections -fPIC -m64 "${optflags[@]}" -std=c++20 -DNDEBUG -w)
 
 # sources TREE: the engine's sources, relative to TREE, in the build script's order.
 sources() {
@@ -66,7 +66,7 @@ cpu() {
   shift
   for unit in "$@"; do
     /usr/bin/time -o "$work/t" -f '%U %S' "$cxx" "${flags[@]}" -I"$tree" -I"$tree/host/morvane-engine/cpp" \
-      -c "$unit" -o "$work/unit.o"
+      -c "$unit" -o "$work/unit.o" || { echo "compiling $unit failed" >&2; exit 1; }
     t=$(awk '{ print $1 + $2 }' "$work/t")
     total=$(awk -v a="$total" -v b="$t" 'BEGIN { print a + b }')
   done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test, saying what it builds and runs as it goes:
-#   1. the engine's tests built with g++ at -O1, as the engine crate compiles the engine, with
+#   1. the engine's tests built with g++ at -Og, as the engine crate compiles the engine, with
 #      warnings as errors (benchmarks and the tool built too), and the engine's sources checked
 #      to compile as one translation unit;
 #   2. the same tests built with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -45,9 +45,9 @@ run_ctest() {  # NAME
   failed=$((failed + bad))
 }
 
-step "engine with g++ -O1: build (build/gcc)"
-build_config gcc g++ -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
-step "engine with g++ -O1: tests"
+step "engine with g++ -Og: build (build/gcc)"
+build_config gcc g++ -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-Og -DNDEBUG"
+step "engine with g++ -Og: tests"
 run_ctest gcc
 
 # The engine crate compiles the engine's sources in as many units as Cargo runs jobs (see

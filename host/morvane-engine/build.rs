@@ -5,10 +5,11 @@
 //! The engine is every `*.cpp` under the folders named in `engine-folders.txt`, plus the bridge
 //! in `cpp/`, compiled as a few translation units that include them (see `units`): each unit
 //! parses the standard headers and the engine's own once, where one unit per source parsed them
-//! some forty times. It is compiled at `-O1` (`/O1`) whatever the profile: a derive runs inside
-//! the user's compiler on every build, so an unoptimised engine would slow each of them, while
-//! `-O2` costs about a third more to build for an engine some 8% faster, which is well under 1%
-//! of a derive inside rustc (the engine is a few percent of it). Without debug information, as
+//! some forty times. It is compiled at `-Og` (`/O1` with MSVC) whatever the profile: a derive
+//! runs inside the user's compiler on every build, so an unoptimised engine would slow each of
+//! them, while `-Og` is the cheapest level to compile (cheaper than `-O0`, which emits every
+//! small inline function) and the engine is a few percent of a derive inside rustc, so its
+//! speed at `-O1` or `-O2` would not show there. Without debug information, as
 //! Cargo builds the dependencies of a procedural macro.
 //!
 //! As for any crate with C or C++ inside, the `cc` crate's variables apply: `CXX` (default
@@ -46,7 +47,6 @@ fn main() {
     let mut build = cc::Build::new();
     build
         .cpp(true)
-        .opt_level(1)
         .debug(false)
         // The engine is kept free of warnings by its own build (-Wall -Wextra -Werror with g++
         // and clang++); a user's compiler of another version has nothing to tell them here.
@@ -57,9 +57,9 @@ fn main() {
         .include(&bridge)
         .define("NDEBUG", None);
     if build.get_compiler().is_like_msvc() {
-        build.flag("/std:c++20").flag("/EHsc").flag("/utf-8").flag("/permissive-");
+        build.opt_level(1).flag("/std:c++20").flag("/EHsc").flag("/utf-8").flag("/permissive-");
     } else {
-        build.flag("-std=c++20");
+        build.opt_level_str("g").flag("-std=c++20");
     }
     build.files(units(&sources, unit_count(), &out.join("units"))).compile("morvane_engine_cpp");
 
@@ -100,11 +100,13 @@ fn collect_cpp(dir: &Path, rel: &Path, into: &mut Vec<(PathBuf, PathBuf)>) {
 }
 
 /// How many translation units the engine is compiled as: one per job that Cargo runs at once
-/// (`NUM_JOBS`, from `-j`), up to `MAX_UNITS`. Each unit parses the headers again (a second or
-/// so), so fewer units cost less CPU in all, and more let more cores work at once; past eight
-/// the units are short enough that the Rust crates around them are most of the wall time.
+/// (`NUM_JOBS`, from `-j`), up to `MAX_UNITS`. Each unit compiles the headers again, and the
+/// inline functions and templates that its sources share with other units' (some 2.5 s of CPU
+/// a unit with g++), so fewer units cost less CPU in all, and more let more cores work at once.
+/// Past four the CPU grows faster than the wall shrinks (at `-j15`, 8 units took 40% more CPU
+/// than 4 for half a second less).
 fn unit_count() -> usize {
-    const MAX_UNITS: usize = 8;
+    const MAX_UNITS: usize = 4;
     let jobs = env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok()).unwrap_or(1);
     jobs.clamp(1, MAX_UNITS)
 }
