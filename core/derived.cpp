@@ -71,6 +71,13 @@ void ItemUnion::to_tokens(TokenStream& out) const {
 
 // --- ItemInput -------------------------------------------------------------------------------
 
+ItemInput::ItemInput(ItemStruct item) : item_(std::move(item)) {}
+ItemInput::ItemInput(ItemEnum item) : item_(std::move(item)) {}
+ItemInput::ItemInput(ItemUnion item) : item_(std::move(item)) {}
+ItemInput::ItemInput(ItemInput&&) noexcept = default;
+ItemInput& ItemInput::operator=(ItemInput&&) noexcept = default;
+ItemInput::~ItemInput() = default;
+
 ItemInput ItemInput::from(syntax::DeriveInput&& input) {
   switch (input.kind()) {
     case syntax::DeriveInput::Kind::Struct: {

@@ -66,9 +66,13 @@ class ItemInput {
  public:
   enum class Kind : std::uint8_t { Struct, Enum, Union };
 
-  explicit ItemInput(ItemStruct item) : item_(std::move(item)) {}
-  explicit ItemInput(ItemEnum item) : item_(std::move(item)) {}
-  explicit ItemInput(ItemUnion item) : item_(std::move(item)) {}
+  explicit ItemInput(ItemStruct item);
+  explicit ItemInput(ItemEnum item);
+  explicit ItemInput(ItemUnion item);
+  // Out of line: the item's members are whole syntax trees.
+  ItemInput(ItemInput&&) noexcept;
+  ItemInput& operator=(ItemInput&&) noexcept;
+  ~ItemInput();
   // Moves the parts of a parsed derive input over.
   static ItemInput from(syntax::DeriveInput&& input);
 
