@@ -20,32 +20,26 @@ using syntax::Span;
 using syntax::TokenStream;
 
 const auto function = R"(
-    fn from_meta(__meta: &::morvane::MetaItem) -> ::morvane::Result<Self> { #BODY }
-)"_template;
-
-// The function's body, at the call site; each hole takes one piece per field, written below at
-// the field. The run-time messages are written into the templates as string literals, so they
-// are spanned like every other template token (at the field, or at the call site) and cost no
-// binding; each is printable ASCII without `"` or `\`, which a string literal holds as is.
-const auto body = R"(
-    #[allow(unused_imports)]
-    use ::morvane::ext::SpanDiagnosticExt;
-    use ::morvane::Spanned;
-    let __span = __meta.span();
-    let mut __list = __meta.list()?;
-    #DECLARATIONS
-    #NAKED
-    for __meta in __list {
+    fn from_meta(__meta: &::morvane::MetaItem) -> ::morvane::Result<Self> {
+        #[allow(unused_imports)]
+        use ::morvane::ext::SpanDiagnosticExt;
+        use ::morvane::Spanned;
         let __span = __meta.span();
-        let __name = match __meta.name() {
-            Some(__ident) => __ident,
-            None => return Err(__span.error("expected key/value `key = value`")),
-        };
-        #KEYED
-        let __msg = format!("unexpected attribute parameter: `{}`", __name);
-        return Err(__span.error(__msg));
+        let mut __list = __meta.list()?;
+        #DECLARATIONS
+        #NAKED
+        for __meta in __list {
+            let __span = __meta.span();
+            let __name = match __meta.name() {
+                Some(__ident) => __ident,
+                None => return Err(__span.error("expected key/value `key = value`")),
+            };
+            #KEYED
+            let __msg = format!("unexpected attribute parameter: `{}`", __name);
+            return Err(__span.error(__msg));
+        }
+        Ok(Self { #INITS })
     }
-    Ok(Self { #INITS })
 )"_template;
 
 // One per field.
@@ -91,11 +85,7 @@ Literal name_literal(const syntax::Ident& ident) {
 
 }  // namespace
 
-TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
-  return function.fill(Span::call_site(), {{"BODY", body}});
-}
-
-diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {
+diagnostics::Result<TokenStream> from_meta_function(core::MapperBuild&, core::Fields fields) {
   // Only named fields reach this callback (the derive admits named structs alone), so every
   // field has a name. A field whose attribute does not convert ends it: the pieces written
   // so far are dropped with the failure.
@@ -117,10 +107,10 @@ diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fiel
       initializer.fill_into(initializers, span, {{"FIELD", ident}, {"NAME", name}});
     }
   }
-  return body.fill(Span::call_site(), {{"DECLARATIONS", declarations},
-                                       {"NAKED", naked_pieces},
-                                       {"KEYED", keyed_pieces},
-                                       {"INITS", initializers}});
+  return function.fill(Span::call_site(), {{"DECLARATIONS", declarations},
+                                           {"NAKED", naked_pieces},
+                                           {"KEYED", keyed_pieces},
+                                           {"INITS", initializers}});
 }
 
 }  // namespace morvane::codegen

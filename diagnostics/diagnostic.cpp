@@ -54,6 +54,12 @@ std::optional<Level> Level::from_str(std::string_view text) {
 Diagnostic::Diagnostic(Level level, std::string message)
     : level_(level), message_(std::move(message)) {}
 
+Diagnostic::Diagnostic(const Diagnostic& other) = default;
+Diagnostic::Diagnostic(Diagnostic&& other) noexcept = default;
+Diagnostic& Diagnostic::operator=(const Diagnostic& other) = default;
+Diagnostic& Diagnostic::operator=(Diagnostic&& other) noexcept = default;
+Diagnostic::~Diagnostic() = default;
+
 Diagnostic::Diagnostic(std::vector<Span> spans, Level level, std::string message)
     : level_(level), message_(std::move(message)), spans_(std::move(spans)) {}
 

@@ -82,6 +82,12 @@ class Diagnostic {
  public:
   // The message is owned: borrowed text is copied in, an owned string moved in.
   Diagnostic(Level level, std::string message);
+  // Out of line: a diagnostic is a tree of them, and it is moved only on the way to failing.
+  Diagnostic(const Diagnostic& other);
+  Diagnostic(Diagnostic&& other) noexcept;
+  Diagnostic& operator=(const Diagnostic& other);
+  Diagnostic& operator=(Diagnostic&& other) noexcept;
+  ~Diagnostic();
 
   template <SpanSource S>
   static Diagnostic spanned(S spans, Level level, std::string message) {
