@@ -12,7 +12,10 @@ namespace morvane::syntax {
   T::T() = default;                                     \
   T::T(const T&) = default;                             \
   T::T(T&&) noexcept = default;                         \
-  T& T::operator=(const T&) = default;                  \
+  T& T::operator=(const T& other) {                     \
+    if (this != &other) *this = T(other);               \
+    return *this;                                       \
+  }                                                     \
   T& T::operator=(T&&) noexcept = default;              \
   T::~T() = default
 
@@ -22,11 +25,31 @@ MORVANE_DEFAULT_NODE_MEMBERS(Attribute);
 MORVANE_DEFAULT_NODE_MEMBERS(TypeParamBound);
 MORVANE_DEFAULT_NODE_MEMBERS(GenericArgument);
 MORVANE_DEFAULT_NODE_MEMBERS(Expr);
+MORVANE_DEFAULT_NODE_MEMBERS(GenericParam);
+MORVANE_DEFAULT_NODE_MEMBERS(WherePredicate);
 MORVANE_DEFAULT_NODE_MEMBERS(Generics);
 MORVANE_DEFAULT_NODE_MEMBERS(Field);
+MORVANE_DEFAULT_NODE_MEMBERS(Fields);
 MORVANE_DEFAULT_NODE_MEMBERS(Variant);
 MORVANE_DEFAULT_NODE_MEMBERS(DeriveInput);
 MORVANE_DEFAULT_NODE_MEMBERS(ItemImpl);
+MORVANE_DEFAULT_NODE_MEMBERS(LifetimeParam);
+MORVANE_DEFAULT_NODE_MEMBERS(TypeParam);
+MORVANE_DEFAULT_NODE_MEMBERS(ConstParam);
+MORVANE_DEFAULT_NODE_MEMBERS(PredicateType);
+MORVANE_DEFAULT_NODE_MEMBERS(PredicateLifetime);
+MORVANE_DEFAULT_NODE_MEMBERS(Visibility);
+MORVANE_DEFAULT_NODE_MEMBERS(FieldsNamed);
+MORVANE_DEFAULT_NODE_MEMBERS(FieldsUnnamed);
+MORVANE_DEFAULT_NODE_MEMBERS(MetaList);
+MORVANE_DEFAULT_NODE_MEMBERS(MetaNameValue);
+MORVANE_DEFAULT_NODE_MEMBERS(Meta);
+MORVANE_DEFAULT_NODE_MEMBERS(BoundLifetimes);
+MORVANE_DEFAULT_NODE_MEMBERS(TraitBound);
+MORVANE_DEFAULT_NODE_MEMBERS(DataStruct);
+MORVANE_DEFAULT_NODE_MEMBERS(DataEnum);
+MORVANE_DEFAULT_NODE_MEMBERS(DataUnion);
+
 
 #undef MORVANE_DEFAULT_NODE_MEMBERS
 
@@ -680,31 +703,58 @@ void ConstParam::to_tokens(TokenStream& out) const {
 }
 
 const Ident& GenericParam::ident() const {
-  switch (kind()) {
+  switch (kind_) {
     case Kind::Lifetime:
-      return as_lifetime()->lifetime.ident;
+      return lifetime_.lifetime.ident;
     case Kind::Type:
-      return as_type()->ident;
+      return type_.ident;
     case Kind::Const:
-      return as_const()->ident;
+      break;
   }
-  return as_type()->ident;
+  return const_.ident;
 }
 
 Ident& GenericParam::ident_mut() {
   return const_cast<Ident&>(static_cast<const GenericParam*>(this)->ident());
 }
 
+GenericParam::GenericParam(LifetimeParam p) : kind_(Kind::Lifetime), lifetime_(std::move(p)) {}
+GenericParam::GenericParam(TypeParam p) : kind_(Kind::Type), type_(std::move(p)) {}
+GenericParam::GenericParam(ConstParam p) : kind_(Kind::Const), const_(std::move(p)) {}
+
 const Attributes& GenericParam::attrs() const {
-  return std::visit([](const auto& p) -> const Attributes& { return p.attrs; }, value);
+  switch (kind_) {
+    case Kind::Lifetime:
+      return lifetime_.attrs;
+    case Kind::Type:
+      return type_.attrs;
+    case Kind::Const:
+      break;
+  }
+  return const_.attrs;
 }
 
 Span GenericParam::span() const {
-  return std::visit([](const auto& p) { return p.span(); }, value);
+  switch (kind_) {
+    case Kind::Lifetime:
+      return lifetime_.span();
+    case Kind::Type:
+      return type_.span();
+    case Kind::Const:
+      break;
+  }
+  return const_.span();
 }
 
 void GenericParam::to_tokens(TokenStream& out) const {
-  std::visit([&](const auto& p) { p.to_tokens(out); }, value);
+  switch (kind_) {
+    case Kind::Lifetime:
+      return lifetime_.to_tokens(out);
+    case Kind::Type:
+      return type_.to_tokens(out);
+    case Kind::Const:
+      return const_.to_tokens(out);
+  }
 }
 
 void GenericParam::to_impl_tokens(TokenStream& out) const {
@@ -749,12 +799,20 @@ void PredicateLifetime::to_tokens(TokenStream& out) const {
   bounds.to_tokens(out);
 }
 
+WherePredicate::WherePredicate(PredicateType p) : kind_(Kind::Type), type_(std::move(p)) {}
+WherePredicate::WherePredicate(PredicateLifetime p)
+    : kind_(Kind::Lifetime), lifetime_(std::move(p)) {}
+
 Span WherePredicate::span() const {
-  return std::visit([](const auto& p) { return p.span(); }, value);
+  return kind_ == Kind::Type ? type_.span() : lifetime_.span();
 }
 
 void WherePredicate::to_tokens(TokenStream& out) const {
-  std::visit([&](const auto& p) { p.to_tokens(out); }, value);
+  if (kind_ == Kind::Type) {
+    type_.to_tokens(out);
+  } else {
+    lifetime_.to_tokens(out);
+  }
 }
 
 void WhereClause::to_tokens(TokenStream& out) const {
@@ -860,6 +918,21 @@ void FieldsUnnamed::to_tokens(TokenStream& out) const {
   group(out, Delimiter::Parenthesis, paren, [&](TokenStream& in) { unnamed.to_tokens(in); });
 }
 
+Fields::Fields(FieldsNamed named) : kind_(Kind::Named), named_(std::move(named)) {}
+Fields::Fields(FieldsUnnamed unnamed) : kind_(Kind::Unnamed), unnamed_(std::move(unnamed)) {}
+
+FieldsNamed& Fields::emplace_named() {
+  *this = Fields();
+  kind_ = Kind::Named;
+  return named_;
+}
+
+FieldsUnnamed& Fields::emplace_unnamed() {
+  *this = Fields();
+  kind_ = Kind::Unnamed;
+  return unnamed_;
+}
+
 const Punctuated<Field>* Fields::list() const {
   if (const FieldsNamed* n = named()) return &n->named;
   if (const FieldsUnnamed* u = unnamed()) return &u->unnamed;
@@ -881,6 +954,22 @@ void Variant::to_tokens(TokenStream& out) const {
     out.push_back(*eq);
     discriminant->to_tokens(out);
   }
+}
+
+DataEnum& DeriveInput::emplace_enum() {
+  struct_ = DataStruct();
+  union_ = DataUnion();
+  enum_ = DataEnum();
+  kind_ = Kind::Enum;
+  return enum_;
+}
+
+DataUnion& DeriveInput::emplace_union() {
+  struct_ = DataStruct();
+  enum_ = DataEnum();
+  union_ = DataUnion();
+  kind_ = Kind::Union;
+  return union_;
 }
 
 Span DeriveInput::span() const {

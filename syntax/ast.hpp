@@ -6,8 +6,9 @@
 // with their spacing, groups as their three spans), so `to_tokens` prints it back token for
 // token with the original spans, and a node built by hand prints with whatever spans it was
 // given. `span()` is the span of the first printed token: the host cannot join spans, so that
-// is the span of a node. Nodes are plain values with public members (a `Type` gives its payload
-// through accessors, as the payload must match its kind); a node that the parser
+// is the span of a node. Nodes are plain values with public members (a `Type`, a generic
+// parameter, a where predicate, fields and a derive input give their payloads through
+// accessors, as the payload must match the kind); a node that the parser
 // never produced is still printable, but only the parser upholds the invariants of
 // `Punctuated` (separators between values).
 //
@@ -41,9 +42,10 @@ using memory::Box;
 
 // ---- building blocks -------------------------------------------------------------------
 
-// The special members of a node that holds many others, declared here and defined (as the
-// defaults) in `syntax/ast.cpp`: inline, every file that moves, copies or drops such a node would
-// compile the whole expansion over the nodes below it once more.
+// The special members of a node that holds many others, declared here and defined in
+// `syntax/ast.cpp` (the defaults; a copy assignment is a copy, then a move): inline, every file
+// that moves, copies or drops such a node would compile the whole expansion over the nodes
+// below it once more.
 #define MORVANE_NODE_MEMBERS(T)      \
   T();                               \
   T(const T&);                       \
@@ -76,6 +78,16 @@ void append(TokenStream& out, const Punct2& p);
 template <class T, class P = Punct>
 class Punctuated {
  public:
+  Punctuated() = default;
+  Punctuated(const Punctuated&) = default;
+  Punctuated(Punctuated&&) noexcept = default;
+  // A copy, then a move: the vectors' own copy assignment would compile the values' copy
+  // assignment too, which nothing else needs.
+  Punctuated& operator=(const Punctuated& other) {
+    if (this != &other) *this = Punctuated(other);
+    return *this;
+  }
+  Punctuated& operator=(Punctuated&&) noexcept = default;
   std::size_t size() const { return values_.size(); }
   bool empty() const { return values_.empty(); }
   T& operator[](std::size_t i) { return values_[i]; }
@@ -223,6 +235,8 @@ struct Path {
 
 // `path(tokens)`, `path[tokens]` or `path{tokens}` inside an attribute.
 struct MetaList {
+  MORVANE_NODE_MEMBERS(MetaList);
+
   Path path;
   Delimiter delimiter = Delimiter::Parenthesis;
   DelimSpan delim_span;
@@ -233,6 +247,8 @@ struct MetaList {
 
 // `path = expr` inside an attribute.
 struct MetaNameValue {
+  MORVANE_NODE_MEMBERS(MetaNameValue);
+
   Path path;
   Punct eq{'=', Span()};
   Box<Expr> value;
@@ -242,6 +258,8 @@ struct MetaNameValue {
 
 // What an attribute holds between its brackets.
 struct Meta {
+  MORVANE_NODE_MEMBERS(Meta);
+
   enum class Kind : std::uint8_t { Path, List, NameValue };
   std::variant<Path, MetaList, MetaNameValue> value;
 
@@ -281,6 +299,8 @@ void attrs_to_tokens(std::span<const Attribute> attrs, TokenStream& out);
 
 // `for<'a, 'b>` before a bound, a where predicate or a `fn` pointer.
 struct BoundLifetimes {
+  MORVANE_NODE_MEMBERS(BoundLifetimes);
+
   Ident for_token{Symbol(), Span()};
   Punct lt{'<', Span()};
   Punctuated<GenericParam> lifetimes;  // lifetime parameters only
@@ -292,6 +312,8 @@ struct BoundLifetimes {
 
 // `Trait`, `?Sized`, `for<'a> Fn(&'a T)`, `(Trait)`, `~const Trait`.
 struct TraitBound {
+  MORVANE_NODE_MEMBERS(TraitBound);
+
   std::optional<DelimSpan> paren;    // a parenthesized bound `(...)`
   std::optional<Punct> tilde;        // `~` of `~const`
   std::optional<Ident> const_token;  // `const` of `~const` or `const`
@@ -724,6 +746,8 @@ struct Expr {
 // ---- generics --------------------------------------------------------------------------
 
 struct LifetimeParam {
+  MORVANE_NODE_MEMBERS(LifetimeParam);
+
   Attributes attrs;
   Lifetime lifetime;
   std::optional<Punct> colon;
@@ -734,6 +758,8 @@ struct LifetimeParam {
 };
 
 struct TypeParam {
+  MORVANE_NODE_MEMBERS(TypeParam);
+
   Attributes attrs;
   Ident ident{Symbol(), Span()};
   std::optional<Punct> colon;
@@ -746,6 +772,8 @@ struct TypeParam {
 };
 
 struct ConstParam {
+  MORVANE_NODE_MEMBERS(ConstParam);
+
   Attributes attrs;
   Ident const_token{Symbol(), Span()};
   Ident ident{Symbol(), Span()};
@@ -758,18 +786,24 @@ struct ConstParam {
   void to_tokens(TokenStream& out) const;
 };
 
+// A generic parameter: a kind and the payload of that kind (the other two stay empty), where
+// a `std::variant` would compile its visits and special members for every file that holds one.
 struct GenericParam {
-  enum class Kind : std::uint8_t { Lifetime, Type, Const };
-  std::variant<LifetimeParam, TypeParam, ConstParam> value;
+  MORVANE_NODE_MEMBERS(GenericParam);
+  GenericParam(LifetimeParam p);
+  GenericParam(TypeParam p);
+  GenericParam(ConstParam p);
 
-  Kind kind() const { return static_cast<Kind>(value.index()); }
+  enum class Kind : std::uint8_t { Lifetime, Type, Const };
+
+  Kind kind() const { return kind_; }
   // Null when the parameter is of another kind.
-  const LifetimeParam* as_lifetime() const { return std::get_if<LifetimeParam>(&value); }
-  const TypeParam* as_type() const { return std::get_if<TypeParam>(&value); }
-  const ConstParam* as_const() const { return std::get_if<ConstParam>(&value); }
-  LifetimeParam* as_lifetime() { return std::get_if<LifetimeParam>(&value); }
-  TypeParam* as_type() { return std::get_if<TypeParam>(&value); }
-  ConstParam* as_const() { return std::get_if<ConstParam>(&value); }
+  const LifetimeParam* as_lifetime() const { return kind_ == Kind::Lifetime ? &lifetime_ : nullptr; }
+  const TypeParam* as_type() const { return kind_ == Kind::Type ? &type_ : nullptr; }
+  const ConstParam* as_const() const { return kind_ == Kind::Const ? &const_ : nullptr; }
+  LifetimeParam* as_lifetime() { return kind_ == Kind::Lifetime ? &lifetime_ : nullptr; }
+  TypeParam* as_type() { return kind_ == Kind::Type ? &type_ : nullptr; }
+  ConstParam* as_const() { return kind_ == Kind::Const ? &const_ : nullptr; }
 
   // The parameter's name: a lifetime's identifier (without `'`), or the type or const
   // parameter's identifier.
@@ -782,10 +816,18 @@ struct GenericParam {
   void to_tokens(TokenStream& out) const;
   // As an impl header needs it: the default dropped (`T: Copy`, `const N: usize`).
   void to_impl_tokens(TokenStream& out) const;
+
+ private:
+  Kind kind_ = Kind::Lifetime;
+  LifetimeParam lifetime_;
+  TypeParam type_;
+  ConstParam const_;
 };
 
 // `T: Clone + 'a`, `for<'a> F: Fn(&'a u8)`, `[u8; N]: Sized`.
 struct PredicateType {
+  MORVANE_NODE_MEMBERS(PredicateType);
+
   std::optional<BoundLifetimes> lifetimes;
   Type bounded_ty;
   Punct colon{':', Span()};
@@ -797,6 +839,8 @@ struct PredicateType {
 
 // `'a: 'b + 'c`.
 struct PredicateLifetime {
+  MORVANE_NODE_MEMBERS(PredicateLifetime);
+
   Lifetime lifetime;
   Punct colon{':', Span()};
   Punctuated<Lifetime> bounds;
@@ -805,18 +849,29 @@ struct PredicateLifetime {
   void to_tokens(TokenStream& out) const;
 };
 
+// A where predicate: a kind and the payload of that kind, as `GenericParam` holds its own.
 struct WherePredicate {
-  enum class Kind : std::uint8_t { Type, Lifetime };
-  std::variant<PredicateType, PredicateLifetime> value;
+  MORVANE_NODE_MEMBERS(WherePredicate);
+  WherePredicate(PredicateType p);
+  WherePredicate(PredicateLifetime p);
 
-  Kind kind() const { return static_cast<Kind>(value.index()); }
-  const PredicateType* as_type() const { return std::get_if<PredicateType>(&value); }
-  const PredicateLifetime* as_lifetime() const { return std::get_if<PredicateLifetime>(&value); }
-  PredicateType* as_type() { return std::get_if<PredicateType>(&value); }
-  PredicateLifetime* as_lifetime() { return std::get_if<PredicateLifetime>(&value); }
+  enum class Kind : std::uint8_t { Type, Lifetime };
+
+  Kind kind() const { return kind_; }
+  const PredicateType* as_type() const { return kind_ == Kind::Type ? &type_ : nullptr; }
+  const PredicateLifetime* as_lifetime() const {
+    return kind_ == Kind::Lifetime ? &lifetime_ : nullptr;
+  }
+  PredicateType* as_type() { return kind_ == Kind::Type ? &type_ : nullptr; }
+  PredicateLifetime* as_lifetime() { return kind_ == Kind::Lifetime ? &lifetime_ : nullptr; }
 
   Span span() const;
   void to_tokens(TokenStream& out) const;
+
+ private:
+  Kind kind_ = Kind::Type;
+  PredicateType type_;
+  PredicateLifetime lifetime_;
 };
 
 struct WhereClause {
@@ -865,6 +920,8 @@ void for_each_ident_mut(TokenStream& tokens, const std::function<void(Ident&)>& 
 // ---- items -----------------------------------------------------------------------------
 
 struct Visibility {
+  MORVANE_NODE_MEMBERS(Visibility);
+
   enum class Kind : std::uint8_t { Inherited, Public, Restricted };
   Kind kind = Kind::Inherited;
   std::optional<Ident> pub_token;
@@ -890,6 +947,8 @@ struct Field {
 };
 
 struct FieldsNamed {
+  MORVANE_NODE_MEMBERS(FieldsNamed);
+
   DelimSpan brace;
   Punctuated<Field> named;
 
@@ -897,27 +956,42 @@ struct FieldsNamed {
 };
 
 struct FieldsUnnamed {
+  MORVANE_NODE_MEMBERS(FieldsUnnamed);
+
   DelimSpan paren;
   Punctuated<Field> unnamed;
 
   void to_tokens(TokenStream& out) const;
 };
 
+// The fields of a struct or variant: a kind and the list of that kind (the other one stays
+// empty).
 struct Fields {
-  enum class Kind : std::uint8_t { Named, Unnamed, Unit };
-  std::variant<FieldsNamed, FieldsUnnamed, std::monostate> value{std::monostate{}};
+  MORVANE_NODE_MEMBERS(Fields);
+  Fields(FieldsNamed named);
+  Fields(FieldsUnnamed unnamed);
 
-  Kind kind() const { return static_cast<Kind>(value.index()); }
-  const FieldsNamed* named() const { return std::get_if<FieldsNamed>(&value); }
-  const FieldsUnnamed* unnamed() const { return std::get_if<FieldsUnnamed>(&value); }
-  FieldsNamed* named() { return std::get_if<FieldsNamed>(&value); }
-  FieldsUnnamed* unnamed() { return std::get_if<FieldsUnnamed>(&value); }
+  enum class Kind : std::uint8_t { Named, Unnamed, Unit };
+
+  Kind kind() const { return kind_; }
+  const FieldsNamed* named() const { return kind_ == Kind::Named ? &named_ : nullptr; }
+  const FieldsUnnamed* unnamed() const { return kind_ == Kind::Unnamed ? &unnamed_ : nullptr; }
+  FieldsNamed* named() { return kind_ == Kind::Named ? &named_ : nullptr; }
+  FieldsUnnamed* unnamed() { return kind_ == Kind::Unnamed ? &unnamed_ : nullptr; }
+  // Makes these empty fields of that kind, for a parser to fill.
+  FieldsNamed& emplace_named();
+  FieldsUnnamed& emplace_unnamed();
   // The fields of either list; null for unit fields.
   const Punctuated<Field>* list() const;
 
   std::size_t size() const { return list() ? list()->size() : 0; }
   // The group of the fields as written; nothing for unit fields.
   void to_tokens(TokenStream& out) const;
+
+ private:
+  Kind kind_ = Kind::Unit;
+  FieldsNamed named_;
+  FieldsUnnamed unnamed_;
 };
 
 struct Variant {
@@ -934,23 +1008,31 @@ struct Variant {
 };
 
 struct DataStruct {
+  MORVANE_NODE_MEMBERS(DataStruct);
+
   Ident struct_token{Symbol(), Span()};
   Fields fields;
   std::optional<Punct> semi;
 };
 
 struct DataEnum {
+  MORVANE_NODE_MEMBERS(DataEnum);
+
   Ident enum_token{Symbol(), Span()};
   DelimSpan brace;
   Punctuated<Variant> variants;
 };
 
 struct DataUnion {
+  MORVANE_NODE_MEMBERS(DataUnion);
+
   Ident union_token{Symbol(), Span()};
   FieldsNamed fields;
 };
 
 // A struct, enum or union as a derive receives it.
+// A struct, enum or union as a derive receives it. Its data is a kind and the payload of that
+// kind (the other two stay empty).
 struct DeriveInput {
   MORVANE_NODE_MEMBERS(DeriveInput);
 
@@ -959,20 +1041,29 @@ struct DeriveInput {
   Visibility vis;
   Ident ident{Symbol(), Span()};
   Generics generics;
-  std::variant<DataStruct, DataEnum, DataUnion> data;
 
-  Kind kind() const { return static_cast<Kind>(data.index()); }
-  const DataStruct* as_struct() const { return std::get_if<DataStruct>(&data); }
-  const DataEnum* as_enum() const { return std::get_if<DataEnum>(&data); }
-  const DataUnion* as_union() const { return std::get_if<DataUnion>(&data); }
-  DataStruct* as_struct() { return std::get_if<DataStruct>(&data); }
-  DataEnum* as_enum() { return std::get_if<DataEnum>(&data); }
-  DataUnion* as_union() { return std::get_if<DataUnion>(&data); }
+  Kind kind() const { return kind_; }
+  const DataStruct* as_struct() const { return kind_ == Kind::Struct ? &struct_ : nullptr; }
+  const DataEnum* as_enum() const { return kind_ == Kind::Enum ? &enum_ : nullptr; }
+  const DataUnion* as_union() const { return kind_ == Kind::Union ? &union_ : nullptr; }
+  DataStruct* as_struct() { return kind_ == Kind::Struct ? &struct_ : nullptr; }
+  DataEnum* as_enum() { return kind_ == Kind::Enum ? &enum_ : nullptr; }
+  DataUnion* as_union() { return kind_ == Kind::Union ? &union_ : nullptr; }
+  // Makes this item an enum or a union with empty data, for a parser to fill (a default item
+  // is a struct).
+  DataEnum& emplace_enum();
+  DataUnion& emplace_union();
 
   Span span() const;
   // The whole item as written, the where clause at its place (before the fields of a
   // struct with named fields, an enum or a union; after the fields of a tuple struct).
   void to_tokens(TokenStream& out) const;
+
+ private:
+  Kind kind_ = Kind::Struct;
+  DataStruct struct_;
+  DataEnum enum_;
+  DataUnion union_;
 };
 
 // `impl<...> Trait<...> for Type where ... { ... }`, with `unsafe` and `!`. The body's

@@ -86,28 +86,38 @@ class [[nodiscard]] Expected {
   bool has_value() const { return has_value_; }
   explicit operator bool() const { return has_value(); }
 
-  T& value() & { return checked_value(); }
-  const T& value() const& { return const_cast<Expected*>(this)->checked_value(); }
-  T&& value() && { return std::move(checked_value()); }
+  T& value() & {
+    assert(has_value_);
+    return value_;
+  }
+  const T& value() const& {
+    assert(has_value_);
+    return value_;
+  }
+  T&& value() && {
+    assert(has_value_);
+    return std::move(value_);
+  }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  E& error() & { return checked_error(); }
-  const E& error() const& { return const_cast<Expected*>(this)->checked_error(); }
-  E&& error() && { return std::move(checked_error()); }
-
- private:
-  T& checked_value() {
-    assert(has_value());
-    return value_;
-  }
-  E& checked_error() {
-    assert(!has_value());
+  E& error() & {
+    assert(!has_value_);
     return error_;
   }
+  const E& error() const& {
+    assert(!has_value_);
+    return error_;
+  }
+  E&& error() && {
+    assert(!has_value_);
+    return std::move(error_);
+  }
+
+ private:
   // A plain tagged union rather than `std::variant`: every parse step makes and drops one of
   // these, and the variant's out-of-line visits to move and destroy showed in every profile.
   // Inline, the compiler sees which member a fresh result holds and drops the other branch.

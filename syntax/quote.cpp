@@ -23,24 +23,30 @@ namespace morvane::syntax {
 // --- Tokens ----------------------------------------------------------------------------------
 
 void Tokens::append_to(TokenStream& out) const {
-  if (const TokenTree* tree = std::get_if<TokenTree>(&value_)) {
-    out.push_back(*tree);
-  } else if (const TokenStream* stream = std::get_if<TokenStream>(&value_)) {
-    out.extend(*stream);
-  } else if (const Node* node = std::get_if<Node>(&value_)) {
-    node->write(node->node, out);
+  switch (kind_) {
+    case Kind::Empty:
+      break;
+    case Kind::Tree:
+      out.push_back(tree_);
+      break;
+    case Kind::Stream:
+      out.extend(stream_);
+      break;
+    case Kind::Node:
+      node_.write(node_.node, out);
+      break;
   }
 }
 
 TokenStream Tokens::to_stream() const {
-  if (const TokenStream* stream = std::get_if<TokenStream>(&value_)) return *stream;
+  if (kind_ == Kind::Stream) return stream_;
   TokenStream out;
   append_to(out);
   return out;
 }
 
 Tokens Tokens::owned() const {
-  if (std::holds_alternative<Node>(value_)) return Tokens(to_stream());
+  if (kind_ == Kind::Node) return Tokens(to_stream());
   return *this;
 }
 

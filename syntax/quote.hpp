@@ -60,7 +60,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <variant>
 #include <vector>
 
 #include "syntax/token.hpp"
@@ -82,17 +81,17 @@ concept ToTokens = requires(const T& value, TokenStream& out) {
 class Tokens {
  public:
   Tokens() = default;
-  Tokens(TokenStream stream) : value_(std::move(stream)) {}
-  Tokens(TokenTree tree) : value_(std::move(tree)) {}
-  Tokens(Ident ident) : value_(TokenTree(ident)) {}
-  Tokens(Punct punct) : value_(TokenTree(punct)) {}
-  Tokens(Literal literal) : value_(TokenTree(literal)) {}
-  Tokens(Group group) : value_(TokenTree(std::move(group))) {}
+  Tokens(TokenStream stream) : kind_(Kind::Stream), stream_(std::move(stream)) {}
+  Tokens(TokenTree tree) : kind_(Kind::Tree), tree_(std::move(tree)) {}
+  Tokens(Ident ident) : kind_(Kind::Tree), tree_(ident) {}
+  Tokens(Punct punct) : kind_(Kind::Tree), tree_(punct) {}
+  Tokens(Literal literal) : kind_(Kind::Tree), tree_(literal) {}
+  Tokens(Group group) : kind_(Kind::Tree), tree_(std::move(group)) {}
   template <ToTokens T>
   requires(!std::is_same_v<T, Tokens>) Tokens(const T& node)
-      : value_(Node{&node, [](const void* p, TokenStream& out) {
-                      static_cast<const T*>(p)->to_tokens(out);
-                    }}) {}
+      : kind_(Kind::Node), node_{&node, [](const void* p, TokenStream& out) {
+                             static_cast<const T*>(p)->to_tokens(out);
+                           }} {}
   template <class T>
   requires std::is_convertible_v<const T&, Tokens> Tokens(const std::optional<T>& value) {
     if (value) *this = Tokens(*value);
@@ -105,10 +104,17 @@ class Tokens {
 
  private:
   struct Node {
-    const void* node;
-    void (*write)(const void* node, TokenStream& out);
+    const void* node = nullptr;
+    void (*write)(const void* node, TokenStream& out) = nullptr;
   };
-  std::variant<std::monostate, TokenTree, TokenStream, Node> value_;
+  // What the value is: nothing, one tree, a stream, or a node that writes itself. A kind and
+  // a member for each rather than a `std::variant`, whose special members and visits every
+  // file that fills a template would compile again.
+  enum class Kind : std::uint8_t { Empty, Tree, Stream, Node };
+  Kind kind_ = Kind::Empty;
+  TokenTree tree_{Punct(' ', Span())};  // when `Tree` (else this stand-in)
+  TokenStream stream_;                   // when `Stream`
+  Node node_;                            // when `Node`
 };
 
 // A single value that a hole takes.

@@ -96,9 +96,7 @@ void print_input(std::ostream& out, const DeriveInput& input, const std::string&
     case DeriveInput::Kind::Union: {
       out << "union " << name << '\n';
       print_generics(out, input.generics);
-      Fields fields;
-      fields.value = input.as_union()->fields;
-      print_fields(out, fields, "  ");
+      print_fields(out, Fields(input.as_union()->fields), "  ");
       break;
     }
   }

@@ -75,9 +75,9 @@ ParseResult<Variant> parse_variant(ParseStream& input) {
   MORVANE_TRY(parse_outer_attributes_into(input, v.attrs));
   v.ident = MORVANE_TRY(input.parse_ident());
   if (input.peek_group(Delimiter::Brace)) {
-    MORVANE_TRY(parse_fields_named_into(input, v.fields.value.emplace<FieldsNamed>()));
+    MORVANE_TRY(parse_fields_named_into(input, v.fields.emplace_named()));
   } else if (input.peek_group(Delimiter::Parenthesis)) {
-    MORVANE_TRY(parse_fields_unnamed_into(input, v.fields.value.emplace<FieldsUnnamed>()));
+    MORVANE_TRY(parse_fields_unnamed_into(input, v.fields.emplace_unnamed()));
   }
   if (input.peek_punct('=')) {
     v.eq = *input.parse_punct('=');
@@ -120,7 +120,7 @@ ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
   constexpr Symbol kStruct = Symbol::reserved("struct");
   constexpr Symbol kEnum = Symbol::reserved("enum");
   if (la.peek(input.peek_keyword(kStruct), "`struct`")) {
-    DataStruct& s = std::get<DataStruct>(d.data);  // the default alternative
+    DataStruct& s = *d.as_struct();  // a default item is a struct
     s.struct_token = *input.cursor().peek_ident();
     input.set_cursor(input.cursor().after_token());
     d.ident = MORVANE_TRY(input.parse_ident());
@@ -130,14 +130,14 @@ ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
     // there (it names them in this order).
     bool no_where = !d.generics.where_clause;
     if (no_where && input.peek_group(Delimiter::Parenthesis)) {
-      MORVANE_TRY(parse_fields_unnamed_into(input, s.fields.value.emplace<FieldsUnnamed>()));
+      MORVANE_TRY(parse_fields_unnamed_into(input, s.fields.emplace_unnamed()));
       d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
       Lookahead end = input.lookahead();
       if (!d.generics.where_clause) end.keyword("where");
       if (!end.punct(';')) return unexpected(end.error());
       s.semi = *input.parse_punct(';');
     } else if (input.peek_group(Delimiter::Brace)) {
-      MORVANE_TRY(parse_fields_named_into(input, s.fields.value.emplace<FieldsNamed>()));
+      MORVANE_TRY(parse_fields_named_into(input, s.fields.emplace_named()));
     } else if (input.peek_punct(';')) {
       s.semi = *input.parse_punct(';');
     } else {
@@ -153,7 +153,7 @@ ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
     return {};
   }
   if (la.peek(input.peek_keyword(kEnum), "`enum`")) {
-    DataEnum& e = d.data.emplace<DataEnum>();
+    DataEnum& e = d.emplace_enum();
     e.enum_token = *input.parse_keyword("enum");
     MORVANE_TRY(parse_braced_item_head(input, d));
     ParsedGroup g = *input.parse_group(Delimiter::Brace);
@@ -166,7 +166,7 @@ ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
     return {};
   }
   if (la.peek(is_union, "`union`")) {
-    DataUnion& u = d.data.emplace<DataUnion>();
+    DataUnion& u = d.emplace_union();
     u.union_token = *input.parse_keyword("union");
     MORVANE_TRY(parse_braced_item_head(input, d));
     return parse_fields_named_into(input, u.fields);
