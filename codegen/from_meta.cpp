@@ -8,9 +8,6 @@
 // call site.
 #include "codegen/from_meta.hpp"
 
-#include <string_view>
-#include <vector>
-
 #include "codegen/naked.hpp"
 #include "core/from_meta/from_meta.hpp"
 #include "syntax/quote.hpp"
@@ -23,32 +20,26 @@ using syntax::Span;
 using syntax::TokenStream;
 
 const auto function = R"(
-    fn from_meta(__meta: &::morvane::MetaItem) -> ::morvane::Result<Self> { #BODY }
-)"_template;
-
-// The function's body, at the call site; each hole takes one piece per field, written below at
-// the field. The run-time messages are written into the templates as string literals, so they
-// are spanned like every other template token (at the field, or at the call site) and cost no
-// binding; each is printable ASCII without `"` or `\`, which a string literal holds as is.
-const auto body = R"(
-    #[allow(unused_imports)]
-    use ::morvane::ext::SpanDiagnosticExt;
-    use ::morvane::Spanned;
-    let __span = __meta.span();
-    let mut __list = __meta.list()?;
-    #DECLARATIONS
-    #NAKED
-    for __meta in __list {
+    fn from_meta(__meta: &::morvane::MetaItem) -> ::morvane::Result<Self> {
+        #[allow(unused_imports)]
+        use ::morvane::ext::SpanDiagnosticExt;
+        use ::morvane::Spanned;
         let __span = __meta.span();
-        let __name = match __meta.name() {
-            Some(__ident) => __ident,
-            None => return Err(__span.error("expected key/value `key = value`")),
-        };
-        #KEYED
-        let __msg = format!("unexpected attribute parameter: `{}`", __name);
-        return Err(__span.error(__msg));
+        let mut __list = __meta.list()?;
+        #DECLARATIONS
+        #NAKED
+        for __meta in __list {
+            let __span = __meta.span();
+            let __name = match __meta.name() {
+                Some(__ident) => __ident,
+                None => return Err(__span.error("expected key/value `key = value`")),
+            };
+            #KEYED
+            let __msg = format!("unexpected attribute parameter: `{}`", __name);
+            return Err(__span.error(__msg));
+        }
+        Ok(Self { #INITS })
     }
-    Ok(Self { #INITS })
 )"_template;
 
 // One per field.
@@ -85,15 +76,6 @@ const auto initializer = R"(
         .ok_or_else(|| __span.error(format!("missing required attribute parameter: `{}`", #NAME)))?,
 )"_template;
 
-// What the pieces of one field need.
-struct FieldFacts {
-  const syntax::Ident* ident;
-  const syntax::Type* ty;
-  Literal name;
-  Span span;
-  bool naked;
-};
-
 // The string literal of a field's name, at the call site: the key that sets the field, which
 // is also the name its messages give. A field named with a raw identifier (`r#type`) is set by
 // the word itself (`type = ...`), so its `r#` is not part of the name.
@@ -103,39 +85,32 @@ Literal name_literal(const syntax::Ident& ident) {
 
 }  // namespace
 
-TokenStream from_meta_output(core::MapperBuild&, TokenStream body) {
-  return function.fill(Span::call_site(), {{"BODY", body}});
-}
-
-diagnostics::Result<TokenStream> from_meta_fields(core::MapperBuild&, core::Fields fields) {
+diagnostics::Result<TokenStream> from_meta_function(core::MapperBuild&, core::Fields fields) {
   // Only named fields reach this callback (the derive admits named structs alone), so every
-  // field has a name.
-  std::vector<FieldFacts> facts;
-  if (const syntax::Punctuated<syntax::Field>* list = fields.fields()) {
-    facts.reserve(list->size());
-    for (const syntax::Field& field : *list) {
-      bool is_naked_field = MORVANE_TRY(is_naked(field.attrs));
-      facts.push_back(
-          {&*field.ident, &field.ty, name_literal(*field.ident), field.span(), is_naked_field});
-    }
-  }
-
+  // field has a name. A field whose attribute does not convert ends it: the pieces written
+  // so far are dropped with the failure.
   TokenStream declarations, naked_pieces, keyed_pieces, initializers;
-  for (const FieldFacts& f : facts) {
-    declaration.fill_into(declarations, f.span, {{"FIELD", *f.ident}});
-    if (f.naked) {
-      naked_piece.fill_into(naked_pieces, f.span,
-                            {{"FIELD", *f.ident}, {"TYPE", *f.ty}, {"NAME", f.name}});
-    } else {
-      keyed_piece.fill_into(keyed_pieces, f.span,
-                            {{"NAME", f.name}, {"FIELD", *f.ident}, {"TYPE", *f.ty}});
+  if (const syntax::Punctuated<syntax::Field>* list = fields.fields()) {
+    for (const syntax::Field& field : *list) {
+      const bool naked = MORVANE_TRY(is_naked(field.attrs));
+      const syntax::Ident& ident = *field.ident;
+      const Literal name = name_literal(ident);
+      const Span span = field.span();
+      declaration.fill_into(declarations, span, {{"FIELD", ident}});
+      if (naked) {
+        naked_piece.fill_into(naked_pieces, span,
+                              {{"FIELD", ident}, {"TYPE", field.ty}, {"NAME", name}});
+      } else {
+        keyed_piece.fill_into(keyed_pieces, span,
+                              {{"NAME", name}, {"FIELD", ident}, {"TYPE", field.ty}});
+      }
+      initializer.fill_into(initializers, span, {{"FIELD", ident}, {"NAME", name}});
     }
-    initializer.fill_into(initializers, f.span, {{"FIELD", *f.ident}, {"NAME", f.name}});
   }
-  return body.fill(Span::call_site(), {{"DECLARATIONS", declarations},
-                                       {"NAKED", naked_pieces},
-                                       {"KEYED", keyed_pieces},
-                                       {"INITS", initializers}});
+  return function.fill(Span::call_site(), {{"DECLARATIONS", declarations},
+                                           {"NAKED", naked_pieces},
+                                           {"KEYED", keyed_pieces},
+                                           {"INITS", initializers}});
 }
 
 }  // namespace morvane::codegen

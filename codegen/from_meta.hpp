@@ -1,8 +1,6 @@
-// The two callbacks of the `FromMeta` derive, which write the generated `from_meta` function.
-//
-// The fields callback reads each field's `#[meta(...)]` attribute and writes the function's
-// body, its imports included; the output callback wraps that body into the function. Both are plain functions: they
-// capture nothing and keep no state.
+// The fields callback of the `FromMeta` derive, which writes the generated `from_meta` function:
+// it reads each field's `#[meta(...)]` attribute and writes the whole function, its imports
+// included. A plain function: it captures nothing and keeps no state.
 #pragma once
 
 #include "core/field.hpp"
@@ -12,13 +10,10 @@
 
 namespace morvane::codegen {
 
-// `fn from_meta(__meta: &::morvane::MetaItem) -> ::morvane::Result<Self> { BODY }`, every
-// written token at the call site.
-syntax::TokenStream from_meta_output(core::MapperBuild& mapper, syntax::TokenStream body);
-
-// The body of `from_meta` for a struct's named fields (the whole content of its braces), or the
+// `fn from_meta(__meta: &::morvane::MetaItem) -> ::morvane::Result<Self> { .. }` for a
+// struct's named fields, every written token at the call site but the fields' pieces; or the
 // first field attribute that does not convert.
-diagnostics::Result<syntax::TokenStream> from_meta_fields(core::MapperBuild& mapper,
-                                                          core::Fields fields);
+diagnostics::Result<syntax::TokenStream> from_meta_function(core::MapperBuild& mapper,
+                                                            core::Fields fields);
 
 }  // namespace morvane::codegen

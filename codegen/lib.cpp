@@ -1,6 +1,6 @@
 // The exported derive table, and the `FromMeta` derive wired onto the derive framework: the
 // trait template, the admitted shapes (structs with named fields, no generic parameter) and
-// the mapper that carries the two callbacks of the derive.
+// the mapper that carries the derive's fields callback.
 #include "codegen/lib.hpp"
 
 #include <array>
@@ -39,7 +39,7 @@ syntax::TokenStream derive_from_meta(syntax::TokenStream input) {
   core::DeriveGenerator generator = core::DeriveGenerator::build_for(std::move(input), trait_item);
   generator.support(core::Support::NAMED_STRUCTS);
   generator.inner_mapper(
-      core::MapperBuild::new_().with_output(from_meta_output).try_fields_map(from_meta_fields));
+      core::MapperBuild::new_().try_fields_map(from_meta_function));
   return generator.to_tokens();
 }
 

@@ -71,6 +71,13 @@ void ItemUnion::to_tokens(TokenStream& out) const {
 
 // --- ItemInput -------------------------------------------------------------------------------
 
+ItemInput::ItemInput(ItemStruct item) : item_(std::move(item)) {}
+ItemInput::ItemInput(ItemEnum item) : item_(std::move(item)) {}
+ItemInput::ItemInput(ItemUnion item) : item_(std::move(item)) {}
+ItemInput::ItemInput(ItemInput&&) noexcept = default;
+ItemInput& ItemInput::operator=(ItemInput&&) noexcept = default;
+ItemInput::~ItemInput() = default;
+
 ItemInput ItemInput::from(syntax::DeriveInput&& input) {
   switch (input.kind()) {
     case syntax::DeriveInput::Kind::Struct: {
@@ -95,41 +102,44 @@ ItemInput ItemInput::from(syntax::DeriveInput&& input) {
                              std::move(input.generics), std::move(data.fields)});
 }
 
+// The three items share these parts; each operation picks the item's own.
 const syntax::Ident& ItemInput::ident() const {
-  return std::visit([](const auto& item) -> const syntax::Ident& { return item.ident; }, item_);
+  if (const ItemStruct* s = as_struct()) return s->ident;
+  if (const ItemEnum* e = as_enum()) return e->ident;
+  return as_union()->ident;
 }
 
 const syntax::Generics& ItemInput::generics() const {
-  return std::visit([](const auto& item) -> const syntax::Generics& { return item.generics; },
-                    item_);
+  if (const ItemStruct* s = as_struct()) return s->generics;
+  if (const ItemEnum* e = as_enum()) return e->generics;
+  return as_union()->generics;
 }
 
 const syntax::Attributes& ItemInput::attrs() const {
-  return std::visit([](const auto& item) -> const syntax::Attributes& { return item.attrs; },
-                    item_);
+  if (const ItemStruct* s = as_struct()) return s->attrs;
+  if (const ItemEnum* e = as_enum()) return e->attrs;
+  return as_union()->attrs;
 }
 
 Span ItemInput::span() const {
-  return std::visit([](const auto& item) { return item.span(); }, item_);
+  if (const ItemStruct* s = as_struct()) return s->span();
+  if (const ItemEnum* e = as_enum()) return e->span();
+  return as_union()->span();
 }
 
 void ItemInput::to_tokens(TokenStream& out) const {
-  std::visit([&](const auto& item) { item.to_tokens(out); }, item_);
+  if (const ItemStruct* s = as_struct()) return s->to_tokens(out);
+  if (const ItemEnum* e = as_enum()) return e->to_tokens(out);
+  as_union()->to_tokens(out);
 }
 
 // --- Views -----------------------------------------------------------------------------------
 
-namespace {
-
-std::variant<StructDerived, EnumDerived, UnionDerived> view_of(const ItemInput& item) {
-  if (const ItemStruct* s = item.as_struct()) return StructDerived::from(*s, &item);
-  if (const ItemEnum* e = item.as_enum()) return EnumDerived::from(*e, &item);
-  return UnionDerived::from(*item.as_union(), &item);
+Input::Input(const ItemInput& item) : item_(&item) {
+  if (const ItemStruct* s = item.as_struct()) struct_ = StructDerived::from(*s, &item);
+  if (const ItemEnum* e = item.as_enum()) enum_ = EnumDerived::from(*e, &item);
+  if (const ItemUnion* u = item.as_union()) union_ = UnionDerived::from(*u, &item);
 }
-
-}  // namespace
-
-Input::Input(const ItemInput& item) : item_(&item), value_(view_of(item)) {}
 
 template <>
 Fields StructDerived::fields() const {

@@ -66,9 +66,13 @@ class ItemInput {
  public:
   enum class Kind : std::uint8_t { Struct, Enum, Union };
 
-  explicit ItemInput(ItemStruct item) : item_(std::move(item)) {}
-  explicit ItemInput(ItemEnum item) : item_(std::move(item)) {}
-  explicit ItemInput(ItemUnion item) : item_(std::move(item)) {}
+  explicit ItemInput(ItemStruct item);
+  explicit ItemInput(ItemEnum item);
+  explicit ItemInput(ItemUnion item);
+  // Out of line: the item's members are whole syntax trees.
+  ItemInput(ItemInput&&) noexcept;
+  ItemInput& operator=(ItemInput&&) noexcept;
+  ~ItemInput();
   // Moves the parts of a parsed derive input over.
   static ItemInput from(syntax::DeriveInput&& input);
 
@@ -130,11 +134,11 @@ class Input {
 
   explicit Input(const ItemInput& item);
 
-  Kind kind() const { return static_cast<Kind>(value_.index()); }
+  Kind kind() const { return item_->kind(); }
   // Null when the input is of another kind.
-  const StructDerived* as_struct() const { return std::get_if<StructDerived>(&value_); }
-  const EnumDerived* as_enum() const { return std::get_if<EnumDerived>(&value_); }
-  const UnionDerived* as_union() const { return std::get_if<UnionDerived>(&value_); }
+  const StructDerived* as_struct() const { return struct_.node ? &struct_ : nullptr; }
+  const EnumDerived* as_enum() const { return enum_.node ? &enum_ : nullptr; }
+  const UnionDerived* as_union() const { return union_.node ? &union_ : nullptr; }
 
   // The `ItemInput`, so `input->ident()` and `input->generics()` read the item.
   const ItemInput& operator*() const { return *item_; }
@@ -143,7 +147,10 @@ class Input {
 
  private:
   const ItemInput* item_;
-  std::variant<StructDerived, EnumDerived, UnionDerived> value_;
+  // The view of the item's kind; the other two have a null node.
+  StructDerived struct_{};
+  EnumDerived enum_{};
+  UnionDerived union_{};
 };
 
 }  // namespace morvane::core

@@ -15,11 +15,27 @@ using syntax::TokenStream;
 // --- FieldParent -----------------------------------------------------------------------------
 
 Span FieldParent::span() const {
-  return std::visit([](const auto& parent) { return parent->span(); }, value_);
+  switch (kind_) {
+    case Kind::Variant:
+      return variant_->span();
+    case Kind::Struct:
+      return struct_->span();
+    case Kind::Union:
+      break;
+  }
+  return union_->span();
 }
 
 void FieldParent::to_tokens(TokenStream& out) const {
-  std::visit([&](const auto& parent) { parent.to_tokens(out); }, value_);
+  switch (kind_) {
+    case Kind::Variant:
+      return variant_.to_tokens(out);
+    case Kind::Struct:
+      return struct_.to_tokens(out);
+    case Kind::Union:
+      break;
+  }
+  union_.to_tokens(out);
 }
 
 // --- FieldsKind ------------------------------------------------------------------------------

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <variant>
 #include <vector>
 
 #include "core/derived.hpp"
@@ -23,15 +22,15 @@ class FieldParent {
  public:
   enum class Kind : std::uint8_t { Variant, Struct, Union };
 
-  FieldParent(VariantDerived variant) : value_(variant) {}
-  FieldParent(StructDerived data) : value_(data) {}
-  FieldParent(UnionDerived data) : value_(data) {}
+  FieldParent(VariantDerived variant) : kind_(Kind::Variant), variant_(variant) {}
+  FieldParent(StructDerived data) : kind_(Kind::Struct), struct_(data) {}
+  FieldParent(UnionDerived data) : kind_(Kind::Union), union_(data) {}
 
-  Kind kind() const { return static_cast<Kind>(value_.index()); }
+  Kind kind() const { return kind_; }
   // Null when the parent is of another kind.
-  const VariantDerived* as_variant() const { return std::get_if<VariantDerived>(&value_); }
-  const StructDerived* as_struct() const { return std::get_if<StructDerived>(&value_); }
-  const UnionDerived* as_union() const { return std::get_if<UnionDerived>(&value_); }
+  const VariantDerived* as_variant() const { return kind_ == Kind::Variant ? &variant_ : nullptr; }
+  const StructDerived* as_struct() const { return kind_ == Kind::Struct ? &struct_ : nullptr; }
+  const UnionDerived* as_union() const { return kind_ == Kind::Union ? &union_ : nullptr; }
 
   // The span of the variant's or item's first token.
   syntax::Span span() const;
@@ -39,7 +38,11 @@ class FieldParent {
   void to_tokens(syntax::TokenStream& out) const;
 
  private:
-  std::variant<VariantDerived, StructDerived, UnionDerived> value_;
+  Kind kind_;
+  // The view of `kind_`; the other two are empty.
+  VariantDerived variant_{};
+  StructDerived struct_{};
+  UnionDerived union_{};
 };
 
 // The form of a field list, with the list itself.
@@ -51,24 +54,22 @@ class FieldsKind {
   static FieldsKind from(const syntax::FieldsNamed& fields) { return FieldsKind(&fields); }
   static FieldsKind unit() { return FieldsKind(); }
 
-  Kind kind() const { return static_cast<Kind>(value_.index()); }
+  Kind kind() const {
+    if (named_) return Kind::Named;
+    return unnamed_ ? Kind::Unnamed : Kind::Unit;
+  }
   // Null when the form is another one.
-  const syntax::FieldsNamed* named() const {
-    auto* p = std::get_if<const syntax::FieldsNamed*>(&value_);
-    return p ? *p : nullptr;
-  }
-  const syntax::FieldsUnnamed* unnamed() const {
-    auto* p = std::get_if<const syntax::FieldsUnnamed*>(&value_);
-    return p ? *p : nullptr;
-  }
+  const syntax::FieldsNamed* named() const { return named_; }
+  const syntax::FieldsUnnamed* unnamed() const { return unnamed_; }
 
  private:
   FieldsKind() = default;
-  explicit FieldsKind(const syntax::FieldsNamed* named) : value_(named) {}
-  explicit FieldsKind(const syntax::FieldsUnnamed* unnamed) : value_(unnamed) {}
+  explicit FieldsKind(const syntax::FieldsNamed* named) : named_(named) {}
+  explicit FieldsKind(const syntax::FieldsUnnamed* unnamed) : unnamed_(unnamed) {}
 
-  std::variant<const syntax::FieldsNamed*, const syntax::FieldsUnnamed*, std::monostate> value_{
-      std::monostate{}};
+  // At most one is set; neither for unit fields.
+  const syntax::FieldsNamed* named_ = nullptr;
+  const syntax::FieldsUnnamed* unnamed_ = nullptr;
 };
 
 using FieldDerived = Derived<syntax::Field, FieldParent>;

@@ -70,6 +70,10 @@ DeriveGenerator::DeriveGenerator(syntax::DeriveInput&& input, const TraitItem& t
       owned_trait_(std::move(owned_trait)),
       trait_item_(&trait_item) {}
 
+DeriveGenerator::DeriveGenerator(DeriveGenerator&&) noexcept = default;
+DeriveGenerator& DeriveGenerator::operator=(DeriveGenerator&&) noexcept = default;
+DeriveGenerator::~DeriveGenerator() = default;
+
 Result<void> DeriveGenerator::check_shape(Input input) const {
   const Span item_span = input_.span();
   auto refuse = [&](const char* message) -> Result<void> {
@@ -119,18 +123,21 @@ Result<void> DeriveGenerator::check_shape(Input input) const {
 // whose name the list does not hold yet. Names are compared regardless of kind: a lifetime
 // `'t` and a type `t` would collide in the header all the same.
 syntax::Generics DeriveGenerator::impl_generics(const syntax::Generics& input_generics) const {
-  syntax::Generics merged;
-  merged.params = trait_item_->item.generics.params;
+  // Copied into a new list, not assigned over an empty one: assigning a node would make the
+  // compiler write a copy assignment of every kind of parameter only for this.
+  syntax::Punctuated<syntax::GenericParam> params = trait_item_->item.generics.params;
   for (const syntax::GenericParam& param : input_generics.params) {
     bool known = false;
-    for (const syntax::GenericParam& have : merged.params) {
+    for (const syntax::GenericParam& have : params) {
       if (GenericParamExt::ident(have) == GenericParamExt::ident(param)) {
         known = true;
         break;
       }
     }
-    if (!known) merged.params.push(param, Punct(',', Span::call_site()));
+    if (!known) params.push(param, Punct(',', Span::call_site()));
   }
+  syntax::Generics merged;
+  merged.params = std::move(params);
   return merged;
 }
 

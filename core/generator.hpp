@@ -112,8 +112,11 @@ class DeriveGenerator {
   static DeriveGenerator build_for(syntax::TokenStream input,
                                    const TraitItem&& trait_item) = delete;
 
-  DeriveGenerator(DeriveGenerator&&) noexcept = default;
-  DeriveGenerator& operator=(DeriveGenerator&&) noexcept = default;
+  // Out of line, like the destructor: they would make every user compile the destruction of
+  // the whole syntax tree.
+  DeriveGenerator(DeriveGenerator&&) noexcept;
+  DeriveGenerator& operator=(DeriveGenerator&&) noexcept;
+  ~DeriveGenerator();
 
   // Setters take the generator mutably and return it. `support`, `validator` and
   // `type_bound_mapper` replace what they set; the mapper lists and the replacements append.

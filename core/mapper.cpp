@@ -30,6 +30,11 @@ Result<TokenStream> dispatch(MapperBuild& self, Fn& slot, Arg arg, Default run_d
 
 }  // namespace
 
+MapperBuild::MapperBuild() = default;
+MapperBuild::MapperBuild(MapperBuild&&) noexcept = default;
+MapperBuild& MapperBuild::operator=(MapperBuild&&) noexcept = default;
+MapperBuild::~MapperBuild() = default;
+
 Result<TokenStream> MapperBuild::map_input(Input input) {
   TokenStream tokens = MORVANE_TRY(dispatch(*this, input_, input, input_default));
   return dispatch(

@@ -135,9 +135,10 @@ class MapperBuild final : public Mapper {
   using FieldsFn = detail::Callback<Result<syntax::TokenStream>(MapperBuild&, Fields)>;
   using FieldFn = detail::Callback<Result<syntax::TokenStream>(MapperBuild&, Field)>;
 
-  MapperBuild() = default;
-  MapperBuild(MapperBuild&&) noexcept = default;
-  MapperBuild& operator=(MapperBuild&&) noexcept = default;
+  MapperBuild();
+  MapperBuild(MapperBuild&&) noexcept;
+  MapperBuild& operator=(MapperBuild&&) noexcept;
+  ~MapperBuild() override;
   // All seven slots empty.
   static MapperBuild new_() { return MapperBuild(); }
 

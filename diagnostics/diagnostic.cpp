@@ -49,6 +49,34 @@ std::optional<Level> Level::from_str(std::string_view text) {
   return std::nullopt;
 }
 
+// --- Diagnostic ------------------------------------------------------------------------------
+
+Diagnostic::Diagnostic(Level level, std::string message)
+    : level_(level), message_(std::move(message)) {}
+
+Diagnostic::Diagnostic(const Diagnostic& other) = default;
+Diagnostic::Diagnostic(Diagnostic&& other) noexcept = default;
+Diagnostic& Diagnostic::operator=(const Diagnostic& other) = default;
+Diagnostic& Diagnostic::operator=(Diagnostic&& other) noexcept = default;
+Diagnostic::~Diagnostic() = default;
+
+Diagnostic::Diagnostic(std::vector<Span> spans, Level level, std::string message)
+    : level_(level), message_(std::move(message)), spans_(std::move(spans)) {}
+
+Diagnostic Diagnostic::child(Level level, std::string message) && {
+  children_.emplace_back(level, std::move(message));
+  return std::move(*this);
+}
+
+Diagnostic Diagnostic::with_child(Diagnostic child) && {
+  children_.push_back(std::move(child));
+  return std::move(*this);
+}
+
+Diagnostic error(Span span, std::string message) {
+  return Diagnostic::spanned(span, Level::Error, std::move(message));
+}
+
 // --- Conversion into a syntax error ----------------------------------------------------------
 
 namespace {
@@ -140,16 +168,16 @@ Diagnostic::Diagnostic(syntax::Error error) : level_(Level::Error) {
       std::optional<Line> line = Line::parse(text);
       if (line && line->is_new()) {
         if (!result)
-          result = spanned(span, line->level, line->message);
+          result = spanned(span, line->level, std::string(line->message));
         else
-          result = std::move(*result).spanned_child(span, line->level, line->message);
+          result = std::move(*result).spanned_child(span, line->level, std::string(line->message));
       } else if (line) {
         // A joined line before any message of its own has nothing to join.
-        if (result) result = std::move(*result).child(line->level, line->message);
+        if (result) result = std::move(*result).child(line->level, std::string(line->message));
       } else if (!result) {
-        result = diagnostics::error(span, text);
+        result = diagnostics::error(span, std::string(text));
       } else {
-        result = std::move(*result).span_error(span, text);
+        result = std::move(*result).span_error(span, std::string(text));
       }
     });
   }

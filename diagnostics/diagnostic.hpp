@@ -78,21 +78,20 @@ concept SpanSource = requires(T spans) {
   { MultiSpan<T>::into_spans(std::move(spans)) } -> std::same_as<std::vector<Span>>;
 };
 
-// A message: anything an owned string can be made from (borrowed text is copied, an owned
-// string is moved in).
-template <class M>
-concept Message = std::constructible_from<std::string, M&&>;
-
 class Diagnostic {
  public:
-  template <Message M>
-  Diagnostic(Level level, M&& message) : level_(level), message_(std::forward<M>(message)) {}
+  // The message is owned: borrowed text is copied in, an owned string moved in.
+  Diagnostic(Level level, std::string message);
+  // Out of line: a diagnostic is a tree of them, and it is moved only on the way to failing.
+  Diagnostic(const Diagnostic& other);
+  Diagnostic(Diagnostic&& other) noexcept;
+  Diagnostic& operator=(const Diagnostic& other);
+  Diagnostic& operator=(Diagnostic&& other) noexcept;
+  ~Diagnostic();
 
-  template <SpanSource S, Message M>
-  static Diagnostic spanned(S spans, Level level, M&& message) {
-    Diagnostic d(level, std::forward<M>(message));
-    d.spans_ = MultiSpan<S>::into_spans(std::move(spans));
-    return d;
+  template <SpanSource S>
+  static Diagnostic spanned(S spans, Level level, std::string message) {
+    return Diagnostic(MultiSpan<S>::into_spans(std::move(spans)), level, std::move(message));
   }
 
   // Conversion from a syntax error: each line of each message is read back as a line of the
@@ -100,23 +99,18 @@ class Diagnostic {
   explicit Diagnostic(syntax::Error error);
 
   // Children are appended at the end; the diagnostic's own level, message and spans stay.
-  template <Message M>
-  Diagnostic child(Level level, M&& message) && {
-    children_.emplace_back(level, std::forward<M>(message));
-    return std::move(*this);
+  Diagnostic child(Level level, std::string message) &&;
+  template <SpanSource S>
+  Diagnostic spanned_child(S spans, Level level, std::string message) && {
+    return std::move(*this).with_child(spanned(std::move(spans), level, std::move(message)));
   }
-  template <SpanSource S, Message M>
-  Diagnostic spanned_child(S spans, Level level, M&& message) && {
-    children_.push_back(spanned(std::move(spans), level, std::forward<M>(message)));
-    return std::move(*this);
+  template <SpanSource S>
+  Diagnostic span_note(S spans, std::string message) && {
+    return std::move(*this).spanned_child(std::move(spans), Level::Note, std::move(message));
   }
-  template <SpanSource S, Message M>
-  Diagnostic span_note(S spans, M&& message) && {
-    return std::move(*this).spanned_child(std::move(spans), Level::Note, std::forward<M>(message));
-  }
-  template <SpanSource S, Message M>
-  Diagnostic span_error(S spans, M&& message) && {
-    return std::move(*this).spanned_child(std::move(spans), Level::Error, std::forward<M>(message));
+  template <SpanSource S>
+  Diagnostic span_error(S spans, std::string message) && {
+    return std::move(*this).spanned_child(std::move(spans), Level::Error, std::move(message));
   }
 
   Level level() const { return level_; }
@@ -140,6 +134,9 @@ class Diagnostic {
   syntax::Error into_syntax_error() &&;
 
  private:
+  Diagnostic(std::vector<Span> spans, Level level, std::string message);
+  Diagnostic with_child(Diagnostic child) &&;
+
   Level level_;
   std::string message_;
   std::vector<Span> spans_;
@@ -148,10 +145,7 @@ class Diagnostic {
 
 // `SpanDiagnosticExt::error`: an error diagnostic at `span`. Every error at a source position
 // starts here.
-template <Message M>
-Diagnostic error(Span span, M&& message) {
-  return Diagnostic::spanned(span, Level::Error, std::forward<M>(message));
-}
+Diagnostic error(Span span, std::string message);
 
 template <class T>
 using Result = Expected<T, Diagnostic>;

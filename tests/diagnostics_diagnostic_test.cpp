@@ -101,8 +101,7 @@ TEST(Diagnostic, Builders) {
   Diagnostic warning = Diagnostic::spanned(S, Level::Warning, std::string("w"));
   EXPECT_EQ(warning.spans(), std::vector<Span>{S});
 
-  std::string_view borrowed = "e";
-  Diagnostic e = error(S, borrowed);
+  Diagnostic e = error(S, "e");
   EXPECT_EQ(e.level(), Level::Error);
   EXPECT_EQ(e.message(), "e");
   EXPECT_EQ(e.spans(), std::vector<Span>{S});

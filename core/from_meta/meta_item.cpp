@@ -74,6 +74,16 @@ const TokenStream& without_invisible_groups(const TokenStream& tokens) {
 
 }  // namespace
 
+MetaItem::MetaItem(syntax::Path path) : value_(std::move(path)) {}
+MetaItem::MetaItem(TokenStream tokens) : value_(std::move(tokens)) {}
+MetaItem::MetaItem(KeyValue key_value) : value_(std::move(key_value)) {}
+MetaItem::MetaItem(List list) : value_(std::move(list)) {}
+MetaItem::MetaItem(const MetaItem& other) = default;
+MetaItem::MetaItem(MetaItem&& other) noexcept = default;
+MetaItem& MetaItem::operator=(const MetaItem& other) = default;
+MetaItem& MetaItem::operator=(MetaItem&& other) noexcept = default;
+MetaItem::~MetaItem() = default;
+
 ParseResult<MetaItem> MetaItem::parse(ParseStream& input) {
   ParseStream fork = input.fork();
   ParseResult<syntax::Path> path = parse_item_path(fork);

@@ -65,6 +65,12 @@ class MetaItem {
   explicit MetaItem(syntax::TokenStream tokens);
   explicit MetaItem(KeyValue key_value);
   explicit MetaItem(List list);
+  // Out of line: an item holds whole trees of paths, streams and nested items.
+  MetaItem(const MetaItem& other);
+  MetaItem(MetaItem&& other) noexcept;
+  MetaItem& operator=(const MetaItem& other);
+  MetaItem& operator=(MetaItem&& other) noexcept;
+  ~MetaItem();
 
   // Reads one item as an element of a comma-separated sequence, leaving `input` before the
   // `,` that ends it (or at the end).
@@ -164,10 +170,5 @@ class MetaItem::Items {
  private:
   const NestedList* items_;
 };
-
-inline MetaItem::MetaItem(syntax::Path path) : value_(std::move(path)) {}
-inline MetaItem::MetaItem(syntax::TokenStream tokens) : value_(std::move(tokens)) {}
-inline MetaItem::MetaItem(KeyValue key_value) : value_(std::move(key_value)) {}
-inline MetaItem::MetaItem(List list) : value_(std::move(list)) {}
 
 }  // namespace morvane::core::from_meta

@@ -120,7 +120,8 @@ class Writer {
   std::unordered_map<std::uint64_t, std::uint32_t> idents_;
   // The answer's plain strings so far, by the literal's symbol, as the index the Rust side
   // gives: a derive repeats its messages and names, and the Rust side escapes each text once.
-  std::unordered_map<std::uint32_t, std::uint32_t> strings_;
+  // (Keyed like `idents_`, so both tables are one map type.)
+  std::unordered_map<std::uint64_t, std::uint32_t> strings_;
 };
 
 }  // namespace morvane::host
