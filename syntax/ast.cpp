@@ -384,71 +384,120 @@ void Macro::to_tokens(TokenStream& out) const {
   out.push_back(delim_span.make(delimiter, tokens));
 }
 
-Type::Type(TypeReference p) { make<TypeReference>(std::move(p)); }
-Type::Type(TypePtr p) { make<TypePtr>(std::move(p)); }
-Type::Type(TypeSlice p) { make<TypeSlice>(std::move(p)); }
-Type::Type(TypeArray p) { make<TypeArray>(std::move(p)); }
-Type::Type(TypeTuple p) { make<TypeTuple>(std::move(p)); }
-Type::Type(TypeBareFn p) { make<TypeBareFn>(std::move(p)); }
-Type::Type(TypeImplTrait p) { make<TypeImplTrait>(std::move(p)); }
-Type::Type(TypeTraitObject p) { make<TypeTraitObject>(std::move(p)); }
-Type::Type(TypeNever p) { make<TypeNever>(std::move(p)); }
-Type::Type(TypeInfer p) { make<TypeInfer>(std::move(p)); }
-Type::Type(Macro p) { make<Macro>(std::move(p)); }
-Type::Type(TypeParen p) { make<TypeParen>(std::move(p)); }
-Type::Type(TypeGroup p) { make<TypeGroup>(std::move(p)); }
+Type::Type(TypeReference p) : kind_(Kind::Reference), payload_(new TypeReference(std::move(p))) {}
+Type::Type(TypePtr p) : kind_(Kind::Ptr), payload_(new TypePtr(std::move(p))) {}
+Type::Type(TypeSlice p) : kind_(Kind::Slice), payload_(new TypeSlice(std::move(p))) {}
+Type::Type(TypeArray p) : kind_(Kind::Array), payload_(new TypeArray(std::move(p))) {}
+Type::Type(TypeTuple p) : kind_(Kind::Tuple), payload_(new TypeTuple(std::move(p))) {}
+Type::Type(TypeBareFn p) : kind_(Kind::BareFn), payload_(new TypeBareFn(std::move(p))) {}
+Type::Type(TypeImplTrait p) : kind_(Kind::ImplTrait), payload_(new TypeImplTrait(std::move(p))) {}
+Type::Type(TypeTraitObject p)
+    : kind_(Kind::TraitObject), payload_(new TypeTraitObject(std::move(p))) {}
+Type::Type(TypeNever p) : kind_(Kind::Never), payload_(new TypeNever(std::move(p))) {}
+Type::Type(TypeInfer p) : kind_(Kind::Infer), payload_(new TypeInfer(std::move(p))) {}
+Type::Type(Macro p) : kind_(Kind::Macro), payload_(new Macro(std::move(p))) {}
+Type::Type(TypeParen p) : kind_(Kind::Paren), payload_(new TypeParen(std::move(p))) {}
+Type::Type(TypeGroup p) : kind_(Kind::Group), payload_(new TypeGroup(std::move(p))) {}
 
-namespace {
-
-// Calls `f` with a null pointer of the payload type of `kind`.
-template <class F>
-void with_payload_type(Type::Kind kind, F&& f) {
-  switch (kind) {
-    case Type::Kind::Path:
-      return f(static_cast<TypePath*>(nullptr));
-    case Type::Kind::Reference:
-      return f(static_cast<TypeReference*>(nullptr));
-    case Type::Kind::Ptr:
-      return f(static_cast<TypePtr*>(nullptr));
-    case Type::Kind::Slice:
-      return f(static_cast<TypeSlice*>(nullptr));
-    case Type::Kind::Array:
-      return f(static_cast<TypeArray*>(nullptr));
-    case Type::Kind::Tuple:
-      return f(static_cast<TypeTuple*>(nullptr));
-    case Type::Kind::BareFn:
-      return f(static_cast<TypeBareFn*>(nullptr));
-    case Type::Kind::ImplTrait:
-      return f(static_cast<TypeImplTrait*>(nullptr));
-    case Type::Kind::TraitObject:
-      return f(static_cast<TypeTraitObject*>(nullptr));
-    case Type::Kind::Never:
-      return f(static_cast<TypeNever*>(nullptr));
-    case Type::Kind::Infer:
-      return f(static_cast<TypeInfer*>(nullptr));
-    case Type::Kind::Macro:
-      return f(static_cast<Macro*>(nullptr));
-    case Type::Kind::Paren:
-      return f(static_cast<TypeParen*>(nullptr));
-    case Type::Kind::Group:
-      return f(static_cast<TypeGroup*>(nullptr));
-    case Type::Kind::Verbatim:
-      return f(static_cast<TokenStream*>(nullptr));
+Type::Type(const Type& other) : kind_(other.kind_) {
+  if (!other.payload_) return;
+  switch (kind_) {
+    case Kind::Path:
+      payload_ = new TypePath(*other.as<TypePath>());
+      break;
+    case Kind::Reference:
+      payload_ = new TypeReference(*other.as<TypeReference>());
+      break;
+    case Kind::Ptr:
+      payload_ = new TypePtr(*other.as<TypePtr>());
+      break;
+    case Kind::Slice:
+      payload_ = new TypeSlice(*other.as<TypeSlice>());
+      break;
+    case Kind::Array:
+      payload_ = new TypeArray(*other.as<TypeArray>());
+      break;
+    case Kind::Tuple:
+      payload_ = new TypeTuple(*other.as<TypeTuple>());
+      break;
+    case Kind::BareFn:
+      payload_ = new TypeBareFn(*other.as<TypeBareFn>());
+      break;
+    case Kind::ImplTrait:
+      payload_ = new TypeImplTrait(*other.as<TypeImplTrait>());
+      break;
+    case Kind::TraitObject:
+      payload_ = new TypeTraitObject(*other.as<TypeTraitObject>());
+      break;
+    case Kind::Never:
+      payload_ = new TypeNever(*other.as<TypeNever>());
+      break;
+    case Kind::Infer:
+      payload_ = new TypeInfer(*other.as<TypeInfer>());
+      break;
+    case Kind::Macro:
+      payload_ = new Macro(*other.as<Macro>());
+      break;
+    case Kind::Paren:
+      payload_ = new TypeParen(*other.as<TypeParen>());
+      break;
+    case Kind::Group:
+      payload_ = new TypeGroup(*other.as<TypeGroup>());
+      break;
+    case Kind::Verbatim:
+      payload_ = new TokenStream(*other.as<TokenStream>());
+      break;
   }
-}
-
-}  // namespace
-
-Type::Type(const Type& other) {
-  if (!other.payload_) {
-    kind_ = other.kind_;
-    return;
-  }
-  with_payload_type(other.kind_, [&]<class T>(T*) { make<T>(*other.as<T>()); });
 }
 
 void Type::destroy() noexcept {
-  with_payload_type(kind_, [&]<class T>(T*) { delete static_cast<T*>(payload_); });
+  switch (kind_) {
+    case Kind::Path:
+      delete as<TypePath>();
+      break;
+    case Kind::Reference:
+      delete as<TypeReference>();
+      break;
+    case Kind::Ptr:
+      delete as<TypePtr>();
+      break;
+    case Kind::Slice:
+      delete as<TypeSlice>();
+      break;
+    case Kind::Array:
+      delete as<TypeArray>();
+      break;
+    case Kind::Tuple:
+      delete as<TypeTuple>();
+      break;
+    case Kind::BareFn:
+      delete as<TypeBareFn>();
+      break;
+    case Kind::ImplTrait:
+      delete as<TypeImplTrait>();
+      break;
+    case Kind::TraitObject:
+      delete as<TypeTraitObject>();
+      break;
+    case Kind::Never:
+      delete as<TypeNever>();
+      break;
+    case Kind::Infer:
+      delete as<TypeInfer>();
+      break;
+    case Kind::Macro:
+      delete as<Macro>();
+      break;
+    case Kind::Paren:
+      delete as<TypeParen>();
+      break;
+    case Kind::Group:
+      delete as<TypeGroup>();
+      break;
+    case Kind::Verbatim:
+      delete as<TokenStream>();
+      break;
+  }
   payload_ = nullptr;
   kind_ = Kind::Verbatim;
 }

@@ -24,7 +24,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -520,7 +519,7 @@ struct Type {
   Type() = default;
   // Out of line but for the commonest kind: the other payloads hold nodes (generic parameters,
   // bounds) that are not complete here.
-  Type(TypePath p) { make<TypePath>(std::move(p)); }
+  Type(TypePath p) : kind_(Kind::Path), payload_(new TypePath(std::move(p))) {}
   Type(TypeReference p);
   Type(TypePtr p);
   Type(TypeSlice p);
@@ -546,7 +545,7 @@ struct Type {
   // A type kept as written.
   static Type verbatim(TokenStream tokens) {
     Type t;
-    t.make<TokenStream>(std::move(tokens));
+    t.payload_ = new TokenStream(std::move(tokens));
     return t;
   }
 
@@ -575,7 +574,7 @@ struct Type {
   // verbatim type), else null.
   template <class T>
   const T* get_if() const {
-    if (kind_ != kind_of<T>()) return nullptr;
+    if (kind_ != kind_of(static_cast<const T*>(nullptr))) return nullptr;
     if constexpr (std::is_same_v<T, TokenStream>) {
       if (!payload_) return &empty_tokens();
     }
@@ -583,9 +582,9 @@ struct Type {
   }
   template <class T>
   T* get_if() {
-    if (kind_ != kind_of<T>()) return nullptr;
+    if (kind_ != kind_of(static_cast<const T*>(nullptr))) return nullptr;
     if constexpr (std::is_same_v<T, TokenStream>) {
-      if (!payload_) make<TokenStream>(TokenStream());  // an empty one, made to be changed
+      if (!payload_) payload_ = new TokenStream();  // an empty one, made to be changed
     }
     return static_cast<T*>(payload_);
   }
@@ -597,27 +596,25 @@ struct Type {
   TokenStream to_token_stream() const;
 
  private:
-  // The kind whose payload is `T`, in the order of `Kind`.
-  template <class T>
-  static constexpr Kind kind_of() {
-    using List = std::tuple<TypePath, TypeReference, TypePtr, TypeSlice, TypeArray, TypeTuple,
-                            TypeBareFn, TypeImplTrait, TypeTraitObject, TypeNever, TypeInfer, Macro,
-                            TypeParen, TypeGroup, TokenStream>;
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
-      std::size_t index = 0;
-      (void)((std::is_same_v<T, std::tuple_element_t<I, List>> && (index = I, true)) || ...);
-      return static_cast<Kind>(index);
-    }
-    (std::make_index_sequence<std::tuple_size_v<List>>());
-  }
+  // The kind whose payload is of the pointed-to type.
+  static constexpr Kind kind_of(const TypePath*) { return Kind::Path; }
+  static constexpr Kind kind_of(const TypeReference*) { return Kind::Reference; }
+  static constexpr Kind kind_of(const TypePtr*) { return Kind::Ptr; }
+  static constexpr Kind kind_of(const TypeSlice*) { return Kind::Slice; }
+  static constexpr Kind kind_of(const TypeArray*) { return Kind::Array; }
+  static constexpr Kind kind_of(const TypeTuple*) { return Kind::Tuple; }
+  static constexpr Kind kind_of(const TypeBareFn*) { return Kind::BareFn; }
+  static constexpr Kind kind_of(const TypeImplTrait*) { return Kind::ImplTrait; }
+  static constexpr Kind kind_of(const TypeTraitObject*) { return Kind::TraitObject; }
+  static constexpr Kind kind_of(const TypeNever*) { return Kind::Never; }
+  static constexpr Kind kind_of(const TypeInfer*) { return Kind::Infer; }
+  static constexpr Kind kind_of(const Macro*) { return Kind::Macro; }
+  static constexpr Kind kind_of(const TypeParen*) { return Kind::Paren; }
+  static constexpr Kind kind_of(const TypeGroup*) { return Kind::Group; }
+  static constexpr Kind kind_of(const TokenStream*) { return Kind::Verbatim; }
   template <class T>
   const T* as() const {
     return static_cast<const T*>(payload_);
-  }
-  template <class T, class U>
-  void make(U&& value) {
-    payload_ = new T(std::forward<U>(value));
-    kind_ = kind_of<T>();
   }
   // `to_tokens` of the kinds other than a path type.
   void other_to_tokens(TokenStream& out) const;
