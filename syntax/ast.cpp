@@ -18,40 +18,45 @@ namespace morvane::syntax {
   }                                                     \
   T& T::operator=(T&&) noexcept = default;              \
   T::~T() = default
+#define MORVANE_DEFAULT_ITEM_NODE_MEMBERS(T)            \
+  T::T() = default;                                     \
+  T::T(T&&) noexcept = default;                         \
+  T& T::operator=(T&&) noexcept = default;              \
+  T::~T() = default
 
 MORVANE_DEFAULT_NODE_MEMBERS(PathArguments);
 MORVANE_DEFAULT_NODE_MEMBERS(Path);
-MORVANE_DEFAULT_NODE_MEMBERS(Attribute);
-MORVANE_DEFAULT_NODE_MEMBERS(TypeParamBound);
-MORVANE_DEFAULT_NODE_MEMBERS(GenericArgument);
-MORVANE_DEFAULT_NODE_MEMBERS(Expr);
-MORVANE_DEFAULT_NODE_MEMBERS(GenericParam);
-MORVANE_DEFAULT_NODE_MEMBERS(WherePredicate);
-MORVANE_DEFAULT_NODE_MEMBERS(Generics);
-MORVANE_DEFAULT_NODE_MEMBERS(Field);
-MORVANE_DEFAULT_NODE_MEMBERS(Fields);
-MORVANE_DEFAULT_NODE_MEMBERS(Variant);
-MORVANE_DEFAULT_NODE_MEMBERS(DeriveInput);
-MORVANE_DEFAULT_NODE_MEMBERS(ItemImpl);
-MORVANE_DEFAULT_NODE_MEMBERS(LifetimeParam);
-MORVANE_DEFAULT_NODE_MEMBERS(TypeParam);
-MORVANE_DEFAULT_NODE_MEMBERS(ConstParam);
-MORVANE_DEFAULT_NODE_MEMBERS(PredicateType);
-MORVANE_DEFAULT_NODE_MEMBERS(PredicateLifetime);
-MORVANE_DEFAULT_NODE_MEMBERS(Visibility);
-MORVANE_DEFAULT_NODE_MEMBERS(FieldsNamed);
-MORVANE_DEFAULT_NODE_MEMBERS(FieldsUnnamed);
 MORVANE_DEFAULT_NODE_MEMBERS(MetaList);
 MORVANE_DEFAULT_NODE_MEMBERS(MetaNameValue);
 MORVANE_DEFAULT_NODE_MEMBERS(Meta);
+MORVANE_DEFAULT_NODE_MEMBERS(Attribute);
 MORVANE_DEFAULT_NODE_MEMBERS(BoundLifetimes);
 MORVANE_DEFAULT_NODE_MEMBERS(TraitBound);
-MORVANE_DEFAULT_NODE_MEMBERS(DataStruct);
-MORVANE_DEFAULT_NODE_MEMBERS(DataEnum);
-MORVANE_DEFAULT_NODE_MEMBERS(DataUnion);
-
+MORVANE_DEFAULT_NODE_MEMBERS(TypeParamBound);
+MORVANE_DEFAULT_NODE_MEMBERS(GenericArgument);
+MORVANE_DEFAULT_NODE_MEMBERS(Expr);
+MORVANE_DEFAULT_NODE_MEMBERS(LifetimeParam);
+MORVANE_DEFAULT_NODE_MEMBERS(TypeParam);
+MORVANE_DEFAULT_NODE_MEMBERS(ConstParam);
+MORVANE_DEFAULT_NODE_MEMBERS(GenericParam);
+MORVANE_DEFAULT_NODE_MEMBERS(PredicateType);
+MORVANE_DEFAULT_NODE_MEMBERS(PredicateLifetime);
+MORVANE_DEFAULT_NODE_MEMBERS(WherePredicate);
+MORVANE_DEFAULT_NODE_MEMBERS(Generics);
+MORVANE_DEFAULT_ITEM_NODE_MEMBERS(Visibility);
+MORVANE_DEFAULT_ITEM_NODE_MEMBERS(Field);
+MORVANE_DEFAULT_ITEM_NODE_MEMBERS(FieldsNamed);
+MORVANE_DEFAULT_ITEM_NODE_MEMBERS(FieldsUnnamed);
+MORVANE_DEFAULT_ITEM_NODE_MEMBERS(Fields);
+MORVANE_DEFAULT_ITEM_NODE_MEMBERS(Variant);
+MORVANE_DEFAULT_ITEM_NODE_MEMBERS(DataStruct);
+MORVANE_DEFAULT_ITEM_NODE_MEMBERS(DataEnum);
+MORVANE_DEFAULT_ITEM_NODE_MEMBERS(DataUnion);
+MORVANE_DEFAULT_ITEM_NODE_MEMBERS(DeriveInput);
+MORVANE_DEFAULT_ITEM_NODE_MEMBERS(ItemImpl);
 
 #undef MORVANE_DEFAULT_NODE_MEMBERS
+#undef MORVANE_DEFAULT_ITEM_NODE_MEMBERS
 
 void append(TokenStream& out, const Punct& p) { out.push_back(p); }
 void append(TokenStream& out, const Ident& i) { out.push_back(i); }
@@ -245,21 +250,21 @@ void MetaNameValue::to_tokens(TokenStream& out) const {
 }
 
 const Path& Meta::path() const {
-  return std::visit(
-      [](const auto& m) -> const Path& {
-        if constexpr (std::is_same_v<std::decay_t<decltype(m)>, Path>) {
-          return m;
-        } else {
-          return m.path;
-        }
-      },
-      value);
+  if (const MetaList* l = list()) return l->path;
+  if (const MetaNameValue* nv = name_value()) return nv->path;
+  return *std::get_if<Path>(&value);
 }
 
 Path& Meta::path_mut() { return const_cast<Path&>(static_cast<const Meta*>(this)->path()); }
 
 void Meta::to_tokens(TokenStream& out) const {
-  std::visit([&](const auto& m) { m.to_tokens(out); }, value);
+  if (const MetaList* l = list()) {
+    l->to_tokens(out);
+  } else if (const MetaNameValue* nv = name_value()) {
+    nv->to_tokens(out);
+  } else {
+    std::get_if<Path>(&value)->to_tokens(out);
+  }
 }
 
 void Attribute::to_tokens(TokenStream& out) const {
@@ -917,9 +922,6 @@ void FieldsNamed::to_tokens(TokenStream& out) const {
 void FieldsUnnamed::to_tokens(TokenStream& out) const {
   group(out, Delimiter::Parenthesis, paren, [&](TokenStream& in) { unnamed.to_tokens(in); });
 }
-
-Fields::Fields(FieldsNamed named) : kind_(Kind::Named), named_(std::move(named)) {}
-Fields::Fields(FieldsUnnamed unnamed) : kind_(Kind::Unnamed), unnamed_(std::move(unnamed)) {}
 
 FieldsNamed& Fields::emplace_named() {
   *this = Fields();

@@ -20,8 +20,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -51,6 +49,16 @@ using memory::Box;
   T(const T&);                       \
   T(T&&) noexcept;                   \
   T& operator=(const T&);            \
+  T& operator=(T&&) noexcept;        \
+  ~T()
+// The same for the nodes of an item (visibility, fields, variants, data, derive inputs, impl
+// items), which are moved and never copied: their copies are deleted, so nothing compiles a
+// copy of a whole item.
+#define MORVANE_ITEM_NODE_MEMBERS(T)  \
+  T();                               \
+  T(const T&) = delete;              \
+  T(T&&) noexcept;                   \
+  T& operator=(const T&) = delete;   \
   T& operator=(T&&) noexcept;        \
   ~T()
 
@@ -913,14 +921,31 @@ struct Generics {
 // including the identifiers inside token streams kept as written (macro and attribute
 // arguments, expressions). Keywords of the syntax (`where`, `const`, `for`, `dyn`, `as`,
 // `mut`, ...) are not visited.
-void for_each_ident_mut(Generics& generics, const std::function<void(Ident&)>& f);
-void for_each_ident_mut(Type& ty, const std::function<void(Ident&)>& f);
-void for_each_ident_mut(TokenStream& tokens, const std::function<void(Ident&)>& f);
+//
+// `f` is any callable that takes an `Ident&`; the walk refers to it (as a pointer to it and a
+// function that calls it) for the length of the call and keeps nothing.
+class IdentVisitor {
+ public:
+  template <class F>
+  requires(!std::is_same_v<std::remove_cvref_t<F>, IdentVisitor>) IdentVisitor(F&& f)
+      : callable_(const_cast<void*>(static_cast<const void*>(&f))),
+        call_([](void* callable, Ident& ident) {
+          (*static_cast<std::remove_reference_t<F>*>(callable))(ident);
+        }) {}
+  void operator()(Ident& ident) const { call_(callable_, ident); }
+
+ private:
+  void* callable_;
+  void (*call_)(void* callable, Ident& ident);
+};
+void for_each_ident_mut(Generics& generics, IdentVisitor f);
+void for_each_ident_mut(Type& ty, IdentVisitor f);
+void for_each_ident_mut(TokenStream& tokens, IdentVisitor f);
 
 // ---- items -----------------------------------------------------------------------------
 
 struct Visibility {
-  MORVANE_NODE_MEMBERS(Visibility);
+  MORVANE_ITEM_NODE_MEMBERS(Visibility);
 
   enum class Kind : std::uint8_t { Inherited, Public, Restricted };
   Kind kind = Kind::Inherited;
@@ -934,7 +959,7 @@ struct Visibility {
 };
 
 struct Field {
-  MORVANE_NODE_MEMBERS(Field);
+  MORVANE_ITEM_NODE_MEMBERS(Field);
 
   Attributes attrs;
   Visibility vis;
@@ -947,7 +972,7 @@ struct Field {
 };
 
 struct FieldsNamed {
-  MORVANE_NODE_MEMBERS(FieldsNamed);
+  MORVANE_ITEM_NODE_MEMBERS(FieldsNamed);
 
   DelimSpan brace;
   Punctuated<Field> named;
@@ -956,7 +981,7 @@ struct FieldsNamed {
 };
 
 struct FieldsUnnamed {
-  MORVANE_NODE_MEMBERS(FieldsUnnamed);
+  MORVANE_ITEM_NODE_MEMBERS(FieldsUnnamed);
 
   DelimSpan paren;
   Punctuated<Field> unnamed;
@@ -967,9 +992,7 @@ struct FieldsUnnamed {
 // The fields of a struct or variant: a kind and the list of that kind (the other one stays
 // empty).
 struct Fields {
-  MORVANE_NODE_MEMBERS(Fields);
-  Fields(FieldsNamed named);
-  Fields(FieldsUnnamed unnamed);
+  MORVANE_ITEM_NODE_MEMBERS(Fields);
 
   enum class Kind : std::uint8_t { Named, Unnamed, Unit };
 
@@ -995,7 +1018,7 @@ struct Fields {
 };
 
 struct Variant {
-  MORVANE_NODE_MEMBERS(Variant);
+  MORVANE_ITEM_NODE_MEMBERS(Variant);
 
   Attributes attrs;
   Ident ident{Symbol(), Span()};
@@ -1008,7 +1031,7 @@ struct Variant {
 };
 
 struct DataStruct {
-  MORVANE_NODE_MEMBERS(DataStruct);
+  MORVANE_ITEM_NODE_MEMBERS(DataStruct);
 
   Ident struct_token{Symbol(), Span()};
   Fields fields;
@@ -1016,7 +1039,7 @@ struct DataStruct {
 };
 
 struct DataEnum {
-  MORVANE_NODE_MEMBERS(DataEnum);
+  MORVANE_ITEM_NODE_MEMBERS(DataEnum);
 
   Ident enum_token{Symbol(), Span()};
   DelimSpan brace;
@@ -1024,7 +1047,7 @@ struct DataEnum {
 };
 
 struct DataUnion {
-  MORVANE_NODE_MEMBERS(DataUnion);
+  MORVANE_ITEM_NODE_MEMBERS(DataUnion);
 
   Ident union_token{Symbol(), Span()};
   FieldsNamed fields;
@@ -1034,7 +1057,7 @@ struct DataUnion {
 // A struct, enum or union as a derive receives it. Its data is a kind and the payload of that
 // kind (the other two stay empty).
 struct DeriveInput {
-  MORVANE_NODE_MEMBERS(DeriveInput);
+  MORVANE_ITEM_NODE_MEMBERS(DeriveInput);
 
   enum class Kind : std::uint8_t { Struct, Enum, Union };
   Attributes attrs;
@@ -1069,7 +1092,7 @@ struct DeriveInput {
 // `impl<...> Trait<...> for Type where ... { ... }`, with `unsafe` and `!`. The body's
 // items are kept as tokens.
 struct ItemImpl {
-  MORVANE_NODE_MEMBERS(ItemImpl);
+  MORVANE_ITEM_NODE_MEMBERS(ItemImpl);
 
   Attributes attrs;
   std::optional<Ident> default_token;

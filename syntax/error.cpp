@@ -2,6 +2,12 @@
 
 namespace morvane::syntax {
 
+Error::Error(Span span, std::string text) { messages_.push_back({span, span, std::move(text)}); }
+
+Error::Error(Span start, Span end, std::string text) {
+  messages_.push_back({start, end, std::move(text)});
+}
+
 void Error::combine(Error other) {
   messages_.insert(messages_.end(), std::make_move_iterator(other.messages_.begin()),
                    std::make_move_iterator(other.messages_.end()));

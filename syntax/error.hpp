@@ -23,8 +23,8 @@ class Error {
     std::string text;
   };
 
-  Error(Span span, std::string text) { messages_.push_back({span, span, std::move(text)}); }
-  Error(Span start, Span end, std::string text) { messages_.push_back({start, end, std::move(text)}); }
+  Error(Span span, std::string text);
+  Error(Span start, Span end, std::string text);
 
   // Appends every message of `other` after this error's messages.
   void combine(Error other);

@@ -28,7 +28,6 @@
 // at all.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -201,7 +200,7 @@ class ParseStream {
   // The content of a group of `delimiter`, as a stream of its own.
   ParseResult<ParsedGroup> parse_group(Delimiter delimiter);
   // Token trees up to (not including) the first tree for which `stop` is true, or the end.
-  TokenStream take_until(const std::function<bool(const ParseStream&)>& stop);
+  TokenStream take_until(bool (*stop)(const ParseStream&));
 
   // "unexpected token" at the next token when the stream is not empty.
   // Inline for the test: every group a grammar function reads ends with it.

@@ -64,7 +64,7 @@ const SourceFile& SourceMap::add(std::string name, std::string_view text) {
   if (normalized.size() >= 0xFFFFFFFFu - next_base_) fatal("source map is full");
   auto base = next_base_;
   next_base_ += static_cast<std::uint32_t>(normalized.size()) + 1;
-  files_.push_back(std::make_unique<SourceFile>(std::move(name), std::move(normalized), base));
+  files_.push_back(new SourceFile(std::move(name), std::move(normalized), base));
   return *files_.back();
 }
 
@@ -74,7 +74,7 @@ const SourceFile* SourceMap::file_of(Span span) const {
       std::upper_bound(files_.begin(), files_.end(), span.index(),
                        [](std::uint32_t index, const auto& file) { return index < file->base(); });
   if (it == files_.begin()) return nullptr;
-  const SourceFile* file = std::prev(it)->get();
+  const SourceFile* file = *std::prev(it);
   return file->contains(span) ? file : nullptr;
 }
 

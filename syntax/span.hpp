@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,7 +92,8 @@ class SourceMap {
 
  private:
   SourceMap() = default;
-  std::vector<std::unique_ptr<SourceFile>> files_;
+  // Each made with `new` and never freed, as the map itself is not: spans outlive statics.
+  std::vector<const SourceFile*> files_;
   std::uint32_t next_base_ = 1;
 };
 

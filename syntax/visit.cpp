@@ -11,7 +11,7 @@ namespace morvane::syntax {
 
 namespace {
 
-using Visit = std::function<void(Ident&)>;
+using Visit = IdentVisitor;
 
 void walk(Path& p, const Visit& f);
 void walk(Type& t, const Visit& f);
@@ -23,20 +23,12 @@ void walk(Lifetime& l, const Visit& f) { f(l.ident); }
 
 void walk(std::span<Attribute> attrs, const Visit& f) {
   for (Attribute& a : attrs) {
-    std::visit(
-        [&](auto& m) {
-          using M = std::decay_t<decltype(m)>;
-          if constexpr (std::is_same_v<M, Path>) {
-            walk(m, f);
-          } else if constexpr (std::is_same_v<M, MetaList>) {
-            walk(m.path, f);
-            for_each_ident_mut(m.tokens, f);
-          } else {
-            walk(m.path, f);
-            if (m.value) walk(*m.value, f);
-          }
-        },
-        a.meta.value);
+    walk(a.meta.path_mut(), f);
+    if (auto* list = std::get_if<MetaList>(&a.meta.value)) {
+      for_each_ident_mut(list->tokens, f);
+    } else if (auto* nv = std::get_if<MetaNameValue>(&a.meta.value); nv && nv->value) {
+      walk(*nv->value, f);
+    }
   }
 }
 
@@ -214,7 +206,7 @@ void walk(GenericParam& p, const Visit& f) {
 
 }  // namespace
 
-void for_each_ident_mut(TokenStream& tokens, const Visit& f) {
+void for_each_ident_mut(TokenStream& tokens, IdentVisitor f) {
   if (tokens.empty()) return;
   std::vector<TokenStream*> stack{&tokens};
   while (!stack.empty()) {
@@ -230,9 +222,9 @@ void for_each_ident_mut(TokenStream& tokens, const Visit& f) {
   }
 }
 
-void for_each_ident_mut(Type& ty, const Visit& f) { walk(ty, f); }
+void for_each_ident_mut(Type& ty, IdentVisitor f) { walk(ty, f); }
 
-void for_each_ident_mut(Generics& generics, const Visit& f) {
+void for_each_ident_mut(Generics& generics, IdentVisitor f) {
   for (GenericParam& p : generics.params) walk(p, f);
   if (!generics.where_clause) return;
   for (WherePredicate& w : generics.where_clause->predicates) {

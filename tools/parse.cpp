@@ -40,8 +40,7 @@ const char* form_of(const Fields& fields) {
   return "unit";
 }
 
-void print_fields(std::ostream& out, const Fields& fields, std::string_view indent) {
-  const Punctuated<Field>* list = fields.list();
+void print_fields(std::ostream& out, const Punctuated<Field>* list, std::string_view indent) {
   if (!list) return;
   for (std::size_t i = 0; i < list->size(); ++i) {
     const Field& f = (*list)[i];
@@ -79,7 +78,7 @@ void print_input(std::ostream& out, const DeriveInput& input, const std::string&
       const DataStruct& s = *input.as_struct();
       out << "struct " << name << ' ' << form_of(s.fields) << '\n';
       print_generics(out, input.generics);
-      print_fields(out, s.fields, "  ");
+      print_fields(out, s.fields.list(), "  ");
       break;
     }
     case DeriveInput::Kind::Enum: {
@@ -89,14 +88,14 @@ void print_input(std::ostream& out, const DeriveInput& input, const std::string&
         out << "  variant " << v.ident.to_string() << ' ' << form_of(v.fields);
         if (v.discriminant) out << " = " << text_of_node(*v.discriminant);
         out << '\n';
-        print_fields(out, v.fields, "    ");
+        print_fields(out, v.fields.list(), "    ");
       }
       break;
     }
     case DeriveInput::Kind::Union: {
       out << "union " << name << '\n';
       print_generics(out, input.generics);
-      print_fields(out, Fields(input.as_union()->fields), "  ");
+      print_fields(out, &input.as_union()->fields.named, "  ");
       break;
     }
   }

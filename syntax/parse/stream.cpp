@@ -167,7 +167,7 @@ ParseResult<ParsedGroup> ParseStream::parse_group(Delimiter delimiter) {
   return ParsedGroup{DelimSpan::of(*g->group), delimiter, g->group, ParseStream(g->inside, nesting_)};
 }
 
-TokenStream ParseStream::take_until(const std::function<bool(const ParseStream&)>& stop) {
+TokenStream ParseStream::take_until(bool (*stop)(const ParseStream&)) {
   std::vector<TokenTree> trees;
   while (!is_empty() && !stop(*this)) {
     auto t = cursor_.token_tree();
