@@ -71,9 +71,9 @@ void ItemUnion::to_tokens(TokenStream& out) const {
 
 // --- ItemInput -------------------------------------------------------------------------------
 
-ItemInput::ItemInput(ItemStruct item) : item_(std::move(item)) {}
-ItemInput::ItemInput(ItemEnum item) : item_(std::move(item)) {}
-ItemInput::ItemInput(ItemUnion item) : item_(std::move(item)) {}
+ItemInput::ItemInput(ItemStruct item) : kind_(Kind::Struct), struct_(std::move(item)) {}
+ItemInput::ItemInput(ItemEnum item) : kind_(Kind::Enum), enum_(std::move(item)) {}
+ItemInput::ItemInput(ItemUnion item) : kind_(Kind::Union), union_(std::move(item)) {}
 ItemInput::ItemInput(ItemInput&&) noexcept = default;
 ItemInput& ItemInput::operator=(ItemInput&&) noexcept = default;
 ItemInput::~ItemInput() = default;

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <variant>
 #include <vector>
 
 #include "syntax/ast.hpp"
@@ -76,11 +75,11 @@ class ItemInput {
   // Moves the parts of a parsed derive input over.
   static ItemInput from(syntax::DeriveInput&& input);
 
-  Kind kind() const { return static_cast<Kind>(item_.index()); }
+  Kind kind() const { return kind_; }
   // Null when the item is of another kind.
-  const ItemStruct* as_struct() const { return std::get_if<ItemStruct>(&item_); }
-  const ItemEnum* as_enum() const { return std::get_if<ItemEnum>(&item_); }
-  const ItemUnion* as_union() const { return std::get_if<ItemUnion>(&item_); }
+  const ItemStruct* as_struct() const { return kind_ == Kind::Struct ? &struct_ : nullptr; }
+  const ItemEnum* as_enum() const { return kind_ == Kind::Enum ? &enum_ : nullptr; }
+  const ItemUnion* as_union() const { return kind_ == Kind::Union ? &union_ : nullptr; }
 
   const syntax::Ident& ident() const;
   const syntax::Generics& generics() const;
@@ -92,7 +91,12 @@ class ItemInput {
   void to_tokens(syntax::TokenStream& out) const;
 
  private:
-  std::variant<ItemStruct, ItemEnum, ItemUnion> item_;
+  // The kind and a member for each kind, only `kind_`'s own set (no `std::variant`, whose
+  // special members every user of the input would compile).
+  Kind kind_;
+  ItemStruct struct_;
+  ItemEnum enum_;
+  ItemUnion union_;
 };
 
 class Fields;

@@ -124,27 +124,30 @@ class DeriveGenerator {
     support_ = set;
     return *this;
   }
+  // The mapper and validator setters put their argument straight into an owning pointer to the
+  // base (not through `std::make_unique<M>`, which would compile an owning pointer of each type).
+  //
   // Each mapper makes one piece of the impl's body, in order.
   template <std::derived_from<Mapper> M>
   DeriveGenerator& inner_mapper(M mapper) {
-    inner_mappers_.push_back(std::make_unique<M>(std::move(mapper)));
+    inner_mappers_.push_back(std::unique_ptr<Mapper>(new M(std::move(mapper))));
     return *this;
   }
   // Each mapper makes code placed before the impl, inside the constant block.
   template <std::derived_from<Mapper> M>
   DeriveGenerator& outer_mapper(M mapper) {
-    outer_mappers_.push_back(std::make_unique<M>(std::move(mapper)));
+    outer_mappers_.push_back(std::unique_ptr<Mapper>(new M(std::move(mapper))));
     return *this;
   }
   // The mapper's tokens are read as where-clause predicates and added to the impl's.
   template <std::derived_from<Mapper> M>
   DeriveGenerator& type_bound_mapper(M mapper) {
-    type_bound_mapper_ = std::make_unique<M>(std::move(mapper));
+    type_bound_mapper_.reset(new M(std::move(mapper)));
     return *this;
   }
   template <std::derived_from<Validator> V>
   DeriveGenerator& validator(V validator) {
-    validator_ = std::make_unique<V>(std::move(validator));
+    validator_.reset(new V(std::move(validator)));
     return *this;
   }
   // Renames, in the impl, the `input_index`-th input parameter among those of the kind of the

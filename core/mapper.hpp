@@ -87,34 +87,43 @@ class MapperBuild;
 
 namespace detail {
 
-// A move-only owned callable: unlike `std::function`, it accepts callbacks that own resources
-// they cannot copy. Called through a mutable reference, so it may keep state between calls.
-template <class Sig>
-class Callback;
+// What a callback slot owns, whatever its level: every slot holds this one type, so its owning
+// pointer is compiled once rather than once per level.
+struct ErasedCallable {
+  virtual ~ErasedCallable() = default;
+};
 
-template <class R, class... Args>
-class Callback<R(Args...)> {
+// A move-only owned callable taking the builder and one level's view: unlike `std::function`,
+// it accepts callbacks that own resources they cannot copy. Called through a mutable
+// reference, so it may keep state between calls.
+template <class View>
+class Callback {
  public:
   Callback() = default;
   template <class F>
-  requires(!std::is_same_v<std::decay_t<F>, Callback> && std::is_invocable_r_v<R, F&, Args...>)
-      Callback(F f) : callable_(std::make_unique<Held<F>>(std::move(f))) {}
+  requires(!std::is_same_v<std::decay_t<F>, Callback> &&
+           std::is_invocable_r_v<Result<syntax::TokenStream>, F&, MapperBuild&, View>)
+      Callback(F f) : callable_(new Held<F>(std::move(f))) {}
 
   explicit operator bool() const { return callable_ != nullptr; }
-  R operator()(Args... args) { return callable_->call(std::forward<Args>(args)...); }
+  Result<syntax::TokenStream> operator()(MapperBuild& mapper, View view) {
+    // Only a `Held` of this level is ever stored here.
+    return static_cast<Callable&>(*callable_).call(mapper, std::move(view));
+  }
 
  private:
-  struct Callable {
-    virtual ~Callable() = default;
-    virtual R call(Args... args) = 0;
+  struct Callable : ErasedCallable {
+    virtual Result<syntax::TokenStream> call(MapperBuild& mapper, View view) = 0;
   };
   template <class F>
   struct Held final : Callable {
     explicit Held(F f) : f(std::move(f)) {}
-    R call(Args... args) override { return f(std::forward<Args>(args)...); }
+    Result<syntax::TokenStream> call(MapperBuild& mapper, View view) override {
+      return f(mapper, std::move(view));
+    }
     F f;
   };
-  std::unique_ptr<Callable> callable_;
+  std::unique_ptr<ErasedCallable> callable_;
 };
 
 }  // namespace detail
@@ -127,13 +136,13 @@ class Callback<R(Args...)> {
 // Every callback gets the builder itself first, so it can call any level of the mapper.
 class MapperBuild final : public Mapper {
  public:
-  using OutputFn = detail::Callback<Result<syntax::TokenStream>(MapperBuild&, syntax::TokenStream)>;
-  using InputFn = detail::Callback<Result<syntax::TokenStream>(MapperBuild&, Input)>;
-  using StructFn = detail::Callback<Result<syntax::TokenStream>(MapperBuild&, StructDerived)>;
-  using EnumFn = detail::Callback<Result<syntax::TokenStream>(MapperBuild&, EnumDerived)>;
-  using VariantFn = detail::Callback<Result<syntax::TokenStream>(MapperBuild&, VariantDerived)>;
-  using FieldsFn = detail::Callback<Result<syntax::TokenStream>(MapperBuild&, Fields)>;
-  using FieldFn = detail::Callback<Result<syntax::TokenStream>(MapperBuild&, Field)>;
+  using OutputFn = detail::Callback<syntax::TokenStream>;
+  using InputFn = detail::Callback<Input>;
+  using StructFn = detail::Callback<StructDerived>;
+  using EnumFn = detail::Callback<EnumDerived>;
+  using VariantFn = detail::Callback<VariantDerived>;
+  using FieldsFn = detail::Callback<Fields>;
+  using FieldFn = detail::Callback<Field>;
 
   MapperBuild();
   MapperBuild(MapperBuild&&) noexcept;

@@ -18,7 +18,6 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "diagnostics/diagnostic.hpp"
@@ -46,7 +45,7 @@ class MetaItem {
 
   struct KeyValue {
     syntax::Path path;
-    syntax::Punct eq;
+    syntax::Punct eq{'=', syntax::Span()};
     syntax::TokenStream value;
   };
 
@@ -84,11 +83,11 @@ class MetaItem {
   // A stream that holds exactly one item, such as `attr(a, b = 2)`.
   static syntax::ParseResult<MetaItem> from_tokens(const syntax::TokenStream& tokens);
 
-  Kind kind() const { return static_cast<Kind>(value_.index()); }
-  const syntax::Path* as_path() const { return std::get_if<syntax::Path>(&value_); }
-  const syntax::TokenStream* as_tokens() const { return std::get_if<syntax::TokenStream>(&value_); }
-  const KeyValue* as_key_value() const { return std::get_if<KeyValue>(&value_); }
-  const List* as_list() const { return std::get_if<List>(&value_); }
+  Kind kind() const { return kind_; }
+  const syntax::Path* as_path() const { return kind_ == Kind::Path ? &path_ : nullptr; }
+  const syntax::TokenStream* as_tokens() const { return kind_ == Kind::Tokens ? &tokens_ : nullptr; }
+  const KeyValue* as_key_value() const { return kind_ == Kind::KeyValue ? &key_value_ : nullptr; }
+  const List* as_list() const { return kind_ == Kind::List ? &list_ : nullptr; }
 
   // The path of a `Path`, `KeyValue` or `List`; null for `Tokens`.
   const syntax::Path* attr_path() const;
@@ -122,7 +121,13 @@ class MetaItem {
   syntax::Span span() const;
 
  private:
-  std::variant<syntax::Path, syntax::TokenStream, KeyValue, List> value_;
+  // The kind and a member for each kind, only `kind_`'s own set: a `std::variant` would have
+  // every file that copies or destroys an item compile its special members and visits.
+  Kind kind_;
+  syntax::Path path_;
+  syntax::TokenStream tokens_;
+  KeyValue key_value_;
+  List list_;
 };
 
 struct MetaItem::Nested {
