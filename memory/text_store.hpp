@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -14,14 +13,20 @@ namespace morvane::memory {
 // more than the rest of its interning.
 class TextStore {
  public:
+  TextStore() = default;
+  TextStore(const TextStore&) = delete;
+  TextStore& operator=(const TextStore&) = delete;
+  ~TextStore();
+
   // A copy of `text`, valid as long as the store.
   std::string_view store(std::string_view text);
 
  private:
   static constexpr std::size_t kChunkSize = 64 * 1024;
-  std::vector<std::unique_ptr<char[]>> chunks_;
+  // Each from `new char[]`, freed with the store.
+  std::vector<char*> chunks_;
   // Texts longer than a quarter chunk, each in a block of its own.
-  std::vector<std::unique_ptr<char[]>> big_;
+  std::vector<char*> big_;
   std::size_t chunk_used_ = 0;
 };
 

@@ -8,20 +8,20 @@
 
 namespace morvane::syntax {
 
-#define MORVANE_DEFAULT_NODE_MEMBERS(T)                 \
-  T::T() = default;                                     \
-  T::T(const T&) = default;                             \
-  T::T(T&&) noexcept = default;                         \
-  T& T::operator=(const T& other) {                     \
-    if (this != &other) *this = T(other);               \
-    return *this;                                       \
-  }                                                     \
-  T& T::operator=(T&&) noexcept = default;              \
+#define MORVANE_DEFAULT_NODE_MEMBERS(T)    \
+  T::T() = default;                        \
+  T::T(const T&) = default;                \
+  T::T(T&&) noexcept = default;            \
+  T& T::operator=(const T& other) {        \
+    if (this != &other) *this = T(other);  \
+    return *this;                          \
+  }                                        \
+  T& T::operator=(T&&) noexcept = default; \
   T::~T() = default
-#define MORVANE_DEFAULT_ITEM_NODE_MEMBERS(T)            \
-  T::T() = default;                                     \
-  T::T(T&&) noexcept = default;                         \
-  T& T::operator=(T&&) noexcept = default;              \
+#define MORVANE_DEFAULT_ITEM_NODE_MEMBERS(T) \
+  T::T() = default;                          \
+  T::T(T&&) noexcept = default;              \
+  T& T::operator=(T&&) noexcept = default;   \
   T::~T() = default
 
 MORVANE_DEFAULT_NODE_MEMBERS(PathArguments);
@@ -857,9 +857,7 @@ WherePredicate::WherePredicate(PredicateType p) : kind_(Kind::Type), type_(std::
 WherePredicate::WherePredicate(PredicateLifetime p)
     : kind_(Kind::Lifetime), lifetime_(std::move(p)) {}
 
-Span WherePredicate::span() const {
-  return kind_ == Kind::Type ? type_.span() : lifetime_.span();
-}
+Span WherePredicate::span() const { return kind_ == Kind::Type ? type_.span() : lifetime_.span(); }
 
 void WherePredicate::to_tokens(TokenStream& out) const {
   if (kind_ == Kind::Type) {

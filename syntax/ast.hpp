@@ -53,14 +53,13 @@ using memory::Box;
 // The same for the nodes of an item (visibility, fields, variants, data, derive inputs, impl
 // items), which are moved and never copied: their copies are deleted, so nothing compiles a
 // copy of a whole item.
-#define MORVANE_ITEM_NODE_MEMBERS(T)  \
+#define MORVANE_ITEM_NODE_MEMBERS(T) \
   T();                               \
   T(const T&) = delete;              \
   T(T&&) noexcept;                   \
   T& operator=(const T&) = delete;   \
   T& operator=(T&&) noexcept;        \
   ~T()
-
 
 // Two punctuation characters read as one operator, such as `::` or `->` (the first joint).
 struct Punct2 {
@@ -803,7 +802,9 @@ struct GenericParam {
 
   Kind kind() const { return kind_; }
   // Null when the parameter is of another kind.
-  const LifetimeParam* as_lifetime() const { return kind_ == Kind::Lifetime ? &lifetime_ : nullptr; }
+  const LifetimeParam* as_lifetime() const {
+    return kind_ == Kind::Lifetime ? &lifetime_ : nullptr;
+  }
   const TypeParam* as_type() const { return kind_ == Kind::Type ? &type_ : nullptr; }
   const ConstParam* as_const() const { return kind_ == Kind::Const ? &const_ : nullptr; }
   LifetimeParam* as_lifetime() { return kind_ == Kind::Lifetime ? &lifetime_ : nullptr; }

@@ -1,6 +1,7 @@
 // The `morvane lex` listing, walked without recursion.
 #include "syntax/dump.hpp"
 
+#include <ostream>
 #include <vector>
 
 namespace morvane::syntax {

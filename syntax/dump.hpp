@@ -7,7 +7,7 @@
 #pragma once
 
 #include <functional>
-#include <ostream>
+#include <iosfwd>
 #include <string>
 
 #include "syntax/token.hpp"

@@ -90,8 +90,8 @@ class Tokens {
   template <ToTokens T>
   requires(!std::is_same_v<T, Tokens>) Tokens(const T& node)
       : kind_(Kind::Node), node_{&node, [](const void* p, TokenStream& out) {
-                             static_cast<const T*>(p)->to_tokens(out);
-                           }} {}
+                                   static_cast<const T*>(p)->to_tokens(out);
+                                 }} {}
   template <class T>
   requires std::is_convertible_v<const T&, Tokens> Tokens(const std::optional<T>& value) {
     if (value) *this = Tokens(*value);
@@ -113,8 +113,8 @@ class Tokens {
   enum class Kind : std::uint8_t { Empty, Tree, Stream, Node };
   Kind kind_ = Kind::Empty;
   TokenTree tree_{Punct(' ', Span())};  // when `Tree` (else this stand-in)
-  TokenStream stream_;                   // when `Stream`
-  Node node_;                            // when `Node`
+  TokenStream stream_;                  // when `Stream`
+  Node node_;                           // when `Node`
 };
 
 // A single value that a hole takes.
