@@ -3,11 +3,11 @@
 # [ROUNDS] [TREE...]` (trees default to this checkout; any checkouts of morvane, e.g. a
 # worktree before and after a change).
 #
-# Each round compiles, for each tree in turn, the engine's sources (the folders of
-# engine-folders.txt and the bridge in host/morvane-engine/cpp) as one translation unit, with
-# the flags the engine crate's build script gives the compiler, and, unless UNITS=1, as UNITS
-# units (default 4) split as the build script splits them; it prints the CPU time (user +
-# system) of each compile and the best of ROUNDS (default 3) rounds. The extra CPU of the
+# Each round compiles, for each tree (the trees at the same time), the engine's sources (the
+# folders of engine-folders.txt and the bridge in host/morvane-engine/cpp) as one translation
+# unit, with the flags the engine crate's build script gives the compiler, and, unless
+# UNITS=1, as UNITS units (default 4) split as the build script splits them; it prints the CPU
+# time (user + system) of each compile and the best of ROUNDS (default 3) rounds. The extra CPU of the
 # split build over the one unit is what every unit repeats: the headers, and the inline
 # functions and templates that several units instantiate. `CXX` picks the compiler (default
 # g++), `OPT` the optimisation flags (default the build script's level for g++).
@@ -25,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 # The optimisation level the build script gives g++ and clang++ (`opt_level_str("g")`).
 opt=${OPT:-}
 if [[ -z $opt ]]; then
-  level=$(grep -oE 'opt_level_str\("[0-9a-z]+"\)' "${trees[0]}/host/morvane-engine/build.rs" | head -1 | cut -d'"' -f2)
+  level=$(grep -oE 'opt_level_str\("[0-9a-z]+"\)' "${trees[0]}/host/morvane-engine/build.rs" | head -1 | cut -d'"' -f2 || true)
   opt=-O${level:-1}
 fi
 # What the cc crate adds on Linux, then the build script's own flags.
@@ -60,35 +60,54 @@ split() {
       }'
 }
 
-# cpu TREE UNIT...: the CPU seconds of compiling the units one after another.
+# cpu TREE DIR UNIT...: the CPU seconds of compiling the units one after another (scratch
+# files in DIR).
 cpu() {
-  local tree=$1 total=0 t
-  shift
+  local tree=$1 dir=$2 total=0 t
+  shift 2
   for unit in "$@"; do
-    /usr/bin/time -o "$work/t" -f '%U %S' "$cxx" "${flags[@]}" -I"$tree" -I"$tree/host/morvane-engine/cpp" \
-      -c "$unit" -o "$work/unit.o" || { echo "compiling $unit failed" >&2; exit 1; }
-    t=$(awk '{ print $1 + $2 }' "$work/t")
+    /usr/bin/time -o "$dir/t" -f '%U %S' "$cxx" "${flags[@]}" -I"$tree" -I"$tree/host/morvane-engine/cpp" \
+      -c "$unit" -o "$dir/unit.o" || { echo "compiling $unit failed" >&2; exit 1; }
+    t=$(awk '{ print $1 + $2 }' "$dir/t")
     total=$(awk -v a="$total" -v b="$t" 'BEGIN { print a + b }')
   done
   echo "$total"
 }
 
-echo "$("$cxx" --version | head -1); flags: ${flags[*]}; best of $rounds rounds"
+# measure I: compiles tree I as one unit and (unless UNITS=1) as UNITS units; writes the two
+# CPU figures to its directory's `result`.
+measure() {
+  local tree dir one many=0
+  tree=$(cd "${trees[$1]}" && pwd)
+  dir=$work/tree$1
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  sources "$tree" | sed "s|.*|#include \"$tree/&\"|" >"$dir/one.cpp"
+  one=$(cpu "$tree" "$dir" "$dir/one.cpp")
+  if ((units > 1)); then
+    split "$tree" "$units" "$dir/split"
+    many=$(cpu "$tree" "$dir" "$dir"/split/unit*.cpp)
+  fi
+  echo "$one $many" >"$dir/result"
+}
+
+# The trees compile at the same time, so that each round finds them on the same machine: its
+# speed here varies by more than the differences to be seen, from one minute to the next.
+echo "$("$cxx" --version | head -1); flags: ${flags[*]}; best of $rounds rounds, the trees side by side"
 declare -A best
 for ((r = 1; r <= rounds; r++)); do
+  pids=()
   for i in "${!trees[@]}"; do
-    tree=$(cd "${trees[$i]}" && pwd)
-    dir=$work/tree$i
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    sources "$tree" | sed "s|.*|#include \"$tree/&\"|" >"$dir/one.cpp"
-    one=$(cpu "$tree" "$dir/one.cpp")
-    line="round $r  $(git -C "$tree" log -1 --format=%h 2>/dev/null || echo tree) $tree: one unit ${one} s"
+    measure "$i" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || exit 1; done
+  for i in "${!trees[@]}"; do
+    read -r one many <"$work/tree$i/result"
+    line="round $r  $(git -C "${trees[$i]}" log -1 --format=%h 2>/dev/null || echo tree) ${trees[$i]}: one unit ${one} s"
     [[ -z ${best[$i/1]:-} ]] || awk -v a="$one" -v b="${best[$i/1]}" 'BEGIN { exit !(a < b) }' && best[$i/1]=$one
     if ((units > 1)); then
-      split "$tree" "$units" "$dir/split"
-      many=$(cpu "$tree" "$dir"/split/unit*.cpp)
-      line+=", $(ls "$dir"/split | wc -l) units ${many} s"
+      line+=", $(ls "$work/tree$i/split" | wc -l) units ${many} s"
       [[ -z ${best[$i/n]:-} ]] || awk -v a="$many" -v b="${best[$i/n]}" 'BEGIN { exit !(a < b) }' && best[$i/n]=$many
     fi
     echo "$line"
