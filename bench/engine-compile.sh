@@ -42,21 +42,19 @@ sources() {
 }
 
 # split TREE COUNT DIR: writes DIR/unitN.cpp as the build script does: contiguous runs of the
-# sources, each about a COUNT-th of the semicolons; a source heavier than that alone.
+# sources, each about a COUNT-th of their weight (semicolons, plus 80 a source), a source in the
+# unit that holds its middle.
 split() {
   local tree=$1 count=$2 dir=$3
   mkdir -p "$dir"
   sources "$tree" | while read -r s; do echo "$(tr -cd ';' <"$tree/$s" | wc -c) $s"; done |
     awk -v count="$count" -v dir="$dir" -v tree="$tree" '
-      { w[NR] = $1 + 1; s[NR] = $2; total += $1 + 1 }
+      { w[NR] = $1 + 81; s[NR] = $2; total += $1 + 81 }
       END {
-        share = int((total + count - 1) / count); g = 0; filled = 0; n = 0; empty = 1
         for (i = 1; i <= NR; i++) {
-          if (w[i] > share) { alone[++n] = s[i]; continue }
-          if (filled + int(w[i] / 2) > share && !empty) { g++; filled = 0; empty = 1 }
-          printf "#include \"%s/%s\"\n", tree, s[i] >> (dir "/unit" g ".cpp"); filled += w[i]; empty = 0
+          g = int((start + int(w[i] / 2)) * count / total); start += w[i]
+          printf "#include \"%s/%s\"\n", tree, s[i] >> (dir "/unit" g ".cpp")
         }
-        for (i = 1; i <= n; i++) printf "#include \"%s/%s\"\n", tree, alone[i] >> (dir "/unit" (g + i) ".cpp")
       }'
 }
 

@@ -101,48 +101,42 @@ fn collect_cpp(dir: &Path, rel: &Path, into: &mut Vec<(PathBuf, PathBuf)>) {
 
 /// How many translation units the engine is compiled as: one per job that Cargo runs at once
 /// (`NUM_JOBS`, from `-j`), up to `MAX_UNITS`. Each unit compiles the headers again, and the
-/// inline functions and templates that its sources share with other units' (some 2.5 s of CPU
+/// inline functions and templates that its sources share with other units' (about 2 s of CPU
 /// a unit with g++), so fewer units cost less CPU in all, and more let more cores work at once.
-/// Past four the CPU grows faster than the wall shrinks (at `-j15`, 8 units took 40% more CPU
-/// than 4 for half a second less).
+/// Past six the units are short enough that the Rust crates before and after them are most of
+/// the wall time (at `-j15`, six units took 25 s of CPU and the longest 5.2 s; four 21 s and
+/// 6.5 s).
 fn unit_count() -> usize {
-    const MAX_UNITS: usize = 4;
+    const MAX_UNITS: usize = 6;
     let jobs = env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok()).unwrap_or(1);
     jobs.clamp(1, MAX_UNITS)
 }
 
 /// Writes `count` translation units in `dir` that include the sources between them, in the
-/// order given, each about as costly to compile as the others (weighed by their statements,
-/// roughly: a source's semicolons, so that a data table weighs little for its size). A source
-/// that would outweigh a unit's share is a unit of its own.
+/// order given (so that a unit holds neighbouring sources, which share most of their headers),
+/// each about as costly to compile as the others. A source weighs its statements, roughly (its
+/// semicolons, so that a data table weighs little for its size), plus `PER_SOURCE` for what
+/// compiling any source costs beyond them (with g++ at `-Og`, six units so weighed took 25 s of
+/// CPU and the longest 5.2 s, where a split by statements alone took 31 s and 6.5 s). A source
+/// goes to the unit that holds its middle.
 ///
 /// The engine's sources compile together in any such grouping: the names at file scope
 /// (anonymous namespaces included) are unique across the engine, and each source includes what
 /// it uses.
 fn units(sources: &[(PathBuf, PathBuf)], count: usize, dir: &Path) -> Vec<PathBuf> {
+    const PER_SOURCE: usize = 80;
     let weigh = |path: &Path| -> usize {
         let text = fs::read(path).unwrap_or_else(|e| panic!("reading {}: {e}", path.display()));
-        1 + text.iter().filter(|&&b| b == b';').count()
+        1 + PER_SOURCE + text.iter().filter(|&&b| b == b';').count()
     };
     let weights: Vec<usize> = sources.iter().map(|s| weigh(&s.1)).collect();
     let total: usize = weights.iter().sum();
-    let share = (total + count - 1) / count;
-    let mut groups: Vec<Vec<&Path>> = vec![Vec::new()];
-    let mut alone = Vec::new();
-    let mut filled = 0;
+    let mut groups: Vec<Vec<&Path>> = vec![Vec::new(); count];
+    let mut start = 0;
     for ((_, path), &weight) in sources.iter().zip(&weights) {
-        if weight > share {
-            alone.push(vec![path.as_path()]);
-            continue;
-        }
-        if filled + weight / 2 > share && !groups.last().unwrap().is_empty() {
-            groups.push(Vec::new());
-            filled = 0;
-        }
-        groups.last_mut().unwrap().push(path);
-        filled += weight;
+        groups[(start + weight / 2) * count / total].push(path);
+        start += weight;
     }
-    groups.extend(alone);
     fs::create_dir_all(dir).unwrap_or_else(|e| panic!("creating {}: {e}", dir.display()));
     let mut units = Vec::new();
     for (i, group) in groups.iter().filter(|g| !g.is_empty()).enumerate() {
