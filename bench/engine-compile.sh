@@ -32,12 +32,15 @@ fi
 read -ra optflags <<<"$opt"
 flags=(-ffunction-sections -fdata-sections -fPIC -m64 "${optflags[@]}" -std=c++20 -DNDEBUG -w)
 
-# sources TREE: the engine's sources, relative to TREE, in the build script's order.
+# sources TREE: the engine's sources, relative to TREE, in the build script's order, without
+# those it leaves to the tool (`TOOL_ONLY`).
 sources() {
   local tree=$1 folder
+  local tool_only
+  tool_only=$(grep -oE '^const TOOL_ONLY.*' "$tree/host/morvane-engine/build.rs" | grep -oE '"[^"]+"' | tr -d '"' || true)
   for folder in $(grep -vE '^(#|$)' "$tree/engine-folders.txt"); do
     (cd "$tree" && find "$folder" -name '*.cpp' | LC_ALL=C sort)
-  done
+  done | grep -vxF -f <(echo "${tool_only:-/}")
   (cd "$tree" && find host/morvane-engine/cpp -name '*.cpp' | LC_ALL=C sort)
 }
 
