@@ -2,12 +2,12 @@
 # Installs what the build and the tests need, from Debian's packages, when it is missing.
 # Safe to run any number of times.
 set -euo pipefail
-# librust-cc-dev and librust-jobserver-dev: the engine crate's build script compiles the engine
-# with the cc crate; librust-syn-dev and time: bench/clean-build.sh's reference and its timer;
-# libc++-dev and libc++abi-dev: the host crates' build with `CXX=clang++ CXXFLAGS=-stdlib=libc++`.
+# librust-cc-dev: the engine crate's build script compiles the engine with the cc crate;
+# librust-syn-dev and time: bench/clean-build.sh's reference and its timer; libc++-dev and
+# libc++abi-dev: the host crates' build with `CXX=clang++ CXXFLAGS=-stdlib=libc++`.
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev googletest libbenchmark-dev
           cargo rustc librust-proc-macro2-dev librust-quote-dev librust-cc-dev
-          librust-jobserver-dev librust-syn-dev time libc++-dev libc++abi-dev)
+          librust-syn-dev time libc++-dev libc++abi-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

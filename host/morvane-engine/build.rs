@@ -1,16 +1,17 @@
-//! Compiles the C++ engine with the `cc` crate into a static archive, links it and the target's
+//! Compiles the C++ engine with the `cc` crate into static archives, links them and the target's
 //! C++ runtime into whatever depends on this crate, and writes the Rust side of the bridge's
 //! operation list.
 //!
 //! The engine is every `*.cpp` under the folders named in `engine-folders.txt` but those only
-//! the tool uses (`TOOL_ONLY`), plus the bridge in `cpp/`, compiled as a few translation units that include them (see `units`): each unit
-//! parses the standard headers and the engine's own once, where one unit per source parsed them
-//! some forty times. It is compiled at `-Og` (`/O1` with MSVC) whatever the profile: a derive
-//! runs inside the user's compiler on every build, so an unoptimised engine would slow each of
-//! them, while `-Og` is the cheapest level to compile (cheaper than `-O0`, which emits every
-//! small inline function) and the engine is a few percent of a derive inside rustc, so its
-//! speed at `-O1` or `-O2` would not show there. Without debug information, as
-//! Cargo builds the dependencies of a procedural macro.
+//! the tool uses (`TOOL_ONLY`), plus the bridge in `cpp/`, compiled as a few translation units
+//! that include them (see `units`), side by side (see `compile_units`): each unit parses the
+//! standard headers and the engine's own once, where one unit per source parsed them some
+//! forty times. It is compiled at `-Og` (`/O1` with MSVC) whatever the profile: a derive runs
+//! inside the user's compiler on every build, so an unoptimised engine would slow each of them,
+//! while `-Og` is the cheapest level to compile (cheaper than `-O0`, which emits every small
+//! inline function) and the engine is a few percent of a derive inside rustc, so its speed at
+//! `-O1` or `-O2` would not show there. Without debug information, as Cargo builds the
+//! dependencies of a procedural macro.
 //!
 //! As for any crate with C or C++ inside, the `cc` crate's variables apply: `CXX` (default
 //! `c++`), `CXXFLAGS` (after the flags above, so `-O0 -g` there wins), `AR`, `CXXSTDLIB`, and
@@ -67,7 +68,7 @@ fn main() {
     } else {
         build.opt_level_str("g").flag("-std=c++20");
     }
-    build.files(units(&sources, unit_count(), &out.join("units"))).compile("morvane_engine_cpp");
+    compile_units(&build, &units(&sources, unit_count(), &out.join("units")), &out);
 
     link_cxx_runtime(&build.get_compiler());
 }
@@ -157,6 +158,29 @@ fn units(sources: &[(PathBuf, PathBuf)], count: usize, dir: &Path) -> Vec<PathBu
         units.push(unit);
     }
     units
+}
+
+/// Compiles each unit into a static archive of its own, all at once, on a thread each, and
+/// links them. The `cc` crate's `parallel` feature would run one `compile` of all the units
+/// through Cargo's jobserver, but it brings the `jobserver` and `libc` crates, which Cargo
+/// compiles before this script can start: at `-j15` they held back the first compiler process
+/// by 0.8 s of a 7 s clean build. The units are at most `NUM_JOBS`, so their processes are at
+/// most as many as the jobs Cargo was asked for.
+///
+/// A unit calls into others, and rustc puts the members of the archives into this crate's
+/// rlib, so the linker finds those calls in the one archive it is given.
+fn compile_units(build: &cc::Build, units: &[PathBuf], out: &Path) {
+    std::thread::scope(|scope| {
+        for (i, unit) in units.iter().enumerate() {
+            scope.spawn(move || {
+                build.clone().file(unit).cargo_metadata(false).compile(&format!("morvane_engine_cpp{i}"))
+            });
+        }
+    });
+    println!("cargo:rustc-link-search=native={}", out.display());
+    for i in 0..units.len() {
+        println!("cargo:rustc-link-lib=static=morvane_engine_cpp{i}");
+    }
 }
 
 /// The `cc` crate reads these variables (plain, `_TARGET`, `TARGET_` and `HOST_` forms) but
