@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
-# What morvane costs a user's clean build, beside syn's: `bash bench/clean-build.sh [ROUNDS] [TREE]`.
+# What morvane costs a user's clean build, beside syn's:
+# `bash bench/clean-build.sh [ROUNDS] [TREE...]`.
 #
-# Builds two crates from an empty target directory (dev profile, offline from Debian's crate
-# packages): one whose only dependency is the facade `morvane` of TREE (default: this
-# repository; any checkout of it, e.g. an older commit's, works), and one whose only dependency
-# is syn 1 with `features = ["full"]`. Each round builds both, in turn, at `-j2` and at
-# `-j$(nproc)`; the best of ROUNDS (default 3) rounds counts. The engine's C++ compiler runs
+# Builds crates from an empty target directory (dev profile, offline from Debian's crate
+# packages): for each TREE (default: this repository; any checkout of it, e.g. an older
+# commit's, works) one whose only dependency is that tree's facade `morvane`, and one whose only
+# dependency is syn 1 with `features = ["full"]`. Each round builds them all, in turn, at `-j2`
+# and at `-j$(nproc)`, so that trees are compared on the same machine minutes; the best of
+# ROUNDS (default 3) rounds counts. The engine's C++ compiler runs
 # under a wrapper that adds up the CPU time (user + system) of each compiler process, probes
 # of the build script included. `CXX` picks the compiler (default g++), `JOBS` the job counts
 # (default "2 $(nproc)"), `KEEP=1` keeps the scratch directory.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-3}
-tree=$(cd "${2:-$here}" && pwd)
+shift || true
+trees=()
+for t in "${@:-$here}"; do trees+=("$(cd "$t" && pwd)"); done
 jobs=${JOBS:-"2 $(nproc)"}
 cxx=${CXX:-g++}
 bash "$here/scripts/setup.sh"
 if [[ -d $HOME/.cargo/bin ]]; then export PATH="$HOME/.cargo/bin:$PATH"; fi
-[[ -f $tree/host/morvane/Cargo.toml ]] || { echo "no host/morvane in $tree" >&2; exit 2; }
+for tree in "${trees[@]}"; do
+  [[ -f $tree/host/morvane/Cargo.toml ]] || { echo "no host/morvane in $tree" >&2; exit 2; }
+done
 real_cxx=$(command -v "$cxx") || { echo "no compiler $cxx" >&2; exit 2; }
 unset CARGO_TARGET_DIR RUSTC_WRAPPER CXXFLAGS MORVANE_CXXFLAGS
 
@@ -43,7 +49,11 @@ make_crate() {  # NAME DEPENDENCY-LINE
     >"$work/$1/.cargo/config.toml"
   (cd "$work/$1" && cargo generate-lockfile --offline --quiet)
 }
-make_crate uses-morvane "morvane = { path = \"$tree/host/morvane\" }"
+names=()
+for i in "${!trees[@]}"; do
+  make_crate "uses-morvane$i" "morvane = { path = \"${trees[$i]}/host/morvane\" }"
+  names+=("uses-morvane$i")
+done
 make_crate uses-syn 'syn = { version = "1", features = ["full"] }'
 
 # build NAME JOBS: writes the wall seconds, then the C++ CPU seconds (0 for syn), to $work/result.
@@ -62,18 +72,22 @@ build() {
   awk -v s="$start" -v e="$end" '{ cpu += $1 + $2 } END { printf "%.2f %.2f\n", e - s, cpu }' "$times" >"$work/result"
 }
 
-echo "tree: $tree ($(git -C "$tree" log -1 --format=%h 2>/dev/null || echo 'not a git checkout'))"
+for i in "${!trees[@]}"; do
+  echo "tree $i: ${trees[$i]} ($(git -C "${trees[$i]}" log -1 --format=%h 2>/dev/null || echo 'not a git checkout'))"
+done
 echo "$(rustc -V); $("$real_cxx" --version | head -1); $(nproc) cores; best of $rounds rounds"
+names+=(uses-syn)
 declare -A best_wall best_cpu
 for ((r = 1; r <= rounds; r++)); do
   for j in $jobs; do
-    # The order alternates between rounds, so that neither crate always runs on a warmer machine.
-    if ((r % 2)); then order="uses-morvane uses-syn"; else order="uses-syn uses-morvane"; fi
-    for name in $order; do
+    # The order turns between rounds, so that no crate always runs on a warmer machine.
+    order=()
+    for k in "${!names[@]}"; do order+=("${names[$(((k + r - 1) % ${#names[@]}))]}"); done
+    for name in "${order[@]}"; do
       build "$name" "$j"
       read -r wall cpu <"$work/result"
-      printf 'round %d  -j%-3s %-13s wall %6.2f s' "$r" "$j" "$name" "$wall"
-      [[ $name == uses-morvane ]] && printf '   engine C++ CPU %6.2f s' "$cpu"
+      printf 'round %d  -j%-3s %-14s wall %6.2f s' "$r" "$j" "$name" "$wall"
+      [[ $name != uses-syn ]] && printf '   engine C++ CPU %6.2f s' "$cpu"
       echo
       key="$name/$j"
       if [[ -z ${best_wall[$key]:-} ]] || awk -v a="$wall" -v b="${best_wall[$key]}" 'BEGIN { exit !(a < b) }'; then
@@ -87,9 +101,12 @@ for ((r = 1; r <= rounds; r++)); do
 done
 
 echo
-echo "best of $rounds     morvane      syn    ratio   engine C++ CPU"
+echo "best of $rounds  tree   morvane      syn    ratio   engine C++ CPU"
 for j in $jobs; do
-  awk -v j="$j" -v m="${best_wall[uses-morvane/$j]}" -v s="${best_wall[uses-syn/$j]}" -v c="${best_cpu[uses-morvane/$j]}" \
-    'BEGIN { printf "-j%-14s %6.2f s %6.2f s %6.2fx %9.2f s\n", j, m, s, m / s, c }'
+  for i in "${!trees[@]}"; do
+    awk -v j="$j" -v i="$i" -v m="${best_wall[uses-morvane$i/$j]}" -v s="${best_wall[uses-syn/$j]}" \
+      -v c="${best_cpu[uses-morvane$i/$j]}" \
+      'BEGIN { printf "-j%-10s %4s %8.2f s %6.2f s %6.2fx %9.2f s\n", j, i, m, s, m / s, c }'
+  done
 done
 echo "targets: morvane at most 1.5x syn at every job count; engine C++ at most 10 s CPU with g++ 12"

@@ -108,13 +108,14 @@ fn collect_cpp(dir: &Path, rel: &Path, into: &mut Vec<(PathBuf, PathBuf)>) {
 
 /// How many translation units the engine is compiled as: one per job that Cargo runs at once
 /// (`NUM_JOBS`, from `-j`), up to `MAX_UNITS`. Each unit compiles the headers again, and the
-/// inline functions and templates that its sources share with other units' (about 2 s of CPU
+/// inline functions and templates that its sources share with other units' (about 1–2 s of CPU
 /// a unit with g++), so fewer units cost less CPU in all, and more let more cores work at once.
-/// Past six the units are short enough that the Rust crates before and after them are most of
-/// the wall time (at `-j15`, six units took 25 s of CPU and the longest 5.2 s; four 21 s and
-/// 6.5 s).
+/// Past twelve the longest unit is a heavy source or two (the syntax tree's members, the
+/// expression parser, the generator) and more units only add CPU (g++ at `-Og`, units compiled
+/// side by side: six units 26 s of CPU and the longest 5.1 s, ten 33 s and 4.1 s, twelve 34 s
+/// and 3.9 s, fourteen 38 s and 3.8 s).
 fn unit_count() -> usize {
-    const MAX_UNITS: usize = 6;
+    const MAX_UNITS: usize = 12;
     let jobs = env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok()).unwrap_or(1);
     jobs.clamp(1, MAX_UNITS)
 }
