@@ -7,8 +7,8 @@
 # folders of engine-folders.txt and the bridge in host/morvane-engine/cpp) as one translation
 # unit, with the flags the engine crate's build script gives the compiler, and, unless
 # UNITS=1, as UNITS units (default 4) split as the build script splits them; it prints the CPU
-# time (user + system) of each compile and the best of ROUNDS (default 3) rounds. The extra CPU of the
-# split build over the one unit is what every unit repeats: the headers, and the inline
+# time (user + system) of each compile and the best of ROUNDS (default 3) rounds. The extra CPU
+# of the split build over the one unit is what every unit repeats: the headers, and the inline
 # functions and templates that several units instantiate. `CXX` picks the compiler (default
 # g++), `OPT` the optimisation flags (default the build script's level for g++).
 set -euo pipefail

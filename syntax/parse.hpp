@@ -21,9 +21,9 @@
 // well inside the stack a host gives a macro (8 MiB on the compiler's thread, of which some
 // 0.6 MiB is taken when a macro is entered), and every walk over what was parsed takes less
 // than the parse did. A level costs a different amount per form: as the engine crate builds
-// the engine (g++ -O1) about 900 bytes for a parenthesized or reference type, 1.8 KB for a
-// generic argument list and 7 KB for a boxed closure type `Box<dyn Fn(..)>`, so it reads some
-// 2,900 parentheses, 1,400 nested generic paths or 350 such closure types (at -O2 a level
+// the engine (g++ -Og) about 920 bytes for a parenthesized or reference type, 1.3 KB for a
+// generic argument list and 6.6 KB for a boxed closure type `Box<dyn Fn(..)>`, so it reads
+// some 2,800 parentheses, 2,000 nested generic paths or 390 such closure types (at -O2 a level
 // takes a quarter to a third less). A run of binary operators is read in a loop and is no level
 // at all.
 #pragma once
