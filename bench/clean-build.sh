@@ -6,10 +6,10 @@
 # packages): for each TREE (default: this repository; any checkout of it, e.g. an older
 # commit's, works) one whose only dependency is that tree's facade `morvane`, and one whose only
 # dependency is syn 1 with `features = ["full"]`. Each round builds them all, in turn, at `-j2`
-# and at `-j$(nproc)`, so that trees are compared on the same machine minutes; the best of
-# ROUNDS (default 3) rounds counts. The engine's C++ compiler runs
-# under a wrapper that adds up the CPU time (user + system) of each compiler process, probes
-# of the build script included. `CXX` picks the compiler (default g++), `JOBS` the job counts
+# and at `-j$(nproc)`, so that the trees meet the machine in the same state (its speed varies
+# from minute to minute); the best of ROUNDS (default 3) rounds counts. The engine's C++
+# compiler runs under a wrapper that adds up the CPU time (user + system) of each compiler
+# process, probes of the build script included. `CXX` picks the compiler (default g++), `JOBS` the job counts
 # (default "2 $(nproc)"), `KEEP=1` keeps the scratch directory.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
