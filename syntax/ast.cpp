@@ -1005,18 +1005,20 @@ void Variant::to_tokens(TokenStream& out) const {
   }
 }
 
-DataEnum& DeriveInput::emplace_enum() {
+void DeriveInput::clear_data() {
   struct_ = DataStruct();
-  union_ = DataUnion();
   enum_ = DataEnum();
+  union_ = DataUnion();
+}
+
+DataEnum& DeriveInput::emplace_enum() {
+  clear_data();
   kind_ = Kind::Enum;
   return enum_;
 }
 
 DataUnion& DeriveInput::emplace_union() {
-  struct_ = DataStruct();
-  enum_ = DataEnum();
-  union_ = DataUnion();
+  clear_data();
   kind_ = Kind::Union;
   return union_;
 }

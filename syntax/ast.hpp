@@ -1051,7 +1051,6 @@ struct DataUnion {
   FieldsNamed fields;
 };
 
-// A struct, enum or union as a derive receives it.
 // A struct, enum or union as a derive receives it. Its data is a kind and the payload of that
 // kind (the other two stay empty).
 struct DeriveInput {
@@ -1081,6 +1080,9 @@ struct DeriveInput {
   void to_tokens(TokenStream& out) const;
 
  private:
+  // Empties the data of every kind, before one is made.
+  void clear_data();
+
   Kind kind_ = Kind::Struct;
   DataStruct struct_;
   DataEnum enum_;
