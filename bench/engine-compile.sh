@@ -33,7 +33,7 @@ read -ra optflags <<<"$opt"
 flags=(-ffunction-sections -fdata-sections -fPIC -m64 "${optflags[@]}" -std=c++20 -DNDEBUG -w)
 
 # sources TREE: the engine's sources, relative to TREE, in the build script's order, without
-# those it leaves to the tool (`TOOL_ONLY`).
+# those an older tree left to the tool (`TOOL_ONLY`).
 sources() {
   local tree=$1 folder
   local tool_only

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "syntax/lexer.hpp"
-#include "syntax/printer.hpp"
 #include "syntax/quote.hpp"
+#include "tools/readable/printer.hpp"
 
 namespace {
 
@@ -163,6 +163,5 @@ void BM_QuoteFill(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tokens));
 }
 BENCHMARK(BM_QuoteFill);
-
 
 }  // namespace

@@ -38,8 +38,7 @@ syntax::TokenStream derive_from_meta(syntax::TokenStream input) {
   }();
   core::DeriveGenerator generator = core::DeriveGenerator::build_for(std::move(input), trait_item);
   generator.support(core::Support::NAMED_STRUCTS);
-  generator.inner_mapper(
-      core::MapperBuild::new_().try_fields_map(from_meta_function));
+  generator.inner_mapper(core::MapperBuild::new_().try_fields_map(from_meta_function));
   return generator.to_tokens();
 }
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "common/fatal.hpp"
 #include "core/ext.hpp"
 #include "core/field.hpp"
-#include "syntax/fatal.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/quote.hpp"
 

@@ -1,7 +1,7 @@
 // Dispatch of `MapperBuild` and the six default mappings.
 #include "core/mapper.hpp"
 
-#include "syntax/fatal.hpp"
+#include "common/fatal.hpp"
 #include "syntax/quote.hpp"
 
 namespace morvane::core {

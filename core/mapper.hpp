@@ -102,8 +102,8 @@ class Callback {
   Callback() = default;
   template <class F>
   requires(!std::is_same_v<std::decay_t<F>, Callback> &&
-           std::is_invocable_r_v<Result<syntax::TokenStream>, F&, MapperBuild&, View>)
-      Callback(F f) : callable_(new Held<F>(std::move(f))) {}
+           std::is_invocable_r_v<Result<syntax::TokenStream>, F&, MapperBuild&, View>) Callback(F f)
+      : callable_(new Held<F>(std::move(f))) {}
 
   explicit operator bool() const { return callable_ != nullptr; }
   Result<syntax::TokenStream> operator()(MapperBuild& mapper, View view) {

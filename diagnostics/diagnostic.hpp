@@ -19,15 +19,15 @@
 
 #include <concepts>
 #include <cstdint>
-#include <optional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "common/expected.hpp"
 #include "syntax/error.hpp"
-#include "syntax/expected.hpp"
 #include "syntax/span.hpp"
 #include "syntax/token.hpp"
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "syntax/lexer.hpp"
-#include "syntax/printer.hpp"
 #include "syntax/symbol.hpp"
 #include "syntax/token.hpp"
+#include "tools/readable/printer.hpp"
 
 namespace morvane::fuzz {
 

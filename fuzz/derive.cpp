@@ -2,8 +2,8 @@
 // compiler parsed, so a fatal stop is allowed only for input that is no derive input at all;
 // for everything else the derive answers with tokens (the impl or compile errors) that print.
 #include "codegen/lib.hpp"
+#include "common/fatal.hpp"
 #include "fuzz/common.hpp"
-#include "syntax/fatal.hpp"
 #include "syntax/parse.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz/common.hpp"
-#include "syntax/dump.hpp"
-#include "syntax/print.hpp"
+#include "tools/readable/dump.hpp"
+#include "tools/readable/print.hpp"
 
 namespace {
 

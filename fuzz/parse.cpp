@@ -5,7 +5,7 @@
 
 #include "fuzz/common.hpp"
 #include "syntax/expr.hpp"
-#include "syntax/printer.hpp"
+#include "tools/readable/printer.hpp"
 
 namespace {
 

@@ -4,8 +4,9 @@
 set -euo pipefail
 # librust-cc-dev: the engine crate's build script compiles the engine with the cc crate;
 # librust-syn-dev and time: bench/clean-build.sh's reference and its timer; libc++-dev and
-# libc++abi-dev: the host crates' build with `CXX=clang++ CXXFLAGS=-stdlib=libc++`.
-packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev googletest libbenchmark-dev
+# libc++abi-dev: the host crates' build with `CXX=clang++ CXXFLAGS=-stdlib=libc++`;
+# clang-format: the test command checks the C++ sources' formatting.
+packages=(cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev googletest libbenchmark-dev
           cargo rustc librust-proc-macro2-dev librust-quote-dev librust-cc-dev
           librust-syn-dev time libc++-dev libc++abi-dev)
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test, saying what it builds and runs as it goes:
+#   0. the C++ sources formatted as .clang-format says (clang-format --dry-run);
 #   1. the engine's tests built with g++ at -Og, as the engine crate compiles the engine, with
 #      warnings as errors (benchmarks and the tool built too), and the engine's sources checked
 #      to compile as one translation unit;
@@ -44,6 +45,16 @@ run_ctest() {  # NAME
   passed=$((passed + all - bad))
   failed=$((failed + bad))
 }
+
+# The C++ sources are formatted as .clang-format says, as `cargo fmt --check` holds the Rust.
+step "formatting of the C++ sources: clang-format --dry-run"
+if git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror; then
+  echo "$(git ls-files '*.cpp' '*.hpp' | wc -l) C++ files formatted"
+  passed=$((passed + 1))
+else
+  echo "C++ files not formatted (run clang-format -i on them): FAILED"
+  failed=$((failed + 1))
+fi
 
 step "engine with g++ -Og: build (build/gcc)"
 build_config gcc g++ -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-Og -DNDEBUG"

@@ -43,12 +43,12 @@ using memory::Box;
 // `syntax/ast.cpp` (the defaults; a copy assignment is a copy, then a move): inline, every file
 // that moves, copies or drops such a node would compile the whole expansion over the nodes
 // below it once more.
-#define MORVANE_NODE_MEMBERS(T)      \
-  T();                               \
-  T(const T&);                       \
-  T(T&&) noexcept;                   \
-  T& operator=(const T&);            \
-  T& operator=(T&&) noexcept;        \
+#define MORVANE_NODE_MEMBERS(T) \
+  T();                          \
+  T(const T&);                  \
+  T(T&&) noexcept;              \
+  T& operator=(const T&);       \
+  T& operator=(T&&) noexcept;   \
   ~T()
 // The same for the nodes of an item (visibility, fields, variants, data, derive inputs, impl
 // items), which are moved and never copied: their copies are deleted, so nothing compiles a
@@ -666,7 +666,6 @@ struct GenericArgument {
   void to_tokens(TokenStream& out) const;
 };
 
-
 // `<'a, T, N, Item = u8, Item: Bound>`, optionally with the `::` of a turbofish before it.
 // Defined after `GenericArgument`, whose first value it holds inline (most lists have one);
 // the segments that hold it hold it by `Box`.
@@ -738,8 +737,8 @@ struct Expr {
   // Structure, filled as far as the kind has it: operands in source order (callee and
   // arguments, receiver and arguments, base and index, elements, range ends, ...).
   std::vector<Expr> operands;
-  std::string op;  // `Unary`, `Binary`, `Range`, `Reference` (`&`, `&mut`), `Assign`
-  Box<Path> path;  // `Path`, `Struct`, `Macro`, `MethodCall`
+  std::string op;               // `Unary`, `Binary`, `Range`, `Reference` (`&`, `&mut`), `Assign`
+  Box<Path> path;               // `Path`, `Struct`, `Macro`, `MethodCall`
   Box<Type> ty;                 // `Cast`
   std::optional<Ident> member;  // `Field` (named), `MethodCall`
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/expected.hpp"
+#include "common/expected.hpp"
 #include "syntax/token.hpp"
 
 namespace morvane::syntax {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "syntax/expected.hpp"
+#include "common/expected.hpp"
 #include "syntax/token.hpp"
 
 namespace morvane::syntax {

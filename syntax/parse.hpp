@@ -32,10 +32,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/expected.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/cursor.hpp"
 #include "syntax/error.hpp"
-#include "syntax/expected.hpp"
 #include "syntax/lexer.hpp"
 
 namespace morvane::syntax {
@@ -159,9 +159,7 @@ class ParseStream {
   bool peek_lifetime() const;
   bool peek_literal() const { return cursor_.peek_literal() != nullptr; }
   // The next tree is a group of `delimiter` (with `None`: a none-delimited group).
-  bool peek_group(Delimiter delimiter) const {
-    return cursor_.peek_group(delimiter) != nullptr;
-  }
+  bool peek_group(Delimiter delimiter) const { return cursor_.peek_group(delimiter) != nullptr; }
   // The same tests `n` token trees ahead (0 is the next).
   Cursor peek_cursor(std::size_t n) const;
 

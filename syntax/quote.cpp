@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "syntax/fatal.hpp"
+#include "common/fatal.hpp"
 #include "syntax/lexer.hpp"
 
 namespace morvane::syntax {
@@ -132,8 +132,9 @@ class Compiler {
         }
         if (const Ident* ident = next->ident()) {
           if (ident->is_raw() || !is_hole_name(ident->text())) {
-            fail(out_, "`#" + ident->to_string() +
-                           "` is not a hole: hole names are UPPER_CASE, and `##` writes a literal `#`");
+            fail(out_,
+                 "`#" + ident->to_string() +
+                     "` is not a hole: hole names are UPPER_CASE, and `##` writes a literal `#`");
           }
           make_alone(joint_before);
           const std::uint32_t hole = hole_index(ident->text());
@@ -197,8 +198,7 @@ class Compiler {
     if (star == stream.size())
       fail(out_, "a repetition `#(...)` must be followed by `*` or `SEP *`");
     const std::size_t count = star - (at + 1);
-    const bool one_token =
-        count == 1 && (stream[at + 1].is_ident() || stream[at + 1].is_literal());
+    const bool one_token = count == 1 && (stream[at + 1].is_ident() || stream[at + 1].is_literal());
     bool one_operator = count >= 1 && count <= 3;
     for (std::size_t k = at + 1; k < star && one_operator; ++k) {
       one_operator = stream[k].is_punct() && (k + 1 == star || stream[k].punct()->is_joint());
@@ -329,8 +329,8 @@ class Filler {
         length = n;
       } else if (n != length) {
         fail(t_, "the sequences of one repetition differ in length: `#" + t_.holes[*first] +
-                     "` has " + std::to_string(length) + " elements, `#" + t_.holes[h] +
-                     "` has " + std::to_string(n));
+                     "` has " + std::to_string(length) + " elements, `#" + t_.holes[h] + "` has " +
+                     std::to_string(n));
       }
     }
     if (!first) {

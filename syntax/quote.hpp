@@ -124,11 +124,10 @@ concept Interpolate = std::is_convertible_v<const T&, Tokens>;
 // A range of such values: a sequence, for a hole inside a repetition. A token stream is a range
 // of trees but counts as one value.
 template <class R>
-concept InterpolateSequence =
-    !Interpolate<R> && requires(const R& values) {
-                         std::begin(values) != std::end(values);
-                         requires Interpolate<std::remove_cvref_t<decltype(*std::begin(values))>>;
-                       };
+concept InterpolateSequence = !Interpolate<R> && requires(const R& values) {
+  std::begin(values) != std::end(values);
+  requires Interpolate<std::remove_cvref_t<decltype(*std::begin(values))>>;
+};
 
 // Whether `text` can name a hole: upper-case letters, digits and underscores, with one letter
 // at least (`#FIELD`, `#T2`).

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "syntax/fatal.hpp"
+#include "common/fatal.hpp"
 
 namespace morvane::syntax {
 namespace {

@@ -22,8 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/fatal.hpp"
 #include "memory/text_store.hpp"
-#include "syntax/fatal.hpp"
 
 namespace morvane::syntax {
 namespace {

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "syntax/fatal.hpp"
+#include "common/fatal.hpp"
 #include "syntax/unicode/unicode.hpp"
 
 namespace morvane::syntax {

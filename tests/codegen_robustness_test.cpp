@@ -10,7 +10,7 @@
 #include "codegen/lib.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
-#include "syntax/print.hpp"
+#include "tools/readable/print.hpp"
 
 namespace morvane::codegen {
 namespace {

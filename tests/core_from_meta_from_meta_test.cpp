@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/fatal.hpp"
 #include "core/from_meta/from_meta.hpp"
-#include "syntax/fatal.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "tests/core_support.hpp"

@@ -1,11 +1,10 @@
-#include "core/from_meta/value.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/from_meta/value.hpp"
 #include "core_support.hpp"
 
 namespace morvane::core::from_meta {
@@ -85,7 +84,8 @@ TEST(Values, ConvertOrSayWhatWasExpectedAtTheValue) {
       {"#[rank = 4294967296]", Type::U32, "Err(integer literal out of range for `u32` @9)"},
       {"#[rank = -1]", Type::U32,
        "Err(expected integer literal for `u32`, found `-1`: `u32` cannot be negative @9)"},
-      {"#[rank = 1.5]", Type::U32, "Err(expected integer literal for `u32`, found float literal @9)"},
+      {"#[rank = 1.5]", Type::U32,
+       "Err(expected integer literal for `u32`, found float literal @9)"},
       {"#[rank]", Type::U32, "Err(expected integer literal for `u32`, found path `rank` @2)"},
       {"#[a = 255]", Type::U8, "Ok(255)"},
       {"#[a = 5u16]", Type::U8, "Err(mismatched literal suffix: expected `u8`, found `u16` @6)"},
@@ -144,8 +144,9 @@ TEST(Values, ReadThroughNoneDelimitedGroups) {
   // The error points at what the group holds.
   cases.push_back({keyed(group({t[7]})), Type::U8,
                    "Err(expected integer literal for `u8`, found string literal @25)"});
-  cases.push_back({keyed(group({t[1], t[2]})), Type::U8,
-                   "Err(expected integer literal for `u8`, found `-3`: `u8` cannot be negative @6)"});
+  cases.push_back(
+      {keyed(group({t[1], t[2]})), Type::U8,
+       "Err(expected integer literal for `u8`, found `-3`: `u8` cannot be negative @6)"});
   for (std::size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(convert(src, cases[i].item, cases[i].type), cases[i].want) << "case " << i;
 }

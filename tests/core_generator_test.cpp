@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/fatal.hpp"
 #include "core/generator.hpp"
-#include "syntax/fatal.hpp"
 #include "tests/core_support.hpp"
 
 namespace morvane::core {

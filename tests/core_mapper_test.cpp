@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/fatal.hpp"
 #include "core/mapper.hpp"
-#include "syntax/fatal.hpp"
 #include "syntax/parse.hpp"
 #include "tests/core_support.hpp"
 

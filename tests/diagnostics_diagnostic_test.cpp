@@ -291,8 +291,7 @@ TEST(Conversion, FromSyntaxErrors) {
       {.got = from(joined), .want = {"error @7 " + joined}},
       {.got = from(joined + "\nlater"), .want = {"error @7 later"}},
       {.got = from(""), .want = {"error @7 "}},
-      {.got = from(fresh + "\n" + joined, T),
-       .want = {"help @11 n", "  note @- j"}},
+      {.got = from(fresh + "\n" + joined, T), .want = {"help @11 n", "  note @- j"}},
       // A diagnostic without spans does not come back; it is the fallback at the call site.
       {.got = shape(Diagnostic(Diagnostic(Level::Warning, "m").into_syntax_error())),
        .want = {"error @0 " + Line::joined(Level::Warning, "m").to_string()}},
@@ -304,8 +303,7 @@ TEST(Conversion, FromSyntaxErrors) {
   syntax::Error two(S, "first");
   two.combine(syntax::Error(T, "second\n" + joined));
   EXPECT_EQ(shape(Diagnostic(std::move(two))),
-            (std::vector<std::string>{"error @7 first", "  error @11 second",
-                                      "  note @- j"}));
+            (std::vector<std::string>{"error @7 first", "  error @11 second", "  note @- j"}));
 }
 
 Result<int> parse_twice(syntax::ParseResult<int> parsed) {

@@ -16,7 +16,9 @@ bool always() { return true; }
 class PaintedLine : public ::testing::Test {
  protected:
   void SetUp() override { paint::ENABLED.store(paint::Condition(&always)); }
-  void TearDown() override { paint::ENABLED.store(paint::Condition(&paint::Condition::os_support)); }
+  void TearDown() override {
+    paint::ENABLED.store(paint::Condition(&paint::Condition::os_support));
+  }
 };
 
 constexpr std::string_view NEW_NOTE =

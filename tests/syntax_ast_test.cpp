@@ -4,7 +4,7 @@
 
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
-#include "syntax/printer.hpp"
+#include "tools/readable/printer.hpp"
 
 namespace morvane::syntax {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "syntax/dump.hpp"
 #include "syntax/expr.hpp"
 #include "syntax/lexer.hpp"
+#include "tools/readable/dump.hpp"
 
 namespace morvane::syntax {
 namespace {

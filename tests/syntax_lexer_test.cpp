@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "syntax/dump.hpp"
 #include "syntax/lexer.hpp"
 #include "tests/tool_support.hpp"
+#include "tools/readable/dump.hpp"
 
 namespace morvane::syntax {
 namespace {

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "syntax/dump.hpp"
 #include "syntax/expr.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
-#include "syntax/print.hpp"
+#include "tools/readable/dump.hpp"
+#include "tools/readable/print.hpp"
 
 namespace morvane::syntax {
 namespace {

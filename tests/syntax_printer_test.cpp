@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "syntax/dump.hpp"
 #include "syntax/lexer.hpp"
-#include "syntax/printer.hpp"
+#include "tools/readable/dump.hpp"
+#include "tools/readable/printer.hpp"
 
 namespace morvane::syntax {
 namespace {

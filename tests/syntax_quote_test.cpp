@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "syntax/fatal.hpp"
+#include "common/fatal.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/quote.hpp"

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <string>
 
-#include "syntax/dump.hpp"
 #include "syntax/expr.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
-#include "syntax/print.hpp"
-#include "syntax/printer.hpp"
+#include "tools/readable/dump.hpp"
+#include "tools/readable/print.hpp"
+#include "tools/readable/printer.hpp"
 
 namespace morvane::syntax {
 namespace {

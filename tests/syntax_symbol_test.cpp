@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "codegen/lib.hpp"
-#include "syntax/fatal.hpp"
+#include "common/fatal.hpp"
 #include "syntax/lexer.hpp"
-#include "syntax/printer.hpp"
 #include "syntax/symbol.hpp"
+#include "tools/readable/printer.hpp"
 
 namespace morvane::syntax {
 namespace {

@@ -91,8 +91,7 @@ TEST(TokenStream, GroupsWrittenAnyWayAreReleased) {
   TokenStream grown = pushed;
   grown.push_back(Ident("b", at));
 
-  for (const TokenStream* s :
-       {&pushed, &from_vector, &extended, &mutated, &grown}) {
+  for (const TokenStream* s : {&pushed, &from_vector, &extended, &mutated, &grown}) {
     ASSERT_GE(s->size(), static_cast<std::size_t>(kTrees));
     for (int i = 0; i < kTrees; ++i) {
       EXPECT_EQ((*s)[static_cast<std::size_t>(i)].is_group(), is_group_at(i)) << i;

@@ -3,7 +3,7 @@
 // NFC of identifiers, and the identifier classes.
 #include <gtest/gtest.h>
 
-#include "syntax/fatal.hpp"
+#include "common/fatal.hpp"
 #include "syntax/token.hpp"
 #include "syntax/unicode/unicode.hpp"
 

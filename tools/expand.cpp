@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "codegen/lib.hpp"
-#include "syntax/dump.hpp"
-#include "syntax/fatal.hpp"
+#include "common/fatal.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/literal_value.hpp"
 #include "syntax/parse.hpp"
-#include "syntax/printer.hpp"
 #include "syntax/symbol.hpp"
 #include "tools/command.hpp"
+#include "tools/readable/dump.hpp"
+#include "tools/readable/printer.hpp"
 
 namespace morvane::tools {
 namespace {

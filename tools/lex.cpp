@@ -1,9 +1,10 @@
-// `morvane lex [FILE|-]`: the tokens of a Rust source file, one line each (see syntax/dump.hpp).
+// `morvane lex [FILE|-]`: the tokens of a Rust source file, one line each (see
+// tools/readable/dump.hpp).
 #include <iostream>
 
-#include "syntax/dump.hpp"
 #include "syntax/lexer.hpp"
 #include "tools/command.hpp"
+#include "tools/readable/dump.hpp"
 
 namespace morvane::tools {
 namespace {

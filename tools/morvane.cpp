@@ -16,7 +16,7 @@
 #include <sstream>
 #include <vector>
 
-#include "syntax/fatal.hpp"
+#include "common/fatal.hpp"
 #include "tools/command.hpp"
 
 namespace morvane::tools {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "syntax/lexer.hpp"
-#include "syntax/print.hpp"
 #include "tools/command.hpp"
+#include "tools/readable/print.hpp"
 
 namespace morvane::tools {
 namespace {
@@ -152,8 +152,8 @@ void skip_item(ParseStream& input) {
 // at the comment's start, as the lexer writes it) is named so.
 Error dangling(const Attribute& last) {
   const bool doc_comment = last.pound.span() == last.bracket.open;
-  return Error(last.span(), doc_comment ? "expected item after doc comment"
-                                        : "expected item after attributes");
+  return Error(last.span(),
+               doc_comment ? "expected item after doc comment" : "expected item after attributes");
 }
 
 ParseResult<void> parse_items(const ParseStream& root, std::ostream& out) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "syntax/fatal.hpp"
+#include "common/fatal.hpp"
 #include "syntax/parse.hpp"
 
 namespace morvane::core::from_meta {

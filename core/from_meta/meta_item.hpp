@@ -85,7 +85,9 @@ class MetaItem {
 
   Kind kind() const { return kind_; }
   const syntax::Path* as_path() const { return kind_ == Kind::Path ? &path_ : nullptr; }
-  const syntax::TokenStream* as_tokens() const { return kind_ == Kind::Tokens ? &tokens_ : nullptr; }
+  const syntax::TokenStream* as_tokens() const {
+    return kind_ == Kind::Tokens ? &tokens_ : nullptr;
+  }
   const KeyValue* as_key_value() const { return kind_ == Kind::KeyValue ? &key_value_ : nullptr; }
   const List* as_list() const { return kind_ == Kind::List ? &list_ : nullptr; }
 

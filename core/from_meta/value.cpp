@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
-#include <type_traits>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <type_traits>
 
 #include "syntax/expr.hpp"
 #include "syntax/literal_value.hpp"
@@ -54,7 +54,8 @@ std::string path_text(const syntax::Path& path) {
 // the meta item names.
 std::string found(const MetaItem& item, const Value& value) {
   if (const syntax::Path* path = item.as_path()) return "path `" + path_text(*path) + "`";
-  if (const MetaItem::List* list = item.as_list()) return "list `" + path_text(list->path) + "(..)`";
+  if (const MetaItem::List* list = item.as_list())
+    return "list `" + path_text(list->path) + "(..)`";
   if (value.tokens->empty()) return "no value";
   if (syntax::ParseResult<syntax::Expr> expr = syntax::parse_expr(*value.tokens)) {
     const syntax::Expr& e = syntax::strip_groups(*expr);
@@ -72,8 +73,8 @@ std::string for_type(NumberType type) {
 }
 
 Diagnostic wrong_value(const MetaItem& item, const Value& value, std::string_view expected) {
-  return diagnostics::error(value.span, "expected " + std::string(expected) + ", found " +
-                                            found(item, value));
+  return diagnostics::error(value.span,
+                            "expected " + std::string(expected) + ", found " + found(item, value));
 }
 
 // The one literal of the value, seen through a none-delimited group that holds it alone.
@@ -141,8 +142,8 @@ IntegerText read_integer(std::string_view text) {
 }
 
 bool is_integer_suffix(std::string_view suffix) {
-  for (std::string_view name : {"i8", "i16", "i32", "i64", "i128", "isize", "u8", "u16", "u32",
-                                "u64", "u128", "usize"})
+  for (std::string_view name :
+       {"i8", "i16", "i32", "i64", "i128", "isize", "u8", "u16", "u32", "u64", "u128", "usize"})
     if (suffix == name) return true;
   return false;
 }
@@ -172,9 +173,8 @@ Diagnostic out_of_range(Span span, NumberType type, std::string_view what) {
 }
 
 Diagnostic wrong_suffix(Span span, NumberType type, std::string_view suffix) {
-  return diagnostics::error(span, "mismatched literal suffix: expected `" +
-                                      std::string(type.name) + "`, found `" + std::string(suffix) +
-                                      "`");
+  return diagnostics::error(span, "mismatched literal suffix: expected `" + std::string(type.name) +
+                                      "`, found `" + std::string(suffix) + "`");
 }
 
 // Whether the decimal number `digits` (digits, an optional fraction, an optional exponent) is

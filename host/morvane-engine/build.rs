@@ -2,8 +2,8 @@
 //! C++ runtime into whatever depends on this crate, and writes the Rust side of the bridge's
 //! operation list.
 //!
-//! The engine is every `*.cpp` under the folders named in `engine-folders.txt` but those only
-//! the tool uses (`TOOL_ONLY`), plus the bridge in `cpp/`, compiled as a few translation units
+//! The engine is every `*.cpp` under the folders named in `engine-folders.txt`, plus the bridge
+//! in `cpp/`, compiled as a few translation units
 //! that include them (see `units`), side by side (see `compile_units`): each unit parses the
 //! standard headers and the engine's own once, where one unit per source parsed them some
 //! forty times. It is compiled at `-Og` (`/O1` with MSVC) whatever the profile: a derive runs
@@ -24,11 +24,6 @@ use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
 
-/// Sources of the engine that only its command-line tool and tests call: the readable forms of
-/// tokens and syntax trees (`morvane parse`, `morvane expand`, test messages). Nothing behind
-/// the C ABI uses them, so the crate does not compile them.
-const TOOL_ONLY: &[&str] = &["syntax/dump.cpp", "syntax/print.cpp", "syntax/printer.cpp"];
-
 fn main() {
     let manifest = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").unwrap());
     let out = PathBuf::from(env::var_os("OUT_DIR").unwrap());
@@ -43,7 +38,6 @@ fn main() {
         println!("cargo:rerun-if-changed={}", dir.display());
         collect_cpp(&dir, Path::new(&folder), &mut sources);
     }
-    sources.retain(|(rel, _)| !TOOL_ONLY.iter().any(|t| rel == Path::new(t)));
     println!("cargo:rerun-if-changed={}", bridge.display());
     collect_cpp(&bridge, Path::new("cpp"), &mut sources);
     rerun_if_tool_changed();

@@ -116,7 +116,8 @@ LitKind number_literal(std::string_view t) {
       ++i;
       if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
       bool exponent_digits = false;
-      for (; i < t.size() && (is_decimal_digit(t[i]) || t[i] == '_'); ++i) exponent_digits |= t[i] != '_';
+      for (; i < t.size() && (is_decimal_digit(t[i]) || t[i] == '_'); ++i)
+        exponent_digits |= t[i] != '_';
       if (!exponent_digits) return LitKind::Verbatim;
     }
   }
@@ -151,7 +152,8 @@ LitKind classify_literal(std::string_view t) {
       if (second('r')) return quoted_literal(t, 2, LitKind::CStr, true, '"');
       return LitKind::Verbatim;
     case '-':
-      return t.size() > 1 && is_decimal_digit(t[1]) ? number_literal(t.substr(1)) : LitKind::Verbatim;
+      return t.size() > 1 && is_decimal_digit(t[1]) ? number_literal(t.substr(1))
+                                                    : LitKind::Verbatim;
     default:
       return is_decimal_digit(t[0]) ? number_literal(t) : LitKind::Verbatim;
   }

@@ -271,9 +271,8 @@ ParseResult<void> parse_path_into(ParseStream& input, PathStyle style, Path& pat
 }  // namespace grammar
 
 ParseResult<Path> parse_path(ParseStream& input, PathStyle style) {
-  return read_whole<Path>(input, [style](ParseStream& in, Path& path) {
-    return parse_path_into(in, style, path);
-  });
+  return read_whole<Path>(
+      input, [style](ParseStream& in, Path& path) { return parse_path_into(in, style, path); });
 }
 
 ParseResult<Path> parse_path(const TokenStream& tokens, PathStyle style) {

@@ -164,7 +164,8 @@ ParseResult<ParsedGroup> ParseStream::parse_group(Delimiter delimiter) {
   auto g = cursor_.group(delimiter);
   if (!g) return unexpected(expected(describe_group(delimiter)));
   cursor_ = g->next;
-  return ParsedGroup{DelimSpan::of(*g->group), delimiter, g->group, ParseStream(g->inside, nesting_)};
+  return ParsedGroup{DelimSpan::of(*g->group), delimiter, g->group,
+                     ParseStream(g->inside, nesting_)};
 }
 
 TokenStream ParseStream::take_until(bool (*stop)(const ParseStream&)) {

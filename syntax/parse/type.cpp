@@ -403,7 +403,8 @@ ParseResult<void> parse_type_into(ParseStream& input, Type& out, bool allow_plus
 }  // namespace grammar
 
 ParseResult<Type> parse_type(ParseStream& input) {
-  return read_whole<Type>(input, [](ParseStream& in, Type& t) { return parse_type_into(in, t, true); });
+  return read_whole<Type>(input,
+                          [](ParseStream& in, Type& t) { return parse_type_into(in, t, true); });
 }
 
 ParseResult<Type> parse_type_no_plus(ParseStream& input) {

@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "codegen/lib.hpp"
+#include "common/fatal.hpp"
 #include "facade.hpp"
-#include "syntax/fatal.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/symbol.hpp"
 #include "wire.hpp"

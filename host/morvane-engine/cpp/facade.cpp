@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/fatal.hpp"
 #include "core/from_meta/from_meta.hpp"
 #include "core/from_meta/meta_item.hpp"
-#include "syntax/fatal.hpp"
 #include "syntax/literal_value.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/symbol.hpp"
@@ -122,7 +122,8 @@ bool take_compile_error(const syntax::TokenStream& tokens, std::size_t& at,
   } else if (rooted) {
     return false;
   }
-  if (i + 2 >= tokens.size() || !tokens[i].is_ident("compile_error") || !tokens[i + 1].is_punct('!'))
+  if (i + 2 >= tokens.size() || !tokens[i].is_ident("compile_error") ||
+      !tokens[i + 1].is_punct('!'))
     return false;
   const syntax::Group* group = tokens[i + 2].group();
   if (!group || group->delimiter() == syntax::Delimiter::None || group->stream().size() != 1)

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
+#include "common/fatal.hpp"
 #include "core/from_meta/value.hpp"
 #include "facade.hpp"
-#include "syntax/fatal.hpp"
 
 namespace morvane::host {
 namespace {

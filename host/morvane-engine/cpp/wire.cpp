@@ -6,13 +6,20 @@
 #include <utility>
 #include <vector>
 
-#include "syntax/fatal.hpp"
+#include "common/fatal.hpp"
 
 namespace morvane::host {
 namespace {
 
 // Tags of the streams the engine reads.
-enum In : std::uint8_t { kInEnd = 0, kInGroup = 1, kInIdent = 5, kInPunct = 6, kInJointPunct = 7, kInLiteral = 8 };
+enum In : std::uint8_t {
+  kInEnd = 0,
+  kInGroup = 1,
+  kInIdent = 5,
+  kInPunct = 6,
+  kInJointPunct = 7,
+  kInLiteral = 8
+};
 // Tags of the streams the engine writes.
 enum Out : std::uint8_t {
   kOutEnd = 0,

@@ -1,7 +1,7 @@
 // Both printers walk a flattened form of the stream (one entry per token and per delimiter,
 // built with an explicit stack), so deep nesting costs no native stack, and each decision can
 // look at the entries around it.
-#include "syntax/printer.hpp"
+#include "tools/readable/printer.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // The compact token printer. Nesting is walked with an explicit stack of groups.
-#include "syntax/print.hpp"
+#include "tools/readable/print.hpp"
 
 #include <string_view>
 #include <vector>

@@ -1,5 +1,5 @@
 // The `morvane lex` listing, walked without recursion.
-#include "syntax/dump.hpp"
+#include "tools/readable/dump.hpp"
 
 #include <ostream>
 #include <vector>
