@@ -64,6 +64,27 @@ TEST(Cli, OutOfMemoryIsAnErrorNotAnAbort) {
   }
 }
 
+// Output that does not arrive (a full disk, a closed standard output) is an error with status 2,
+// whatever the command printed: never a success.
+TEST(Cli, FailedWriteToStandardOutputIsAnError) {
+  test::ScratchFile file("write_fails.rs", "#[derive(FromMeta)]\nstruct S { a: u8 }\n");
+  const struct {
+    const char* redirect;
+    const char* why;
+  } outputs[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+  for (const auto& output : outputs) {
+    for (const char* command : {"lex", "parse", "expand", "expand --tokens", "help"}) {
+      // The group's own redirection of standard output is overridden inside it.
+      test::Captured run =
+          test::capture("{ " + test::tool(std::string(command) + " " + file.path()) + " " +
+                        output.redirect + "; }");
+      EXPECT_EQ(run.status, 2) << command << " " << output.redirect;
+      EXPECT_EQ(run.err, std::string("error: cannot write standard output: ") + output.why + "\n")
+          << command << " " << output.redirect;
+    }
+  }
+}
+
 // An item that does not read as a derive input is reported at its position, as `morvane
 // parse` reports it; the items after it are still expanded.
 TEST(Cli, ExpandReportsAnItemThatDoesNotParseAtItsPosition) {

@@ -39,6 +39,10 @@ struct Registration {
 // such file, a directory, a read error) prints `error: ...` on stderr and returns null.
 const syntax::SourceFile* read_source(std::span<const std::string_view> args);
 
+// Flushes standard output; false when a write to it failed (a full disk, a closed descriptor).
+// The tool reports the first failure and exits with status 2 once the command is done.
+bool flush_output();
+
 // Prints a lex error as `error: MESSAGE` and `--> FILE:LINE:COL` on stderr.
 void report(const syntax::LexError& error, std::string_view file);
 

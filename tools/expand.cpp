@@ -241,7 +241,7 @@ bool expand_one(const Target& target, bool tokens) {
     syntax::print_pretty(std::cout, expansion);
     std::cout << '\n';
   }
-  std::cout.flush();
+  flush_output();
   bool ok = true;
   for (const Reported& r : compile_errors(expansion)) {
     ok = false;

@@ -1,8 +1,9 @@
 // The `morvane` command-line tool: `morvane COMMAND [ARGS]`, one subcommand per file.
 //
 // This file dispatches and holds the tool's edges. A fatal stop (`morvane::Fatal`) escaping a
-// subcommand is the tool's own fault, not the user's, and running out of memory is the
-// machine's: each is reported on one line and exits with status 2, never as an abort.
+// subcommand is the tool's own fault, not the user's, and running out of memory or output that
+// cannot be written (a full disk, a closed standard output) is the machine's: each is reported
+// on one line and exits with status 2, never as an abort or a silent success.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <new>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "common/fatal.hpp"
@@ -66,6 +68,24 @@ void report(const syntax::LexError& error, std::string_view file) {
 
 namespace {
 
+// Why the first flush of standard output failed, or 0.
+int output_errno = 0;
+
+}  // namespace
+
+bool flush_output() {
+  // A write that failed while the command printed set the error flag, and errno then: the
+  // command has only printed since, so errno still says why.
+  if (std::ferror(stdout) && output_errno == 0) output_errno = errno;
+  errno = 0;
+  std::cout.flush();  // in step with stdio, this flushes `stdout` as well
+  const bool flushed = std::fflush(stdout) == 0 && std::cout.good();
+  if (!flushed && output_errno == 0) output_errno = errno;
+  return flushed;
+}
+
+namespace {
+
 std::string usage_text() {
   std::string text = "usage: morvane COMMAND [ARGS]\n\ncommands:\n";
   std::vector<std::pair<std::string, std::string_view>> lines;
@@ -102,12 +122,25 @@ int run(int argc, char** argv) {
   return 2;
 }
 
+// Flushes standard output and says whether everything written to it arrived; if not, reports
+// why on standard error. A failed write only marks the stream, so a command that printed into
+// a full disk or a closed descriptor learns of it here, once, whatever it printed.
+bool output_written() {
+  if (flush_output() && !std::ferror(stdout) && std::cout.good()) return true;
+  std::string message = "error: cannot write standard output";
+  if (output_errno != 0) message += std::string(": ") + std::strerror(output_errno);
+  message += '\n';
+  std::fputs(message.c_str(), stderr);
+  return false;
+}
+
 }  // namespace
 }  // namespace morvane::tools
 
 int main(int argc, char** argv) {
   try {
-    return morvane::tools::run(argc, argv);
+    const int status = morvane::tools::run(argc, argv);
+    return morvane::tools::output_written() ? status : 2;
   } catch (const morvane::Fatal& fatal) {
     std::cerr << "error: internal: " << fatal.what() << "\n";
     return 2;
