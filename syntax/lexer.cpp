@@ -812,9 +812,8 @@ std::size_t after_shebang(std::string_view s, std::size_t start) {
 }
 
 LexResult lex_text(std::string_view text, const SourceFile* file, Span fixed) {
+  // A file's byte-order mark never reaches here: the source map drops it.
   std::size_t start = 0;
-  // A byte-order mark at the start of a file is not part of its text.
-  if (file && text.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
   auto make_error = [&](std::size_t offset, std::string message) {
     LexError error{std::move(message), file ? file->span_at(offset) : fixed, 0, 0};
     locate(text, offset, error.line, error.column);

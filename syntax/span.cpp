@@ -7,7 +7,10 @@
 namespace morvane::syntax {
 namespace {
 
-std::string normalize_newlines(std::string_view text) {
+// The text of a file as the compiler reads it: without a leading byte-order mark, which is no
+// character of the file (a token right after it is at column 1), and with CRLF turned into LF.
+std::string normalize_source(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -60,7 +63,7 @@ SourceMap& SourceMap::global() {
 }
 
 const SourceFile& SourceMap::add(std::string name, std::string_view text) {
-  std::string normalized = normalize_newlines(text);
+  std::string normalized = normalize_source(text);
   if (normalized.size() >= 0xFFFFFFFFu - next_base_) fatal("source map is full");
   auto base = next_base_;
   next_base_ += static_cast<std::uint32_t>(normalized.size()) + 1;

@@ -46,8 +46,9 @@ struct Location {
   friend bool operator==(const Location&, const Location&) = default;
 };
 
-// One file of source text, as the source map keeps it: its name, its text with CRLF turned
-// into LF (as the compiler reads files), and where its lines start.
+// One file of source text, as the source map keeps it: its name, its text without a leading
+// byte-order mark and with CRLF turned into LF (as the compiler reads files), and where its
+// lines start.
 class SourceFile {
  public:
   SourceFile(std::string name, std::string text, std::uint32_t base);
@@ -84,7 +85,8 @@ class SourceMap {
  public:
   static SourceMap& global();
 
-  // Adds a file and returns it. `text` is stored with CRLF turned into LF.
+  // Adds a file and returns it. `text` is stored without a leading byte-order mark and with
+  // CRLF turned into LF.
   const SourceFile& add(std::string name, std::string_view text);
   // The file that holds `span`, or none for the call site and for handles not made here.
   const SourceFile* file_of(Span span) const;

@@ -280,6 +280,34 @@ TEST(Lexer, LexStrGivesEveryTokenTheSpanAndTreatsCrlfAsLf) {
   EXPECT_EQ((*r)[3].literal()->text(), "\"x\ny\"");
 }
 
+// A byte-order mark at the start of a file is no character of it: positions on the first line
+// count from the character after it, as rustc 1.95 gives them (`x` at 1:1, the `\\` of the
+// error at 1:3, the `,` of the parse error at 1:35). Only the file's first bytes are a mark.
+TEST(LexTool, ByteOrderMarkTakesNoColumn) {
+  test::ScratchFile tokens("bom_tokens.rs", "\xEF\xBB\xBFx y\nz");
+  test::Captured lex = test::capture(test::tool("lex " + tokens.path()));
+  EXPECT_EQ(lex.status, 0) << lex.err;
+  EXPECT_EQ(lex.out, "1:1 ident x\n1:3 ident y\n2:1 ident z\n");
+
+  test::ScratchFile bad_token("bom_lex_error.rs", "\xEF\xBB\xBFx \\\n");
+  test::Captured lex_error = test::capture(test::tool("lex " + bad_token.path()));
+  EXPECT_EQ(lex_error.status, 1);
+  EXPECT_EQ(lex_error.err, "error: unknown start of token: \\\n--> " + bad_token.path() + ":1:3\n");
+
+  test::ScratchFile bad_item("bom_parse_error.rs",
+                             "\xEF\xBB\xBF#[derive(FromMeta)] struct S { x: , }\n");
+  for (const char* command : {"parse", "expand"}) {
+    test::Captured run = test::capture(test::tool(std::string(command) + " " + bad_item.path()));
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_EQ(run.err, "error: expected type\n--> " + bad_item.path() + ":1:35\n") << command;
+  }
+
+  // A mark further on is a character like any other, and lexes as none.
+  test::ScratchFile later("bom_later.rs", "x\xEF\xBB\xBF");
+  EXPECT_EQ(test::capture(test::tool("lex " + later.path())).err,
+            "error: unknown start of token: \\u{feff}\n--> " + later.path() + ":1:2\n");
+}
+
 // tests/golden/lex/varied.txt is rustc's own listing of the fixture, written by the compiler
 // through shared/tools/rustc-lex: `rustc-lex tests/fixtures/varied.rs >
 // tests/golden/lex/varied.txt`.
