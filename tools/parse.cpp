@@ -4,7 +4,9 @@
 // The file is read as a sequence of items. Structs, enums and unions, at module level and in
 // inline `mod` blocks at any depth, are parsed as derive inputs; every other item is skipped
 // by token trees, up to the `;` or the body that ends it, without being checked: the tool
-// proves that the derive grammar reads a real file, not that the file is valid Rust. Items
+// proves that the derive grammar reads a real file, not that the file is valid Rust. Only what
+// does not start as an item at all (`1 + 2`, `let x = 1;`, a bare word) is refused, with
+// "expected item" where the compiler refuses it. Items
 // inside function bodies, impls and traits are never derive targets and are skipped with
 // their enclosing item. Output is collected first, so a file that fails prints only the error.
 #include "syntax/parse.hpp"
@@ -148,6 +150,59 @@ void skip_item(ParseStream& input) {
   input.set_cursor(c);
 }
 
+// Whether the words at `c` begin an item of their own kind (the keyword of a function, an impl,
+// a `use`...). A path followed by `!`, a macro invocation, is an item too; `not_an_item` checks
+// that.
+bool at_item_keyword(Cursor c) {
+  static constexpr std::string_view kStarts[] = {
+      "async", "const",  "enum",   "extern", "fn",   "impl",   "macro",
+      "mod",   "static", "struct", "trait",  "type", "unsafe", "use",
+  };
+  for (std::string_view kw : kStarts)
+    if (at_keyword(c, kw)) return true;
+  // Contextual words: `union U {...}`, `auto trait`, `default fn` (refused later by rustc, but
+  // as an item), `safe fn` in extern blocks.
+  auto word = c.ident();
+  if (!word || word->first.is_raw() || !word->second.ident()) return false;
+  const std::string_view text = word->first.text();
+  return text == "union" || text == "auto" || text == "default" || text == "safe";
+}
+
+// The error of what starts at `c` when it is no item, or none when it is one; `vis` is where
+// a visibility before it starts, if there is one. Positions are the compiler's: a path that
+// no `!` follows is refused at the token after it (at its last token at the end of the input),
+// anything else at its first token, and what follows a visibility at the visibility.
+std::optional<Error> not_an_item(Cursor c, std::optional<Span> vis) {
+  if (at_item_keyword(c)) return std::nullopt;
+  Cursor at = c;  // the token the error points at
+  auto leading = c.punct();
+  if (leading && leading->first.as_char() == ':' && leading->first.is_joint()) {
+    auto second = leading->second.punct();
+    if (second && second->first.as_char() == ':') c = second->second;
+  }
+  bool path = false;
+  Cursor last = c;
+  while (true) {
+    auto segment = c.ident();
+    if (!segment) break;
+    const Ident& word = segment->first;
+    if (!word.is_raw() && is_keyword(word.text()) && !is_path_keyword(word.text())) break;
+    path = true;
+    last = c;
+    c = segment->second;
+    auto colon = c.punct();
+    if (!colon || colon->first.as_char() != ':' || !colon->first.is_joint()) break;
+    auto second = colon->second.punct();
+    if (!second || second->first.as_char() != ':') break;
+    c = second->second;
+  }
+  if (path) {
+    if (auto bang = c.punct(); bang && bang->first.as_char() == '!') return std::nullopt;
+    at = c.eof() ? last : c;
+  }
+  return Error(vis ? *vis : at.span(), "expected item");
+}
+
 // The error of an outer attribute that no item follows, at it. A doc comment (every token of it
 // at the comment's start, as the lexer writes it) is named so.
 Error dangling(const Attribute& last) {
@@ -184,8 +239,11 @@ ParseResult<void> parse_items(const ParseStream& root, std::ostream& out) {
     // Attributes at the end of the file or of a module belong to nothing: rustc refuses them
     // at the last one.
     if (!attrs.empty() && head.is_empty()) return unexpected(dangling(attrs.back()));
+    const Cursor before_vis = head.cursor();
     MORVANE_TRY(parse_visibility(head));
     Cursor c = head.cursor();
+    const std::optional<Span> vis =
+        c == before_vis ? std::nullopt : std::optional<Span>(before_vis.span());
     bool derive_target = at_keyword(c, "struct") || at_keyword(c, "enum") ||
                          (at_keyword(c, "union") && c.skip().ident().has_value());
     if (derive_target) {
@@ -207,6 +265,7 @@ ParseResult<void> parse_items(const ParseStream& root, std::ostream& out) {
         }
       }
     }
+    if (auto error = not_an_item(c, vis)) return unexpected(std::move(*error));
     input.advance_to(head);
     skip_item(input);
   }
