@@ -22,7 +22,12 @@ struct alignas(TokenTree) TokenStream::Storage {
   // How many streams and groups hold the trees.
   std::atomic<std::uint32_t> refs{1};
   std::uint32_t size = 0;
-  std::uint32_t capacity;
+  union {
+    std::uint32_t capacity;
+    // Once no stream holds the trees: the next storage waiting to be given back (see
+    // `release`), so that the storages of a dying tree are their own work list.
+    Storage* next_dying;
+  };
 
   TokenTree* trees() { return std::launder(reinterpret_cast<TokenTree*>(this + 1)); }
 
@@ -94,39 +99,29 @@ static_assert(std::is_trivially_destructible_v<Ident> && std::is_trivially_destr
 
 // Every nested stream that the dying trees are the last owner of is taken out onto a work list
 // before its parent dies, so no destructor recurses into a group, however deep the nesting.
-// The list lives on the stack while it is short, as it nearly always is, so that a release
-// allocates nothing; a longer one moves on to the heap.
+// The list is linked through the dying storages themselves, whose counts and capacities no one
+// reads any more: a release never allocates, so it cannot fail however little memory is left
+// (it runs in destructors, and while an out-of-memory error unwinds).
 void TokenStream::release(Storage* storage) noexcept {
   const auto last_owner = [](Storage* s) {
     return s->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
   };
   if (!last_owner(storage)) return;
-  constexpr std::size_t kOnStack = 64;
-  Storage* on_stack[kOnStack];
-  std::size_t stacked = 0;
-  std::vector<Storage*> spilled;
-  while (true) {
+  storage->next_dying = nullptr;
+  Storage* pending = storage;
+  while (pending) {
+    storage = pending;
+    pending = storage->next_dying;
     TokenTree* trees = storage->trees();
     for (std::uint32_t i = 0; i < storage->size; ++i) {
       Group* group = trees[i].group();
       if (!group) continue;
       Storage* inner = std::exchange(group->stream_mut().storage_, nullptr);
       if (!inner || !last_owner(inner)) continue;
-      if (stacked < kOnStack) {
-        on_stack[stacked++] = inner;
-      } else {
-        spilled.push_back(inner);
-      }
+      inner->next_dying = pending;
+      pending = inner;
     }
     Storage::free(storage);
-    if (!spilled.empty()) {
-      storage = spilled.back();
-      spilled.pop_back();
-    } else if (stacked > 0) {
-      storage = on_stack[--stacked];
-    } else {
-      return;
-    }
   }
 }
 

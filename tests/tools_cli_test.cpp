@@ -85,6 +85,25 @@ TEST(Cli, FailedWriteToStandardOutputIsAnError) {
   }
 }
 
+// Wherever memory runs out in a derive, the error unwinds through the destructors of what was
+// built, and none of them may need memory itself: one struct of 20,000 fields expanded under
+// each limit of a range, so that the failing allocation falls in every stage of the derive.
+TEST(Cli, OutOfMemoryInADeriveIsAnErrorAtEveryLimit) {
+  if (syntax::kSanitized) {
+    GTEST_SKIP() << "runs under an address-space limit, which the address sanitizer cannot";
+  }
+  std::string source = "#[derive(FromMeta)]\nstruct Big {\n";
+  for (int i = 0; i < 20'000; ++i) source += "    f" + std::to_string(i) + ": u8,\n";
+  source += "}\n";
+  test::ScratchFile file("out_of_memory_derive.rs", source);
+  for (int limit = 62'000; limit <= 98'000; limit += 1'000) {
+    test::Captured run = test::capture("ulimit -v " + std::to_string(limit) + "; " +
+                                       test::tool("expand " + file.path()));
+    EXPECT_EQ(run.status, 2) << "limit " << limit << " KB: " << run.err;
+    EXPECT_EQ(run.err, "error: out of memory\n") << "limit " << limit << " KB";
+  }
+}
+
 // An item that does not read as a derive input is reported at its position, as `morvane
 // parse` reports it; the items after it are still expanded.
 TEST(Cli, ExpandReportsAnItemThatDoesNotParseAtItsPosition) {
