@@ -92,7 +92,7 @@ diagnostics::Result<TokenStream> from_meta_function(core::MapperBuild&, core::Fi
   TokenStream declarations, naked_pieces, keyed_pieces, initializers;
   if (const syntax::Punctuated<syntax::Field>* list = fields.fields()) {
     for (const syntax::Field& field : *list) {
-      const bool naked = MORVANE_TRY(is_naked(field.attrs));
+      MORVANE_TRY_ASSIGN(const bool naked, is_naked(field.attrs));
       const syntax::Ident& ident = *field.ident;
       const Literal name = name_literal(ident);
       const Span span = field.span();

@@ -8,9 +8,9 @@ namespace morvane::codegen {
 using core::from_meta::MetaItem;
 
 diagnostics::Result<Naked> Naked::from_meta(const MetaItem& meta) {
-  MetaItem::Items items = MORVANE_TRY(meta.list());
+  MORVANE_TRY_ASSIGN(MetaItem::Items items, meta.list());
   if (!items.empty()) {
-    syntax::Path path = MORVANE_TRY(items[0].path());
+    MORVANE_TRY_ASSIGN(syntax::Path path, items[0].path());
     if (path.is_ident("naked")) return Naked{.naked = true};
   }
   return unexpected(diagnostics::error(meta.span(), "expected `naked`"));
@@ -19,7 +19,7 @@ diagnostics::Result<Naked> Naked::from_meta(const MetaItem& meta) {
 diagnostics::Result<bool> is_naked(std::span<const syntax::Attribute> attrs) {
   // Most fields have no attribute, and no attribute is no `Naked` value: not naked.
   if (attrs.empty()) return false;
-  auto naked = MORVANE_TRY(core::from_meta::one_from_attrs<Naked>("meta", attrs));
+  MORVANE_TRY_ASSIGN(auto naked, core::from_meta::one_from_attrs<Naked>("meta", attrs));
   return naked && naked->naked;
 }
 

@@ -4,9 +4,9 @@
 // the parser returns `Expected<T, syntax::Error>` (`syntax::ParseResult<T>`), everything above
 // it returns `Expected<T, diagnostics::Diagnostic>` (`diagnostics::Result<T>`). An error is
 // made with `unexpected(e)`, which converts to any `Expected<U, E>`, so a failure passes up
-// through functions of different value types. `MORVANE_TRY(expr)` unwraps a value or returns
-// the error from the enclosing function (a GNU statement expression, which g++ and clang++
-// both accept).
+// through functions of different value types. `MORVANE_TRY(expr);` returns the error from the
+// enclosing function, and `MORVANE_TRY_ASSIGN(lhs, expr);` otherwise hands the value to `lhs`
+// (a declaration or an lvalue): statements of standard C++, which every compiler takes.
 #pragma once
 
 #include <cassert>
@@ -161,12 +161,24 @@ class [[nodiscard]] Expected<void, E> {
 
 }  // namespace morvane
 
-// Evaluates `expr` (an Expected); on failure returns its error from the enclosing function,
-// otherwise yields the value. For `Expected<void, E>` it yields nothing.
+// Evaluates `expr` (an Expected) and on failure returns its error from the enclosing function.
+// One statement, so it may stand alone under an `if`.
 #define MORVANE_TRY(expr)                                                   \
-  ({                                                                        \
+  do {                                                                      \
     auto&& morvane_try_result_ = (expr);                                    \
     if (!morvane_try_result_.has_value())                                   \
       return ::morvane::unexpected(std::move(morvane_try_result_).error()); \
-    std::move(morvane_try_result_).value();                                 \
-  })
+  } while (false)
+
+// Evaluates `expr` (an Expected); on failure returns its error from the enclosing function,
+// otherwise moves its value into `lhs`, a declaration (`auto x`, `Type x`) or an lvalue. These
+// are statements in the enclosing scope (a declaration must outlive them), so under an `if`
+// they need braces; the result's name is made from the line, so one line holds one of them.
+#define MORVANE_TRY_ASSIGN(lhs, expr)                                             \
+  auto&& MORVANE_TRY_NAME_(__LINE__) = (expr);                                    \
+  if (!MORVANE_TRY_NAME_(__LINE__).has_value())                                   \
+    return ::morvane::unexpected(std::move(MORVANE_TRY_NAME_(__LINE__)).error()); \
+  lhs = std::move(MORVANE_TRY_NAME_(__LINE__)).value()
+
+#define MORVANE_TRY_NAME_(line) MORVANE_TRY_CONCAT_(morvane_try_result_, line)
+#define MORVANE_TRY_CONCAT_(a, b) a##b

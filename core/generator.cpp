@@ -187,13 +187,19 @@ Result<TokenStream> DeriveGenerator::generate() {
   if (validator_) MORVANE_TRY(validator_->check_input(input));
 
   TokenStream inner;
-  for (auto& mapper : inner_mappers_) inner.extend(MORVANE_TRY(mapper->map_input(input)));
+  for (auto& mapper : inner_mappers_) {
+    MORVANE_TRY_ASSIGN(auto tokens, mapper->map_input(input));
+    inner.extend(std::move(tokens));
+  }
   TokenStream outer;
-  for (auto& mapper : outer_mappers_) outer.extend(MORVANE_TRY(mapper->map_input(input)));
+  for (auto& mapper : outer_mappers_) {
+    MORVANE_TRY_ASSIGN(auto tokens, mapper->map_input(input));
+    outer.extend(std::move(tokens));
+  }
 
   syntax::Punctuated<syntax::WherePredicate> bounds;
   if (type_bound_mapper_) {
-    TokenStream tokens = MORVANE_TRY(type_bound_mapper_->map_input(input));
+    MORVANE_TRY_ASSIGN(TokenStream tokens, type_bound_mapper_->map_input(input));
     auto predicates = syntax::parse_where_predicates(tokens);
     if (!predicates) {
       const syntax::Error& error = predicates.error();

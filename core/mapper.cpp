@@ -36,7 +36,7 @@ MapperBuild& MapperBuild::operator=(MapperBuild&&) noexcept = default;
 MapperBuild::~MapperBuild() = default;
 
 Result<TokenStream> MapperBuild::map_input(Input input) {
-  TokenStream tokens = MORVANE_TRY(dispatch(*this, input_, input, input_default));
+  MORVANE_TRY_ASSIGN(TokenStream tokens, dispatch(*this, input_, input, input_default));
   return dispatch(
       *this, output_, std::move(tokens),
       [](MapperBuild&, TokenStream unchanged) -> Result<TokenStream> { return unchanged; });
@@ -82,7 +82,10 @@ Result<TokenStream> field_default(Mapper&, Field) { return TokenStream(); }
 
 Result<TokenStream> fields_default(Mapper& mapper, Fields fields) {
   TokenStream content;
-  for (Field field : fields.iter()) content.extend(MORVANE_TRY(mapper.map_field(field)));
+  for (Field field : fields.iter()) {
+    MORVANE_TRY_ASSIGN(auto tokens, mapper.map_field(field));
+    content.extend(std::move(tokens));
+  }
   return TokenStream{Group(Delimiter::Brace, std::move(content))};
 }
 
@@ -91,8 +94,10 @@ Result<TokenStream> enum_default(Mapper& mapper, EnumDerived data) {
   std::vector<VariantDerived> variants = data.variants();
   std::vector<TokenStream> mapped;
   mapped.reserve(variants.size());
-  for (VariantDerived variant : variants)
-    mapped.push_back(MORVANE_TRY(mapper.map_variant(variant)));
+  for (VariantDerived variant : variants) {
+    MORVANE_TRY_ASSIGN(auto item, mapper.map_variant(variant));
+    mapped.push_back(std::move(item));
+  }
 
   std::vector<Ident> names;
   std::vector<TokenStream> patterns;

@@ -3,7 +3,7 @@
 #   0. the C++ sources formatted as .clang-format says (clang-format --dry-run);
 #   1. the engine's tests built with g++ at -Og, as the engine crate compiles the engine, with
 #      warnings as errors (benchmarks and the tool built too), and the engine's sources checked
-#      to compile as one translation unit;
+#      to compile as one translation unit of standard C++20 (g++ and clang++ -pedantic-errors);
 #   2. the same tests built with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      warnings as errors, and the fuzz targets of that build on their seeds;
 #   3. the tests through rustc (scripts/host-test.sh);
@@ -66,8 +66,11 @@ run_ctest gcc
 step "the engine as one translation unit (build/engine-unit.cpp)"
 { for folder in $(grep -vE '^(#|$)' engine-folders.txt); do find "$folder" -name '*.cpp'; done | sort
   find host/morvane-engine/cpp -name '*.cpp' | sort; } | sed 's/.*/#include "&"/' >build/engine-unit.cpp
-if g++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I. -Ihost/morvane-engine/cpp build/engine-unit.cpp; then
-  echo "$(wc -l <build/engine-unit.cpp) sources compile together"
+# It is standard C++20: both compilers take it with -pedantic-errors (no GNU extensions), so
+# that any conforming compiler builds it.
+if g++ -std=c++20 -pedantic-errors -fsyntax-only -Wall -Wextra -Werror -I. -Ihost/morvane-engine/cpp build/engine-unit.cpp &&
+  clang++ -std=c++20 -pedantic-errors -fsyntax-only -Wall -Wextra -Werror -I. -Ihost/morvane-engine/cpp build/engine-unit.cpp; then
+  echo "$(wc -l <build/engine-unit.cpp) sources compile together, as standard C++20 (g++ and clang++ -pedantic-errors)"
   passed=$((passed + 1))
 else
   echo "the engine's sources do not compile as one unit: FAILED"

@@ -30,9 +30,9 @@ struct Flag {
     if (item.kind() != MetaItem::Kind::List) {
       return Flag{.name = std::string(item.name()->text()), .kind = item.kind()};
     }
-    MetaItem::Items items = MORVANE_TRY(item.list());
+    MORVANE_TRY_ASSIGN(MetaItem::Items items, item.list());
     if (items.empty()) return unexpected(item.expected("flag"));
-    syntax::Path path = MORVANE_TRY(items[0].path());
+    MORVANE_TRY_ASSIGN(syntax::Path path, items[0].path());
     return Flag{.name = std::string(path.segments.back().ident.text()), .kind = item.kind()};
   }
 };
@@ -41,7 +41,7 @@ struct Flag {
 struct Fallback {
   std::string name;
   static Result<Fallback> from_meta(const MetaItem& item) {
-    Flag flag = MORVANE_TRY(Flag::from_meta(item));
+    MORVANE_TRY_ASSIGN(Flag flag, Flag::from_meta(item));
     return Fallback{flag.name};
   }
   static std::optional<Fallback> default_value() { return Fallback{"fallback"}; }

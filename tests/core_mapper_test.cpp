@@ -161,14 +161,14 @@ TEST(MapperBuild, ANestedCallOfTheSameLevelRunsItsDefault) {
   auto mapper = MapperBuild::new_()
                     .try_field_map([&](MapperBuild& m, Field f) -> Result<TokenStream> {
                       ++field_calls;
-                      TokenStream nested = MORVANE_TRY(m.map_field(f));
+                      MORVANE_TRY_ASSIGN(TokenStream nested, m.map_field(f));
                       EXPECT_TRUE(nested.empty());
                       return word("f");
                     })
                     .try_variant_map([&](MapperBuild& m, VariantDerived v) -> Result<TokenStream> {
                       ++variant_calls;
                       // The default of the variant level descends to the fields callback.
-                      TokenStream nested = MORVANE_TRY(m.map_variant(v));
+                      MORVANE_TRY_ASSIGN(TokenStream nested, m.map_variant(v));
                       TokenStream out = word("v");
                       out.extend(nested);
                       return out;
@@ -176,7 +176,8 @@ TEST(MapperBuild, ANestedCallOfTheSameLevelRunsItsDefault) {
                     .try_fields_map([&](MapperBuild& m, Fields fields) -> Result<TokenStream> {
                       ++fields_calls;
                       TokenStream out = word("fields");
-                      out.extend(MORVANE_TRY(fields_default(m, fields)));
+                      MORVANE_TRY_ASSIGN(auto tokens, fields_default(m, fields));
+                      out.extend(std::move(tokens));
                       return out;
                     });
   auto result = mapper.map_input(p.input());

@@ -307,7 +307,7 @@ TEST(Conversion, FromSyntaxErrors) {
 }
 
 Result<int> parse_twice(syntax::ParseResult<int> parsed) {
-  int value = MORVANE_TRY(std::move(parsed));
+  MORVANE_TRY_ASSIGN(int value, std::move(parsed));
   return 2 * value;
 }
 

@@ -235,7 +235,7 @@ ParseResult<void> parse_items(const ParseStream& root, std::ostream& out) {
       continue;
     }
     ParseStream head = input.fork();
-    std::vector<Attribute> attrs = MORVANE_TRY(parse_outer_attributes(head));
+    MORVANE_TRY_ASSIGN(std::vector<Attribute> attrs, parse_outer_attributes(head));
     // Attributes at the end of the file or of a module belong to nothing: rustc refuses them
     // at the last one.
     if (!attrs.empty() && head.is_empty()) return unexpected(dangling(attrs.back()));
@@ -247,7 +247,7 @@ ParseResult<void> parse_items(const ParseStream& root, std::ostream& out) {
     bool derive_target = at_keyword(c, "struct") || at_keyword(c, "enum") ||
                          (at_keyword(c, "union") && c.skip().ident().has_value());
     if (derive_target) {
-      DeriveInput item = MORVANE_TRY(parse_derive_input(input));
+      MORVANE_TRY_ASSIGN(DeriveInput item, parse_derive_input(input));
       print_input(out, item, prefix);
       continue;
     }

@@ -72,7 +72,7 @@ diagnostics::Result<MetaItem> meta_item_of(const syntax::Attribute& attr);
 
 template <FromMeta T>
 diagnostics::Result<T> from_attr(const syntax::Attribute& attr) {
-  MetaItem item = MORVANE_TRY(meta_item_of(attr));
+  MORVANE_TRY_ASSIGN(MetaItem item, meta_item_of(attr));
   return T::from_meta(item);
 }
 
@@ -86,7 +86,8 @@ diagnostics::Result<std::vector<T>> from_matching_attrs(const AttributeName& nam
   for (const syntax::Attribute& attr : attrs) {
     if (!name.matches(attr)) continue;
     matched = true;
-    values.push_back(MORVANE_TRY(from_attr<T>(attr)));
+    MORVANE_TRY_ASSIGN(auto item, from_attr<T>(attr));
+    values.push_back(std::move(item));
   }
   if (!matched) {
     if (std::optional<T> fallback = default_value<T>()) values.push_back(std::move(*fallback));
@@ -122,7 +123,10 @@ diagnostics::Result<std::optional<T>> one_from_attrs(std::string_view name,
     return unexpected(std::move(*duplicate));
   // At most one attribute matches now: it is converted alone, with no list of values.
   for (const syntax::Attribute& attr : attrs) {
-    if (matcher.matches(attr)) return std::optional<T>(MORVANE_TRY(from_attr<T>(attr)));
+    if (matcher.matches(attr)) {
+      MORVANE_TRY_ASSIGN(T value, from_attr<T>(attr));
+      return std::optional<T>(std::move(value));
+    }
   }
   return default_value<T>();
 }

@@ -91,9 +91,9 @@ ParseResult<MetaItem> MetaItem::parse(ParseStream& input) {
   input.advance_to(fork);
 
   if (input.peek_group(Delimiter::Parenthesis)) {
-    syntax::NestingGuard guard = MORVANE_TRY(input.enter_nested());
-    syntax::ParsedGroup group = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
-    NestedList items = MORVANE_TRY(parse_sequence(group.content));
+    MORVANE_TRY_ASSIGN(syntax::NestingGuard guard, input.enter_nested());
+    MORVANE_TRY_ASSIGN(syntax::ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    MORVANE_TRY_ASSIGN(NestedList items, parse_sequence(group.content));
     return MetaItem(List{.path = std::move(path).value(),
                          .delimiter = Delimiter::Parenthesis,
                          .span = group.span,
@@ -110,12 +110,12 @@ ParseResult<MetaItem> MetaItem::parse(ParseStream& input) {
 ParseResult<MetaItem::NestedList> MetaItem::parse_sequence(ParseStream& input) {
   NestedList items;
   while (!input.is_empty()) {
-    MetaItem item = MORVANE_TRY(parse(input));
+    MORVANE_TRY_ASSIGN(MetaItem item, parse(input));
     if (input.is_empty()) {
       items.push_back({std::move(item), std::nullopt});
       break;
     }
-    syntax::Punct comma = MORVANE_TRY(input.parse_punct(','));
+    MORVANE_TRY_ASSIGN(syntax::Punct comma, input.parse_punct(','));
     items.push_back({std::move(item), comma});
   }
   return items;
@@ -126,7 +126,7 @@ ParseResult<MetaItem> MetaItem::try_from(const syntax::Meta& meta) {
     // The end of the content is reported at the closing delimiter, where more was expected.
     syntax::TokenBuffer buffer(list->tokens, list->delim_span.close);
     ParseStream input(buffer);
-    NestedList items = MORVANE_TRY(parse_sequence(input));
+    MORVANE_TRY_ASSIGN(NestedList items, parse_sequence(input));
     return MetaItem(List{.path = list->path,
                          .delimiter = list->delimiter,
                          .span = list->delim_span,
@@ -149,7 +149,7 @@ ParseResult<MetaItem> MetaItem::try_from(const syntax::Meta& meta) {
 ParseResult<MetaItem> MetaItem::from_attribute_tokens(const TokenStream& tokens) {
   syntax::TokenBuffer buffer(tokens);
   ParseStream input(buffer);
-  std::vector<syntax::Attribute> attrs = MORVANE_TRY(syntax::parse_outer_attributes(input));
+  MORVANE_TRY_ASSIGN(std::vector<syntax::Attribute> attrs, syntax::parse_outer_attributes(input));
   if (attrs.empty()) return unexpected(input.expected(syntax::quoted("#")));
   if (attrs.size() > 1) return unexpected(syntax::Error(attrs[1].span(), "unexpected token"));
   MORVANE_TRY(input.expect_end());
@@ -159,7 +159,7 @@ ParseResult<MetaItem> MetaItem::from_attribute_tokens(const TokenStream& tokens)
 ParseResult<MetaItem> MetaItem::from_tokens(const TokenStream& tokens) {
   syntax::TokenBuffer buffer(tokens);
   ParseStream input(buffer);
-  MetaItem item = MORVANE_TRY(parse(input));
+  MORVANE_TRY_ASSIGN(MetaItem item, parse(input));
   MORVANE_TRY(input.expect_end());
   return item;
 }

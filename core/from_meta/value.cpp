@@ -10,6 +10,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "common/uint128.hpp"
 #include "syntax/expr.hpp"
 #include "syntax/literal_value.hpp"
 
@@ -22,8 +23,6 @@ using syntax::Span;
 using syntax::TokenStream;
 
 namespace {
-
-__extension__ using u128 = unsigned __int128;
 
 // The value of an item and where errors about it are reported: its first token, the `=` of
 // `key =` with nothing after it, or the item itself when it has no value (a path or a list).
@@ -110,7 +109,7 @@ std::optional<Number> number_of(const Value& value) {
 // An integer literal's digits, in any base, and its suffix. No magnitude when it does not fit
 // in 128 bits.
 struct IntegerText {
-  std::optional<u128> magnitude;
+  std::optional<UInt128> magnitude;
   std::string_view suffix;
 };
 
@@ -120,7 +119,7 @@ IntegerText read_integer(std::string_view text) {
     base = text[1] == 'x' ? 16 : text[1] == 'o' ? 8 : 2;
     text.remove_prefix(2);
   }
-  u128 value = 0;
+  UInt128 value;
   bool overflow = false;
   std::size_t i = 0;
   for (; i < text.size(); ++i) {
@@ -132,8 +131,7 @@ IntegerText read_integer(std::string_view text) {
                                             : 99;
     // In base 10 an `e` or `f` starts no digit; the literal's kind was checked before.
     if (digit >= base) break;
-    if (value > (~u128(0) - digit) / base) overflow = true;
-    value = value * base + digit;
+    if (!overflow && !value.multiply_add(base, digit)) overflow = true;
   }
   IntegerText result;
   if (!overflow) result.magnitude = value;
@@ -159,12 +157,11 @@ bool is_integer(const syntax::Literal& literal) {
   return !text.magnitude && (text.suffix.empty() || is_integer_suffix(text.suffix));
 }
 
-std::string decimal(u128 value, bool negative) {
+std::string decimal(UInt128 value, bool negative) {
   std::string digits;
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
-    value /= 10;
-  } while (value != 0);
+    digits.insert(digits.begin(), static_cast<char>('0' + value.divide(10)));
+  } while (!value.is_zero());
   return negative ? "-" + digits : digits;
 }
 
@@ -327,12 +324,12 @@ Result<std::string> integer_value(const MetaItem& item, NumberType type) {
   IntegerText text = read_integer(number->literal->text());
   if (!text.suffix.empty() && text.suffix != type.name)
     return unexpected(wrong_suffix(value.span, type, text.suffix));
-  u128 limit = type.is_signed     ? (u128(1) << (type.bits - 1)) - (number->negative ? 0 : 1)
-               : type.bits == 128 ? ~u128(0)
-                                  : (u128(1) << type.bits) - 1;
+  // The largest magnitude: 2^(bits-1) for a negative signed value, else all its value bits.
+  UInt128 limit = UInt128::ones(type.is_signed ? type.bits - 1 : type.bits);
+  if (type.is_signed && number->negative) limit.multiply_add(1, 1);
   if (!text.magnitude || *text.magnitude > limit)
     return unexpected(out_of_range(value.span, type, "integer"));
-  return decimal(*text.magnitude, number->negative && *text.magnitude != 0);
+  return decimal(*text.magnitude, number->negative && !text.magnitude->is_zero());
 }
 
 Result<std::string> float_value(const MetaItem& item, NumberType type) {

@@ -11,7 +11,7 @@ ParseResult<Path> parse_meta_path(ParseStream& input) {
   path.leading_colon = try_colon2(input);
   while (true) {
     PathSegment& segment = path.segments.emplace_value();
-    segment.ident = MORVANE_TRY(input.parse_any_ident());
+    MORVANE_TRY_ASSIGN(segment.ident, input.parse_any_ident());
     if (!cursor_colon2(input.cursor())) break;
     path.segments.push_punct(*input.parse_punct2("::"));
   }
@@ -22,7 +22,7 @@ namespace {
 
 // Into `meta`, a default one: the path, then what follows it tells the kind.
 ParseResult<void> parse_meta_into(ParseStream& input, Meta& meta) {
-  Path path = MORVANE_TRY(parse_meta_path(input));
+  MORVANE_TRY_ASSIGN(Path path, parse_meta_path(input));
   if (auto g = input.cursor().any_group()) {
     MetaList& list = meta.value.emplace<MetaList>();
     list.path = std::move(path);
@@ -44,7 +44,7 @@ ParseResult<void> parse_meta_into(ParseStream& input, Meta& meta) {
 // An attribute after its `#` (and `!`), appended to `attrs`.
 ParseResult<void> parse_attribute_into(ParseStream& input, Punct pound, std::optional<Punct> bang,
                                        Attributes& attrs) {
-  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Bracket));
+  MORVANE_TRY_ASSIGN(ParsedGroup g, input.parse_group(Delimiter::Bracket));
   Attribute& attr = attrs.emplace_back();
   attr.pound = pound;
   attr.bang = bang;
@@ -68,14 +68,15 @@ ParseResult<void> parse_visibility_restriction(ParseStream& input, Visibility& v
     if (w == "in") restricted = true;
   }
   if (!restricted) return {};
-  ParsedGroup group = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
+  MORVANE_TRY_ASSIGN(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
   vis.kind = Visibility::Kind::Restricted;
   vis.paren = group.span;
   if (group.content.peek_keyword("in")) {
     vis.in_token = *group.content.parse_keyword("in");
-    vis.path = MORVANE_TRY(parse_path(group.content, PathStyle::Mod));
+    MORVANE_TRY_ASSIGN(vis.path, parse_path(group.content, PathStyle::Mod));
   } else {
-    vis.path = Path::from_ident(MORVANE_TRY(group.content.parse_any_ident()));
+    MORVANE_TRY_ASSIGN(Ident ident, group.content.parse_any_ident());
+    vis.path = Path::from_ident(std::move(ident));
   }
   return group.content.expect_end();
 }

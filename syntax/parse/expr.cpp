@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <array>
 
+#include "common/uint128.hpp"
+
 namespace morvane::syntax {
 
 // ---- literal classification -------------------------------------------------------------
@@ -87,8 +89,7 @@ LitKind number_literal(std::string_view t) {
     i = 2;
   }
   // The integer's value, to reject what does not fit in 128 bits as the compiler does.
-  __extension__ using U128 = unsigned __int128;
-  U128 value = 0;
+  UInt128 value;
   bool digits = false, overflow = false;
   for (; i < t.size(); ++i) {
     char c = t[i];
@@ -97,8 +98,7 @@ LitKind number_literal(std::string_view t) {
     if (base == 16 ? d >= 16 : !is_decimal_digit(c)) break;
     if (static_cast<unsigned>(d) >= base) return LitKind::Verbatim;
     digits = true;
-    overflow |= __builtin_mul_overflow(value, static_cast<U128>(base), &value);
-    overflow |= __builtin_add_overflow(value, static_cast<U128>(d), &value);
+    if (!overflow && !value.multiply_add(base, static_cast<unsigned>(d))) overflow = true;
   }
   if (!digits) return LitKind::Verbatim;
   bool is_float = false;
@@ -348,7 +348,8 @@ ParseResult<Node> parse_prefix(ParseStream& in, bool allow_struct);
 // The items of a delimited list: expressions separated by `,`, a trailing `,` allowed.
 ParseResult<void> parse_comma_list(ParseStream& content, Build& b) {
   while (!content.is_empty()) {
-    b.add(MORVANE_TRY(parse_assoc(content, kLowest, true)));
+    MORVANE_TRY_ASSIGN(auto operand, parse_assoc(content, kLowest, true));
+    b.add(std::move(operand));
     if (content.is_empty()) break;
     MORVANE_TRY(content.parse_punct(','));
   }
@@ -385,7 +386,7 @@ ParseResult<Node> parse_block_like(ParseStream& in, Cursor start, Expr::Kind kin
 
 ParseResult<Node> parse_lit(ParseStream& in) {
   Cursor start = in.cursor();
-  Literal lit = MORVANE_TRY(in.parse_literal());
+  MORVANE_TRY_ASSIGN(Literal lit, in.parse_literal());
   Build b(Expr::Kind::Lit);
   b.expr.lit_kind = classify_literal(lit);
   b.expr.lit = lit;
@@ -395,10 +396,10 @@ ParseResult<Node> parse_lit(ParseStream& in) {
 // `(e)`, `()`, `(e,)`, `(a, b)`.
 ParseResult<Node> parse_paren(ParseStream& in) {
   Cursor start = in.cursor();
-  ParsedGroup g = MORVANE_TRY(in.parse_group(Delimiter::Parenthesis));
+  MORVANE_TRY_ASSIGN(ParsedGroup g, in.parse_group(Delimiter::Parenthesis));
   ParseStream& c = g.content;
   if (c.is_empty()) return finish(in, start, Build(Expr::Kind::Tuple));
-  Node first = MORVANE_TRY(parse_assoc(c, kLowest, true));
+  MORVANE_TRY_ASSIGN(Node first, parse_assoc(c, kLowest, true));
   if (c.is_empty()) {
     Build b(Expr::Kind::Paren);
     b.add(std::move(first));
@@ -414,14 +415,15 @@ ParseResult<Node> parse_paren(ParseStream& in) {
 // `[a, b]`, `[]`, `[x; n]`.
 ParseResult<Node> parse_array(ParseStream& in) {
   Cursor start = in.cursor();
-  ParsedGroup g = MORVANE_TRY(in.parse_group(Delimiter::Bracket));
+  MORVANE_TRY_ASSIGN(ParsedGroup g, in.parse_group(Delimiter::Bracket));
   ParseStream& c = g.content;
   if (c.is_empty()) return finish(in, start, Build(Expr::Kind::Array));
-  Node first = MORVANE_TRY(parse_assoc(c, kLowest, true));
+  MORVANE_TRY_ASSIGN(Node first, parse_assoc(c, kLowest, true));
   if (c.try_punct(';')) {
     Build b(Expr::Kind::Repeat);
     b.add(std::move(first));
-    b.add(MORVANE_TRY(parse_assoc(c, kLowest, true)));
+    MORVANE_TRY_ASSIGN(auto operand, parse_assoc(c, kLowest, true));
+    b.add(std::move(operand));
     MORVANE_TRY(c.expect_end());
     return finish(in, start, std::move(b));
   }
@@ -440,46 +442,53 @@ ParseResult<Node> parse_array(ParseStream& in) {
 // expression.
 ParseResult<Node> parse_none_group(ParseStream& in) {
   Cursor start = in.cursor();
-  ParsedGroup g = MORVANE_TRY(in.parse_group(Delimiter::None));
+  MORVANE_TRY_ASSIGN(ParsedGroup g, in.parse_group(Delimiter::None));
   Build b(Expr::Kind::Group);
-  b.add(MORVANE_TRY(parse_assoc(g.content, kLowest, true)));
+  MORVANE_TRY_ASSIGN(auto operand, parse_assoc(g.content, kLowest, true));
+  b.add(std::move(operand));
   MORVANE_TRY(g.content.expect_end());
   return finish(in, start, std::move(b));
 }
 
 // `S { a: 1, b, 0: x, ..base }` after its path.
 ParseResult<Node> parse_struct_body(ParseStream& in, Cursor start, Path path) {
-  ParsedGroup g = MORVANE_TRY(in.parse_group(Delimiter::Brace));
+  MORVANE_TRY_ASSIGN(ParsedGroup g, in.parse_group(Delimiter::Brace));
   ParseStream& c = g.content;
   Build b(Expr::Kind::Struct);
   b.expr.path = std::move(path);
   while (!c.is_empty()) {
     if (c.peek_punct("..")) {
       skip_tokens(c, 2);
-      if (!c.is_empty()) b.add(MORVANE_TRY(parse_assoc(c, kLowest, true)));
+      if (!c.is_empty()) {
+        MORVANE_TRY_ASSIGN(auto operand, parse_assoc(c, kLowest, true));
+        b.add(std::move(operand));
+      }
       MORVANE_TRY(c.expect_end());
       break;
     }
     Cursor field_start = c.cursor();
     if (c.peek_literal()) {
-      Literal index = MORVANE_TRY(c.parse_literal());
+      MORVANE_TRY_ASSIGN(Literal index, c.parse_literal());
       if (classify_literal(index) != LitKind::Int) {
         return unexpected(Error(index.span(), "expected identifier or integer"));
       }
       MORVANE_TRY(c.parse_punct(':'));
-      b.add(MORVANE_TRY(parse_assoc(c, kLowest, true)));
+      MORVANE_TRY_ASSIGN(auto operand, parse_assoc(c, kLowest, true));
+      b.add(std::move(operand));
     } else {
       Lookahead la = c.lookahead();
       if (!la.ident() && !la.punct("..")) return unexpected(la.error());
-      Ident member = MORVANE_TRY(c.parse_ident());
+      MORVANE_TRY_ASSIGN(Ident member, c.parse_ident());
       if (c.peek_punct(':') && !c.peek_punct("::")) {
         MORVANE_TRY(c.parse_punct(':'));
-        b.add(MORVANE_TRY(parse_assoc(c, kLowest, true)));
+        MORVANE_TRY_ASSIGN(auto operand, parse_assoc(c, kLowest, true));
+        b.add(std::move(operand));
       } else {
         // Shorthand `S { a }`: the value is the path `a`.
         Build value(Expr::Kind::Path);
         value.expr.path = Path::from_ident(member);
-        b.add(MORVANE_TRY(finish(c, field_start, std::move(value))));
+        MORVANE_TRY_ASSIGN(auto operand, finish(c, field_start, std::move(value)));
+        b.add(std::move(operand));
       }
     }
     if (c.is_empty()) break;
@@ -502,7 +511,7 @@ ParseResult<Node> parse_path_expr(ParseStream& in, bool allow_struct) {
     MORVANE_TRY(in.parse_punct('>'));
     if (!in.peek_punct("::")) return unexpected(in.expected("`::`"));
   }
-  Path path = MORVANE_TRY(parse_path(in, PathStyle::Expr));
+  MORVANE_TRY_ASSIGN(Path path, parse_path(in, PathStyle::Expr));
   if (!qualified && in.peek_punct('!') && !in.peek_punct("!=")) {
     Cursor after_bang = in.cursor().skip();
     if (auto g = after_bang.any_group()) {
@@ -549,9 +558,11 @@ ParseResult<Node> parse_closure(ParseStream& in, bool allow_struct) {
     skip_tokens(in, 2);
     MORVANE_TRY(parse_type_no_plus(in));
     Cursor body_start = in.cursor();
-    b.add(MORVANE_TRY(parse_block_like(in, body_start, Expr::Kind::Block)));
+    MORVANE_TRY_ASSIGN(auto operand, parse_block_like(in, body_start, Expr::Kind::Block));
+    b.add(std::move(operand));
   } else {
-    b.add(MORVANE_TRY(parse_assoc(in, kLowest, allow_struct)));
+    MORVANE_TRY_ASSIGN(auto operand, parse_assoc(in, kLowest, allow_struct));
+    b.add(std::move(operand));
   }
   return finish(in, start, std::move(b));
 }
@@ -561,7 +572,8 @@ ParseResult<Node> parse_if(ParseStream& in, Cursor start) {
   Build b(Expr::Kind::If);
   while (true) {
     MORVANE_TRY(in.parse_keyword("if"));
-    b.add(MORVANE_TRY(parse_assoc(in, kLowest, false)));
+    MORVANE_TRY_ASSIGN(auto operand, parse_assoc(in, kLowest, false));
+    b.add(std::move(operand));
     MORVANE_TRY(parse_block_tokens(in));
     if (!in.try_keyword("else")) break;
     if (in.peek_keyword("if")) continue;
@@ -576,7 +588,8 @@ ParseResult<Node> parse_loop_or_block(ParseStream& in, Cursor start) {
   if (in.try_keyword("loop")) return parse_block_like(in, start, Expr::Kind::Loop);
   if (in.try_keyword("while")) {
     Build b(Expr::Kind::While);
-    b.add(MORVANE_TRY(parse_assoc(in, kLowest, false)));
+    MORVANE_TRY_ASSIGN(auto operand, parse_assoc(in, kLowest, false));
+    b.add(std::move(operand));
     MORVANE_TRY(parse_block_tokens(in));
     return finish(in, start, std::move(b));
   }
@@ -584,7 +597,8 @@ ParseResult<Node> parse_loop_or_block(ParseStream& in, Cursor start) {
     MORVANE_TRY(parse_pattern_tokens(in, [&] { return in.peek_keyword("in"); }));
     MORVANE_TRY(in.parse_keyword("in"));
     Build b(Expr::Kind::ForLoop);
-    b.add(MORVANE_TRY(parse_assoc(in, kLowest, false)));
+    MORVANE_TRY_ASSIGN(auto operand, parse_assoc(in, kLowest, false));
+    b.add(std::move(operand));
     MORVANE_TRY(parse_block_tokens(in));
     return finish(in, start, std::move(b));
   }
@@ -610,7 +624,8 @@ ParseResult<Node> parse_let(ParseStream& in, Cursor start) {
   MORVANE_TRY(in.parse_punct('='));
   Build b(Expr::Kind::Let);
   // The scrutinee binds tighter than `&&` and `||`: `let p = a && b` is `(let p = a) && b`.
-  b.add(MORVANE_TRY(parse_assoc(in, kCompare, false)));
+  MORVANE_TRY_ASSIGN(auto operand, parse_assoc(in, kCompare, false));
+  b.add(std::move(operand));
   return finish(in, start, std::move(b));
 }
 
@@ -624,7 +639,8 @@ ParseResult<Node> parse_jump(ParseStream& in, Cursor start) {
   Build b(kind);
   if (kind != Expr::Kind::Return && in.peek_lifetime()) MORVANE_TRY(in.parse_lifetime());
   if (kind != Expr::Kind::Continue && can_begin_expr(in, true)) {
-    b.add(MORVANE_TRY(parse_assoc(in, kLowest, true)));
+    MORVANE_TRY_ASSIGN(auto operand, parse_assoc(in, kLowest, true));
+    b.add(std::move(operand));
   }
   return finish(in, start, std::move(b));
 }
@@ -698,7 +714,8 @@ ParseResult<Node> parse_atom(ParseStream& in, bool allow_struct) {
     if (text == "match") {
       skip_tokens(in, 1);
       Build b(Expr::Kind::Match);
-      b.add(MORVANE_TRY(parse_assoc(in, kLowest, false)));
+      MORVANE_TRY_ASSIGN(auto operand, parse_assoc(in, kLowest, false));
+      b.add(std::move(operand));
       MORVANE_TRY(parse_block_tokens(in));
       return finish(in, start, std::move(b));
     }
@@ -718,7 +735,7 @@ ParseResult<Node> parse_atom(ParseStream& in, bool allow_struct) {
 // `0.1`, which is two tuple indexes.
 ParseResult<Node> parse_tuple_index(ParseStream& in, Cursor start, Node base) {
   Cursor at = in.cursor();
-  Literal lit = MORVANE_TRY(in.parse_literal());
+  MORVANE_TRY_ASSIGN(Literal lit, in.parse_literal());
   std::string_view text = lit.text();
   auto all_digits = [](std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), is_decimal_digit);
@@ -754,28 +771,28 @@ ParseResult<Node> parse_postfix(ParseStream& in, Cursor start, Node e) {
     if (in.try_punct('?')) {
       Build b(Expr::Kind::Try);
       b.add(std::move(e));
-      e = MORVANE_TRY(finish(in, start, std::move(b)));
+      MORVANE_TRY_ASSIGN(e, finish(in, start, std::move(b)));
     } else if (in.peek_punct('.') && !in.peek_punct("..")) {
       MORVANE_TRY(in.parse_punct('.'));
       if (in.try_keyword("await")) {
         Build b(Expr::Kind::Await);
         b.add(std::move(e));
-        e = MORVANE_TRY(finish(in, start, std::move(b)));
+        MORVANE_TRY_ASSIGN(e, finish(in, start, std::move(b)));
         continue;
       }
       if (in.peek_literal()) {
-        e = MORVANE_TRY(parse_tuple_index(in, start, std::move(e)));
+        MORVANE_TRY_ASSIGN(e, parse_tuple_index(in, start, std::move(e)));
         continue;
       }
       if (!in.peek_any_ident()) return unexpected(in.expected("identifier or integer"));
       // A keyword is no field or method name unless written raw.
-      Ident member = MORVANE_TRY(in.parse_ident());
+      MORVANE_TRY_ASSIGN(Ident member, in.parse_ident());
       std::optional<AngleBracketedGenericArguments> turbofish;
       if (in.peek_punct("::")) {
-        turbofish = MORVANE_TRY(parse_angle_bracketed_args(in, true));
+        MORVANE_TRY_ASSIGN(turbofish, parse_angle_bracketed_args(in, true));
       }
       if (turbofish || in.peek_group(Delimiter::Parenthesis)) {
-        ParsedGroup args = MORVANE_TRY(in.parse_group(Delimiter::Parenthesis));
+        MORVANE_TRY_ASSIGN(ParsedGroup args, in.parse_group(Delimiter::Parenthesis));
         Build b(Expr::Kind::MethodCall);
         b.add(std::move(e));
         MORVANE_TRY(parse_comma_list(args.content, b));
@@ -789,26 +806,27 @@ ParseResult<Node> parse_postfix(ParseStream& in, Cursor start, Node e) {
         Path method;
         method.segments.push_value(std::move(segment));
         b.expr.path = std::move(method);
-        e = MORVANE_TRY(finish(in, start, std::move(b)));
+        MORVANE_TRY_ASSIGN(e, finish(in, start, std::move(b)));
       } else {
         Build b(Expr::Kind::Field);
         b.add(std::move(e));
         b.expr.member = member;
-        e = MORVANE_TRY(finish(in, start, std::move(b)));
+        MORVANE_TRY_ASSIGN(e, finish(in, start, std::move(b)));
       }
     } else if (in.peek_group(Delimiter::Parenthesis)) {
-      ParsedGroup args = MORVANE_TRY(in.parse_group(Delimiter::Parenthesis));
+      MORVANE_TRY_ASSIGN(ParsedGroup args, in.parse_group(Delimiter::Parenthesis));
       Build b(Expr::Kind::Call);
       b.add(std::move(e));
       MORVANE_TRY(parse_comma_list(args.content, b));
-      e = MORVANE_TRY(finish(in, start, std::move(b)));
+      MORVANE_TRY_ASSIGN(e, finish(in, start, std::move(b)));
     } else if (in.peek_group(Delimiter::Bracket)) {
-      ParsedGroup index = MORVANE_TRY(in.parse_group(Delimiter::Bracket));
+      MORVANE_TRY_ASSIGN(ParsedGroup index, in.parse_group(Delimiter::Bracket));
       Build b(Expr::Kind::Index);
       b.add(std::move(e));
-      b.add(MORVANE_TRY(parse_assoc(index.content, kLowest, true)));
+      MORVANE_TRY_ASSIGN(auto operand, parse_assoc(index.content, kLowest, true));
+      b.add(std::move(operand));
       MORVANE_TRY(index.content.expect_end());
-      e = MORVANE_TRY(finish(in, start, std::move(b)));
+      MORVANE_TRY_ASSIGN(e, finish(in, start, std::move(b)));
     } else {
       return e;
     }
@@ -824,7 +842,8 @@ ParseResult<Node> parse_prefix_range(ParseStream& in, bool allow_struct) {
   Build b(Expr::Kind::Range, inclusive ? "..=" : "..");
   b.add(absent());
   if (can_begin_expr(in, allow_struct)) {
-    b.add(MORVANE_TRY(parse_assoc(in, kRange + 1, allow_struct)));
+    MORVANE_TRY_ASSIGN(auto operand, parse_assoc(in, kRange + 1, allow_struct));
+    b.add(std::move(operand));
   } else if (inclusive) {
     return unexpected(in.error("inclusive range with no end"));
   } else {
@@ -878,10 +897,10 @@ ParseResult<Node> parse_prefix(ParseStream& in, bool allow_struct) {
   }
   Node operand;
   if (in.peek_punct("..")) {
-    operand = MORVANE_TRY(parse_prefix_range(in, allow_struct));
+    MORVANE_TRY_ASSIGN(operand, parse_prefix_range(in, allow_struct));
   } else {
     Cursor start = in.cursor();
-    Node atom = MORVANE_TRY(parse_atom(in, allow_struct));
+    MORVANE_TRY_ASSIGN(Node atom, parse_atom(in, allow_struct));
     // What extends as far right as it can (a closure's body, the value of `return`) takes no
     // postfix step: `return x as u8.f()` does not call `f` on the `return`.
     // A `return` or `break` without a value does, as the compiler reads `return.f()`.
@@ -889,12 +908,16 @@ ParseResult<Node> parse_prefix(ParseStream& in, bool allow_struct) {
     bool open_ended =
         k == Expr::Kind::Closure || k == Expr::Kind::Let ||
         ((k == Expr::Kind::Return || k == Expr::Kind::Break) && !atom.expr.operands.empty());
-    operand = open_ended ? std::move(atom) : MORVANE_TRY(parse_postfix(in, start, std::move(atom)));
+    if (open_ended) {
+      operand = std::move(atom);
+    } else {
+      MORVANE_TRY_ASSIGN(operand, parse_postfix(in, start, std::move(atom)));
+    }
   }
   for (auto op = ops.rbegin(); op != ops.rend(); ++op) {
     Build b(op->kind, std::move(op->text));
     b.add(std::move(operand));
-    operand = MORVANE_TRY(finish(in, op->start, std::move(b)));
+    MORVANE_TRY_ASSIGN(operand, finish(in, op->start, std::move(b)));
   }
   return operand;
 }
@@ -905,9 +928,9 @@ ParseResult<Node> parse_prefix(ParseStream& in, bool allow_struct) {
 // read in one loop into one node, so an operator chain of any length is neither a level of the
 // stream nor a level of the tree: a chain takes one copy of its tokens and a bounded stack.
 ParseResult<Node> parse_assoc(ParseStream& in, int min, bool allow_struct) {
-  auto guard = MORVANE_TRY(in.enter_nested(kExprLevel));
+  MORVANE_TRY_ASSIGN(auto guard, in.enter_nested(kExprLevel));
   Cursor start = in.cursor();
-  Node lhs = MORVANE_TRY(parse_prefix(in, allow_struct));
+  MORVANE_TRY_ASSIGN(Node lhs, parse_prefix(in, allow_struct));
   if (lhs.expr.kind == Expr::Kind::Range) return lhs;
   bool after_compare = false;
   while (true) {
@@ -919,9 +942,10 @@ ParseResult<Node> parse_assoc(ParseStream& in, int min, bool allow_struct) {
     if (op->prec == kCast) {
       skip_tokens(in, 1);
       Build b(Expr::Kind::Cast);
-      b.expr.ty = Box<Type>(MORVANE_TRY(parse_type_no_plus(in)));
+      MORVANE_TRY_ASSIGN(Type ty, parse_type_no_plus(in));
+      b.expr.ty = Box<Type>(std::move(ty));
       b.add(std::move(lhs));
-      lhs = MORVANE_TRY(finish(in, start, std::move(b)));
+      MORVANE_TRY_ASSIGN(lhs, finish(in, start, std::move(b)));
       after_compare = false;
       continue;
     }
@@ -931,7 +955,8 @@ ParseResult<Node> parse_assoc(ParseStream& in, int min, bool allow_struct) {
       Build b(Expr::Kind::Range, std::string(op->text));
       b.add(std::move(lhs));
       if (can_begin_expr(in, allow_struct)) {
-        b.add(MORVANE_TRY(parse_assoc(in, kRange + 1, allow_struct)));
+        MORVANE_TRY_ASSIGN(auto operand, parse_assoc(in, kRange + 1, allow_struct));
+        b.add(std::move(operand));
       } else if (inclusive) {
         return unexpected(in.error("inclusive range with no end"));
       } else {
@@ -943,8 +968,9 @@ ParseResult<Node> parse_assoc(ParseStream& in, int min, bool allow_struct) {
     if (op->prec == kAssign) {
       Build b(Expr::Kind::Assign, std::string(op->text));
       b.add(std::move(lhs));
-      b.add(MORVANE_TRY(parse_assoc(in, kAssign, allow_struct)));
-      lhs = MORVANE_TRY(finish(in, start, std::move(b)));
+      MORVANE_TRY_ASSIGN(auto operand, parse_assoc(in, kAssign, allow_struct));
+      b.add(std::move(operand));
+      MORVANE_TRY_ASSIGN(lhs, finish(in, start, std::move(b)));
       after_compare = false;
       continue;
     }
@@ -953,7 +979,8 @@ ParseResult<Node> parse_assoc(ParseStream& in, int min, bool allow_struct) {
     Build b(Expr::Kind::Binary, std::string(op->text));
     b.add(std::move(lhs));
     while (true) {
-      b.add(MORVANE_TRY(parse_assoc(in, prec + 1, allow_struct)));
+      MORVANE_TRY_ASSIGN(auto operand, parse_assoc(in, prec + 1, allow_struct));
+      b.add(std::move(operand));
       if (prec == kCompare) break;
       op = peek_binop(in);
       if (!op || op->prec != prec) break;
@@ -961,7 +988,7 @@ ParseResult<Node> parse_assoc(ParseStream& in, int min, bool allow_struct) {
       b.expr.op += ' ';
       b.expr.op += op->text;
     }
-    lhs = MORVANE_TRY(finish(in, start, std::move(b)));
+    MORVANE_TRY_ASSIGN(lhs, finish(in, start, std::move(b)));
     after_compare = prec == kCompare;
   }
   return lhs;
@@ -977,7 +1004,7 @@ ParseResult<void> parse_expr_into(ParseStream& input, Expr& out) {
   // to the climb, which keeps such a group whole.
   if (const Literal* lit = input.cursor().peek_literal();
       lit && !input.peek_group(Delimiter::None) && input.cursor().after_token().eof()) {
-    auto guard = MORVANE_TRY(input.enter_nested(kExprLevel));
+    MORVANE_TRY_ASSIGN(auto guard, input.enter_nested(kExprLevel));
     out.kind = Expr::Kind::Lit;
     out.lit_kind = classify_literal(*lit);
     out.lit = *lit;
@@ -985,7 +1012,7 @@ ParseResult<void> parse_expr_into(ParseStream& input, Expr& out) {
     input.set_cursor(input.cursor().after_token());
     return {};
   }
-  Node n = MORVANE_TRY(parse_assoc(input, kLowest, true));
+  MORVANE_TRY_ASSIGN(Node n, parse_assoc(input, kLowest, true));
   out = std::move(n.expr);
   return {};
 }

@@ -7,12 +7,12 @@ using namespace grammar;
 
 ParseResult<BoundLifetimes> parse_bound_lifetimes(ParseStream& input) {
   BoundLifetimes bl;
-  bl.for_token = MORVANE_TRY(input.parse_keyword("for"));
-  bl.lt = MORVANE_TRY(input.parse_punct('<'));
+  MORVANE_TRY_ASSIGN(bl.for_token, input.parse_keyword("for"));
+  MORVANE_TRY_ASSIGN(bl.lt, input.parse_punct('<'));
   while (!input.peek_punct('>')) {
     LifetimeParam p;
     MORVANE_TRY(parse_outer_attributes_into(input, p.attrs));
-    p.lifetime = MORVANE_TRY(input.parse_lifetime());
+    MORVANE_TRY_ASSIGN(p.lifetime, input.parse_lifetime());
     if (input.peek_punct(':')) {
       p.colon = *input.parse_punct(':');
       while (input.peek_lifetime()) {
@@ -22,7 +22,7 @@ ParseResult<BoundLifetimes> parse_bound_lifetimes(ParseStream& input) {
       }
     }
     bl.lifetimes.push_value(GenericParam{std::move(p)});
-    std::optional<Punct> comma = MORVANE_TRY(parse_list_separator(input));
+    MORVANE_TRY_ASSIGN(std::optional<Punct> comma, parse_list_separator(input));
     if (!comma) break;
     bl.lifetimes.push_punct(*comma);
   }
@@ -56,7 +56,7 @@ ParseResult<GenericParam> parse_generic_param(ParseStream& input) {
     p.lifetime = *input.parse_lifetime();
     if (input.peek_punct(':')) {
       p.colon = *input.parse_punct(':');
-      p.bounds = MORVANE_TRY(parse_lifetime_bounds(input));
+      MORVANE_TRY_ASSIGN(p.bounds, parse_lifetime_bounds(input));
     }
     return GenericParam{std::move(p)};
   }
@@ -66,11 +66,11 @@ ParseResult<GenericParam> parse_generic_param(ParseStream& input) {
     p.ident = *input.parse_ident();
     if (input.peek_punct(':') && !input.peek_punct("::")) {
       p.colon = *input.parse_punct(':');
-      p.bounds = MORVANE_TRY(parse_bounds(input));
+      MORVANE_TRY_ASSIGN(p.bounds, parse_bounds(input));
     }
     if (input.peek_punct('=')) {
       p.eq = *input.parse_punct('=');
-      p.default_type = MORVANE_TRY(parse_type(input));
+      MORVANE_TRY_ASSIGN(p.default_type, parse_type(input));
     }
     return GenericParam{std::move(p)};
   }
@@ -78,12 +78,12 @@ ParseResult<GenericParam> parse_generic_param(ParseStream& input) {
     ConstParam p;
     p.attrs = std::move(attrs);
     p.const_token = *input.parse_keyword("const");
-    p.ident = MORVANE_TRY(input.parse_ident());
-    p.colon = MORVANE_TRY(input.parse_punct(':'));
-    p.ty = MORVANE_TRY(parse_type(input));
+    MORVANE_TRY_ASSIGN(p.ident, input.parse_ident());
+    MORVANE_TRY_ASSIGN(p.colon, input.parse_punct(':'));
+    MORVANE_TRY_ASSIGN(p.ty, parse_type(input));
     if (input.peek_punct('=')) {
       p.eq = *input.parse_punct('=');
-      p.default_value = MORVANE_TRY(parse_const_tokens(input));
+      MORVANE_TRY_ASSIGN(p.default_value, parse_const_tokens(input));
     }
     return GenericParam{std::move(p)};
   }
@@ -97,8 +97,9 @@ ParseResult<void> parse_generics_into(ParseStream& input, Generics& g) {
   if (!input.peek_punct('<')) return {};
   g.lt = *input.parse_punct('<');
   while (!input.peek_punct('>')) {
-    g.params.push_value(MORVANE_TRY(parse_generic_param(input)));
-    std::optional<Punct> comma = MORVANE_TRY(parse_list_separator(input));
+    MORVANE_TRY_ASSIGN(auto value, parse_generic_param(input));
+    g.params.push_value(std::move(value));
+    MORVANE_TRY_ASSIGN(std::optional<Punct> comma, parse_list_separator(input));
     if (!comma) break;
     g.params.push_punct(*comma);
   }
@@ -116,15 +117,17 @@ ParseResult<WherePredicate> parse_where_predicate(ParseStream& input) {
   if (input.peek_lifetime()) {
     PredicateLifetime p;
     p.lifetime = *input.parse_lifetime();
-    p.colon = MORVANE_TRY(input.parse_punct(':'));
-    p.bounds = MORVANE_TRY(parse_lifetime_bounds(input));
+    MORVANE_TRY_ASSIGN(p.colon, input.parse_punct(':'));
+    MORVANE_TRY_ASSIGN(p.bounds, parse_lifetime_bounds(input));
     return WherePredicate{std::move(p)};
   }
   PredicateType p;
-  if (input.peek_keyword("for")) p.lifetimes = MORVANE_TRY(parse_bound_lifetimes(input));
-  p.bounded_ty = MORVANE_TRY(parse_type(input));
-  p.colon = MORVANE_TRY(input.parse_punct(':'));
-  p.bounds = MORVANE_TRY(parse_bounds(input));
+  if (input.peek_keyword("for")) {
+    MORVANE_TRY_ASSIGN(p.lifetimes, parse_bound_lifetimes(input));
+  }
+  MORVANE_TRY_ASSIGN(p.bounded_ty, parse_type(input));
+  MORVANE_TRY_ASSIGN(p.colon, input.parse_punct(':'));
+  MORVANE_TRY_ASSIGN(p.bounds, parse_bounds(input));
   return WherePredicate{std::move(p)};
 }
 
@@ -135,7 +138,8 @@ ParseResult<std::optional<WhereClause>> parse_where_clause(ParseStream& input) {
   // Predicates up to what ends a where clause: a body, `;`, `=` or the end.
   while (!input.is_empty() && !input.peek_group(Delimiter::Brace) && !input.peek_punct(';') &&
          !input.peek_punct(',') && !input.peek_punct('=')) {
-    wc.predicates.push_value(MORVANE_TRY(parse_where_predicate(input)));
+    MORVANE_TRY_ASSIGN(auto value, parse_where_predicate(input));
+    wc.predicates.push_value(std::move(value));
     if (!input.peek_punct(',')) break;
     wc.predicates.push_punct(*input.parse_punct(','));
   }
@@ -144,8 +148,8 @@ ParseResult<std::optional<WhereClause>> parse_where_clause(ParseStream& input) {
 
 ParseResult<Generics> parse_generics(const TokenStream& tokens) {
   return parse_all(tokens, [](ParseStream& s) -> ParseResult<Generics> {
-    Generics g = MORVANE_TRY(parse_generics(s));
-    g.where_clause = MORVANE_TRY(parse_where_clause(s));
+    MORVANE_TRY_ASSIGN(Generics g, parse_generics(s));
+    MORVANE_TRY_ASSIGN(g.where_clause, parse_where_clause(s));
     return g;
   });
 }
@@ -154,9 +158,11 @@ ParseResult<Punctuated<WherePredicate>> parse_where_predicates(const TokenStream
   return parse_all(tokens, [](ParseStream& s) -> ParseResult<Punctuated<WherePredicate>> {
     Punctuated<WherePredicate> out;
     while (!s.is_empty()) {
-      out.push_value(MORVANE_TRY(parse_where_predicate(s)));
+      MORVANE_TRY_ASSIGN(auto value, parse_where_predicate(s));
+      out.push_value(std::move(value));
       if (s.is_empty()) break;
-      out.push_punct(MORVANE_TRY(s.parse_punct(',')));
+      MORVANE_TRY_ASSIGN(auto punct, s.parse_punct(','));
+      out.push_punct(std::move(punct));
     }
     return out;
   });

@@ -15,8 +15,8 @@ namespace {
 ParseResult<void> parse_named_field_into(ParseStream& input, Field& f) {
   MORVANE_TRY(parse_outer_attributes_into(input, f.attrs));
   MORVANE_TRY(parse_visibility_into(input, f.vis));
-  f.ident = MORVANE_TRY(input.parse_ident());
-  f.colon = MORVANE_TRY(input.parse_punct(':'));
+  MORVANE_TRY_ASSIGN(f.ident, input.parse_ident());
+  MORVANE_TRY_ASSIGN(f.colon, input.parse_punct(':'));
   return parse_type_into(input, f.ty, true);
 }
 
@@ -34,20 +34,21 @@ ParseResult<void> parse_field_list_into(ParsedGroup& g, Punctuated<Field>& field
   while (!in.is_empty()) {
     MORVANE_TRY(field(in, fields.emplace_value()));
     if (in.is_empty()) break;
-    fields.push_punct(MORVANE_TRY(in.parse_punct(',')));
+    MORVANE_TRY_ASSIGN(auto punct, in.parse_punct(','));
+    fields.push_punct(std::move(punct));
   }
   return {};
 }
 
 // Into `f`, a default one (the fields node in its place in the item).
 ParseResult<void> parse_fields_named_into(ParseStream& input, FieldsNamed& f) {
-  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Brace));
+  MORVANE_TRY_ASSIGN(ParsedGroup g, input.parse_group(Delimiter::Brace));
   f.brace = g.span;
   return parse_field_list_into(g, f.named, parse_named_field_into);
 }
 
 ParseResult<void> parse_fields_unnamed_into(ParseStream& input, FieldsUnnamed& f) {
-  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
+  MORVANE_TRY_ASSIGN(ParsedGroup g, input.parse_group(Delimiter::Parenthesis));
   f.paren = g.span;
   return parse_field_list_into(g, f.unnamed, parse_unnamed_field_into);
 }
@@ -73,7 +74,7 @@ ParseResult<FieldsUnnamed> parse_fields_unnamed(ParseStream& input) {
 ParseResult<Variant> parse_variant(ParseStream& input) {
   Variant v;
   MORVANE_TRY(parse_outer_attributes_into(input, v.attrs));
-  v.ident = MORVANE_TRY(input.parse_ident());
+  MORVANE_TRY_ASSIGN(v.ident, input.parse_ident());
   if (input.peek_group(Delimiter::Brace)) {
     MORVANE_TRY(parse_fields_named_into(input, v.fields.emplace_named()));
   } else if (input.peek_group(Delimiter::Parenthesis)) {
@@ -81,7 +82,7 @@ ParseResult<Variant> parse_variant(ParseStream& input) {
   }
   if (input.peek_punct('=')) {
     v.eq = *input.parse_punct('=');
-    v.discriminant = MORVANE_TRY(parse_expr(input));
+    MORVANE_TRY_ASSIGN(v.discriminant, parse_expr(input));
   }
   return v;
 }
@@ -94,9 +95,9 @@ namespace {
 // come next: anything else is "expected `where` or curly braces" (just the braces once a
 // where clause has been read).
 ParseResult<void> parse_braced_item_head(ParseStream& input, DeriveInput& d) {
-  d.ident = MORVANE_TRY(input.parse_ident());
+  MORVANE_TRY_ASSIGN(d.ident, input.parse_ident());
   MORVANE_TRY(parse_generics_into(input, d.generics));
-  d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
+  MORVANE_TRY_ASSIGN(d.generics.where_clause, parse_where_clause(input));
   if (input.peek_group(Delimiter::Brace)) return {};
   Lookahead body = input.lookahead();
   if (!d.generics.where_clause) body.keyword("where");
@@ -123,15 +124,15 @@ ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
     DataStruct& s = *d.as_struct();  // a default item is a struct
     s.struct_token = *input.cursor().peek_ident();
     input.set_cursor(input.cursor().after_token());
-    d.ident = MORVANE_TRY(input.parse_ident());
+    MORVANE_TRY_ASSIGN(d.ident, input.parse_ident());
     MORVANE_TRY(parse_generics_into(input, d.generics));
-    d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
+    MORVANE_TRY_ASSIGN(d.generics.where_clause, parse_where_clause(input));
     // The body: the lookahead that words the error is only made when none of the forms is
     // there (it names them in this order).
     bool no_where = !d.generics.where_clause;
     if (no_where && input.peek_group(Delimiter::Parenthesis)) {
       MORVANE_TRY(parse_fields_unnamed_into(input, s.fields.emplace_unnamed()));
-      d.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
+      MORVANE_TRY_ASSIGN(d.generics.where_clause, parse_where_clause(input));
       Lookahead end = input.lookahead();
       if (!d.generics.where_clause) end.keyword("where");
       if (!end.punct(';')) return unexpected(end.error());
@@ -159,9 +160,11 @@ ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
     ParsedGroup g = *input.parse_group(Delimiter::Brace);
     e.brace = g.span;
     while (!g.content.is_empty()) {
-      e.variants.push_value(MORVANE_TRY(parse_variant(g.content)));
+      MORVANE_TRY_ASSIGN(auto value, parse_variant(g.content));
+      e.variants.push_value(std::move(value));
       if (g.content.is_empty()) break;
-      e.variants.push_punct(MORVANE_TRY(g.content.parse_punct(',')));
+      MORVANE_TRY_ASSIGN(auto punct, g.content.parse_punct(','));
+      e.variants.push_punct(std::move(punct));
     }
     return {};
   }
@@ -204,21 +207,23 @@ ParseResult<ItemImpl> parse_item_impl(ParseStream& input) {
                                         cursor_keyword(input.peek_cursor(1), "unsafe")))
     item.default_token = *input.parse_any_ident();
   item.unsafe_token = input.try_keyword("unsafe");
-  item.impl_token = MORVANE_TRY(input.parse_keyword("impl"));
-  if (impl_has_generics(input)) item.generics = MORVANE_TRY(parse_generics(input));
+  MORVANE_TRY_ASSIGN(item.impl_token, input.parse_keyword("impl"));
+  if (impl_has_generics(input)) {
+    MORVANE_TRY_ASSIGN(item.generics, parse_generics(input));
+  }
   item.bang = input.try_punct('!');
-  Type first = MORVANE_TRY(parse_type(input));
+  MORVANE_TRY_ASSIGN(Type first, parse_type(input));
   if (input.peek_keyword("for")) {
     TypePath* path = first.as_path();
     if (!path || path->qself) return unexpected(Error(first.span(), "expected a trait path"));
     item.trait_path = std::move(path->path);
     item.for_token = *input.parse_keyword("for");
-    item.self_ty = MORVANE_TRY(parse_type(input));
+    MORVANE_TRY_ASSIGN(item.self_ty, parse_type(input));
   } else {
     if (item.bang) return unexpected(input.expected(quoted("for")));
     item.self_ty = std::move(first);
   }
-  item.generics.where_clause = MORVANE_TRY(parse_where_clause(input));
+  MORVANE_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(input));
   if (!input.peek_group(Delimiter::Brace)) {
     Lookahead la = input.lookahead();
     if (!item.generics.where_clause) la.keyword("where");

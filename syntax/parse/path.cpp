@@ -88,7 +88,7 @@ ParseResult<Expr> parse_const_tokens(ParseStream& input) {
   // The end of the taken tokens is reported where the argument ended.
   TokenBuffer buffer(std::move(tokens), input.span());
   ParseStream sub = input.sub_stream(buffer);
-  Expr expr = MORVANE_TRY(parse_expr(sub));
+  MORVANE_TRY_ASSIGN(Expr expr, parse_expr(sub));
   MORVANE_TRY(sub.expect_end());
   return expr;
 }
@@ -117,12 +117,14 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
 
 ParseResult<void> parse_angle_bracketed_args_into(ParseStream& input, bool turbofish,
                                                   AngleBracketedGenericArguments& args) {
-  NestingGuard guard = MORVANE_TRY(input.enter_nested());
-  if (turbofish) args.colon2 = MORVANE_TRY(input.parse_punct2("::"));
-  args.lt = MORVANE_TRY(input.parse_punct('<'));
+  MORVANE_TRY_ASSIGN(NestingGuard guard, input.enter_nested());
+  if (turbofish) {
+    MORVANE_TRY_ASSIGN(args.colon2, input.parse_punct2("::"));
+  }
+  MORVANE_TRY_ASSIGN(args.lt, input.parse_punct('<'));
   while (!input.peek_punct('>')) {
     MORVANE_TRY(parse_generic_argument_into(input, args.args.emplace_value()));
-    std::optional<Punct> comma = MORVANE_TRY(parse_list_separator(input));
+    MORVANE_TRY_ASSIGN(std::optional<Punct> comma, parse_list_separator(input));
     if (!comma) break;
     args.args.push_punct(*comma);
   }
@@ -133,14 +135,16 @@ ParseResult<void> parse_angle_bracketed_args_into(ParseStream& input, bool turbo
 // `(A, B) -> C` of the `Fn` traits.
 ParseResult<ParenthesizedGenericArguments> parse_parenthesized_args(ParseStream& input) {
   ParenthesizedGenericArguments args;
-  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
+  MORVANE_TRY_ASSIGN(ParsedGroup g, input.parse_group(Delimiter::Parenthesis));
   args.paren = g.span;
   while (!g.content.is_empty()) {
-    args.inputs.push_value(MORVANE_TRY(parse_type(g.content)));
+    MORVANE_TRY_ASSIGN(auto value, parse_type(g.content));
+    args.inputs.push_value(std::move(value));
     if (g.content.is_empty()) break;
-    args.inputs.push_punct(MORVANE_TRY(g.content.parse_punct(',')));
+    MORVANE_TRY_ASSIGN(auto punct, g.content.parse_punct(','));
+    args.inputs.push_punct(std::move(punct));
   }
-  args.output = MORVANE_TRY(parse_return_type(input));
+  MORVANE_TRY_ASSIGN(args.output, parse_return_type(input));
   return args;
 }
 
@@ -159,14 +163,14 @@ ParseResult<void> parse_segment_arguments(ParseStream& input, PathStyle style,
   }
   if (style == PathStyle::Type && input.peek_group(Delimiter::Parenthesis)) {
     segment.arguments.kind = PathArguments::Kind::Parenthesized;
-    segment.arguments.parenthesized = MORVANE_TRY(parse_parenthesized_args(input));
+    MORVANE_TRY_ASSIGN(segment.arguments.parenthesized, parse_parenthesized_args(input));
   }
   return {};
 }
 
 ParseResult<void> parse_path_segment_into(ParseStream& input, PathStyle style,
                                           PathSegment& segment) {
-  segment.ident = MORVANE_TRY(parse_segment_ident(input));
+  MORVANE_TRY_ASSIGN(segment.ident, parse_segment_ident(input));
   return parse_segment_arguments(input, style, segment);
 }
 
@@ -184,10 +188,10 @@ ParseResult<bool> parse_assoc_argument(ParseStream& input, GenericArgument& arg,
     arg.assoc = std::move(assoc);
     if (peek_const_argument(input)) {
       arg.kind = GenericArgument::Kind::AssocConst;
-      arg.expr = MORVANE_TRY(parse_const_tokens(input));
+      MORVANE_TRY_ASSIGN(arg.expr, parse_const_tokens(input));
     } else {
       arg.kind = GenericArgument::Kind::AssocType;
-      arg.ty = MORVANE_TRY(parse_type(input));
+      MORVANE_TRY_ASSIGN(arg.ty, parse_type(input));
     }
     return true;
   }
@@ -198,7 +202,7 @@ ParseResult<bool> parse_assoc_argument(ParseStream& input, GenericArgument& arg,
     assoc.generics = std::move(first.arguments.angle_bracketed);
     arg.ty = Type();
     assoc.colon = *input.parse_punct(':');
-    assoc.bounds = MORVANE_TRY(parse_bounds(input));
+    MORVANE_TRY_ASSIGN(assoc.bounds, parse_bounds(input));
     arg.assoc = std::move(assoc);
     return true;
   }
@@ -213,7 +217,8 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
   if (const Ident* ident = input.cursor().peek_ident(); ident && is_plain_ident(*ident)) {
     Path& path = arg.ty.emplace_path().path;
     MORVANE_TRY(parse_path_segment_into(input, PathStyle::Type, path.segments.emplace_value()));
-    if (MORVANE_TRY(parse_assoc_argument(input, arg, path.segments.front()))) return {};
+    MORVANE_TRY_ASSIGN(bool associated, parse_assoc_argument(input, arg, path.segments.front()));
+    if (associated) return {};
     arg.kind = GenericArgument::Kind::Type;
     MORVANE_TRY(continue_path_into(input, PathStyle::Type, path));
     return finish_path_type(input, arg.ty, true);
@@ -225,7 +230,7 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
   }
   if (peek_const_argument(input)) {
     arg.kind = GenericArgument::Kind::Const;
-    arg.expr = MORVANE_TRY(parse_const_tokens(input));
+    MORVANE_TRY_ASSIGN(arg.expr, parse_const_tokens(input));
     return {};
   }
   arg.kind = GenericArgument::Kind::Type;

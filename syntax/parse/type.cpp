@@ -24,14 +24,16 @@ ParseResult<TraitBound> parse_trait_bound(ParseStream& input) {
   TraitBound tb;
   if (input.peek_punct('~')) {
     tb.tilde = *input.parse_punct('~');
-    tb.const_token = MORVANE_TRY(input.parse_keyword("const"));
+    MORVANE_TRY_ASSIGN(tb.const_token, input.parse_keyword("const"));
   } else if (input.peek_keyword("const")) {
     tb.const_token = *input.parse_keyword("const");
   }
   tb.question = input.try_punct('?');
-  if (input.peek_keyword("for")) tb.lifetimes = MORVANE_TRY(parse_bound_lifetimes(input));
+  if (input.peek_keyword("for")) {
+    MORVANE_TRY_ASSIGN(tb.lifetimes, parse_bound_lifetimes(input));
+  }
   if (!peek_path_start(input)) return unexpected(input.expected("trait bound"));
-  tb.path = MORVANE_TRY(parse_path(input, PathStyle::Type));
+  MORVANE_TRY_ASSIGN(tb.path, parse_path(input, PathStyle::Type));
   return tb;
 }
 
@@ -39,17 +41,20 @@ ParseResult<TraitBound> parse_trait_bound(ParseStream& input) {
 ParseResult<TokenStream> parse_precise_capture(ParseStream& input) {
   std::vector<TokenTree> trees;
   trees.push_back(*input.parse_keyword("use"));
-  trees.push_back(MORVANE_TRY(input.parse_punct('<')));
+  MORVANE_TRY_ASSIGN(auto item, input.parse_punct('<'));
+  trees.push_back(std::move(item));
   while (!input.peek_punct('>')) {
     if (input.peek_lifetime()) {
       Lifetime l = *input.parse_lifetime();
       trees.push_back(l.apostrophe);
       trees.push_back(l.ident);
     } else {
-      trees.push_back(MORVANE_TRY(parse_segment_ident(input)));
+      MORVANE_TRY_ASSIGN(auto item, parse_segment_ident(input));
+      trees.push_back(std::move(item));
     }
     if (input.peek_punct('>')) break;
-    trees.push_back(MORVANE_TRY(input.parse_punct(',')));
+    MORVANE_TRY_ASSIGN(auto item, input.parse_punct(','));
+    trees.push_back(std::move(item));
   }
   trees.push_back(*input.parse_punct('>'));
   return TokenStream(std::move(trees));
@@ -58,7 +63,7 @@ ParseResult<TokenStream> parse_precise_capture(ParseStream& input) {
 }  // namespace
 
 ParseResult<TypeParamBound> parse_type_param_bound(ParseStream& input) {
-  NestingGuard guard = MORVANE_TRY(input.enter_nested());
+  MORVANE_TRY_ASSIGN(NestingGuard guard, input.enter_nested());
   TypeParamBound b;
   if (input.peek_lifetime()) {
     b.kind = TypeParamBound::Kind::Lifetime;
@@ -67,18 +72,18 @@ ParseResult<TypeParamBound> parse_type_param_bound(ParseStream& input) {
   }
   if (input.peek_keyword("use") && cursor_punct(input.peek_cursor(1), '<')) {
     b.kind = TypeParamBound::Kind::Verbatim;
-    b.verbatim = MORVANE_TRY(parse_precise_capture(input));
+    MORVANE_TRY_ASSIGN(b.verbatim, parse_precise_capture(input));
     return b;
   }
   b.kind = TypeParamBound::Kind::Trait;
   if (input.peek_group(Delimiter::Parenthesis)) {
-    ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
-    b.trait = MORVANE_TRY(parse_trait_bound(g.content));
+    MORVANE_TRY_ASSIGN(ParsedGroup g, input.parse_group(Delimiter::Parenthesis));
+    MORVANE_TRY_ASSIGN(b.trait, parse_trait_bound(g.content));
     MORVANE_TRY(g.content.expect_end());
     b.trait.paren = g.span;
     return b;
   }
-  b.trait = MORVANE_TRY(parse_trait_bound(input));
+  MORVANE_TRY_ASSIGN(b.trait, parse_trait_bound(input));
   return b;
 }
 
@@ -87,7 +92,8 @@ namespace {
 ParseResult<Bounds> parse_bounds_impl(ParseStream& input, bool allow_plus) {
   Bounds bounds;
   while (peek_bound_start(input)) {
-    bounds.push_value(MORVANE_TRY(parse_type_param_bound(input)));
+    MORVANE_TRY_ASSIGN(auto value, parse_type_param_bound(input));
+    bounds.push_value(std::move(value));
     if (!allow_plus || !input.peek_punct('+')) break;
     bounds.push_punct(*input.parse_punct('+'));
   }
@@ -104,7 +110,7 @@ ParseResult<ReturnType> parse_return_type(ParseStream& input) {
   ReturnType rt;
   if (!input.peek_punct("->")) return rt;
   rt.arrow = *input.parse_punct2("->");
-  rt.ty = MORVANE_TRY(parse_type_no_plus(input));
+  MORVANE_TRY_ASSIGN(rt.ty, parse_type_no_plus(input));
   return rt;
 }
 
@@ -121,7 +127,7 @@ ParseResult<Type> continue_trait_object(ParseStream& input, TypeParamBound first
   TypeTraitObject t;
   t.bounds.push_value(std::move(first));
   t.bounds.push_punct(*input.parse_punct('+'));
-  Bounds rest = MORVANE_TRY(parse_bounds_impl(input, true));
+  MORVANE_TRY_ASSIGN(Bounds rest, parse_bounds_impl(input, true));
   for (std::size_t i = 0; i < rest.size(); ++i) {
     t.bounds.push_value(std::move(rest[i]));
     if (const Punct* p = rest.punct_after(i)) t.bounds.push_punct(*p);
@@ -145,8 +151,8 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
     if (input.peek_literal()) abi.name = *input.parse_literal();
     t.abi = abi;
   }
-  t.fn_token = MORVANE_TRY(input.parse_keyword("fn"));
-  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
+  MORVANE_TRY_ASSIGN(t.fn_token, input.parse_keyword("fn"));
+  MORVANE_TRY_ASSIGN(ParsedGroup g, input.parse_group(Delimiter::Parenthesis));
   t.delim = g.span;
   ParseStream& in = g.content;
   while (!in.is_empty()) {
@@ -174,12 +180,13 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
     BareFnArg arg;
     arg.attrs = std::move(attrs);
     arg.name = name;
-    arg.ty = MORVANE_TRY(parse_type(in));
+    MORVANE_TRY_ASSIGN(arg.ty, parse_type(in));
     t.inputs.push_value(std::move(arg));
     if (in.is_empty()) break;
-    t.inputs.push_punct(MORVANE_TRY(in.parse_punct(',')));
+    MORVANE_TRY_ASSIGN(auto punct, in.parse_punct(','));
+    t.inputs.push_punct(std::move(punct));
   }
-  t.output = MORVANE_TRY(parse_return_type(input));
+  MORVANE_TRY_ASSIGN(t.output, parse_return_type(input));
   return Type(std::move(t));
 }
 
@@ -189,7 +196,7 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
 
 // A type inside a none-delimited group, as a macro's substitution hands it over.
 [[gnu::noinline]] ParseResult<Type> parse_group_type(ParseStream& input) {
-  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::None));
+  MORVANE_TRY_ASSIGN(ParsedGroup g, input.parse_group(Delimiter::None));
   TypeGroup t;
   t.delim = g.span;
   MORVANE_TRY(parse_elem_into(g.content, t.elem, true));
@@ -213,7 +220,8 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
   t.delim = paren;
   t.elems.push_value(std::move(first));
   while (!content.is_empty()) {
-    t.elems.push_punct(MORVANE_TRY(content.parse_punct(',')));
+    MORVANE_TRY_ASSIGN(auto punct, content.parse_punct(','));
+    t.elems.push_punct(std::move(punct));
     if (content.is_empty()) break;
     MORVANE_TRY(parse_type_into(content, t.elems.emplace_value(), true));
   }
@@ -222,7 +230,7 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
 
 // `()`, `(T)`, `(A, B)`, and `(Trait) + Send`.
 [[gnu::noinline]] ParseResult<Type> parse_paren_type(ParseStream& input, bool allow_plus) {
-  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Parenthesis));
+  MORVANE_TRY_ASSIGN(ParsedGroup g, input.parse_group(Delimiter::Parenthesis));
   if (g.content.is_empty()) return Type(TypeTuple{g.span, {}});
   Box<Type> first;
   MORVANE_TRY(parse_elem_into(g.content, first, true));
@@ -240,14 +248,14 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
   t.delim = delim;
   t.elem = std::move(elem);
   t.semi = *content.parse_punct(';');
-  t.len = MORVANE_TRY(parse_expr(content));
+  MORVANE_TRY_ASSIGN(t.len, parse_expr(content));
   MORVANE_TRY(content.expect_end());
   return Type(std::move(t));
 }
 
 // `[T]` and `[T; N]`.
 [[gnu::noinline]] ParseResult<Type> parse_bracket_type(ParseStream& input) {
-  ParsedGroup g = MORVANE_TRY(input.parse_group(Delimiter::Bracket));
+  MORVANE_TRY_ASSIGN(ParsedGroup g, input.parse_group(Delimiter::Bracket));
   Box<Type> elem;
   MORVANE_TRY(parse_elem_into(g.content, elem, true));
   if (g.content.peek_punct(';')) return continue_array_type(g.content, g.span, elem);
@@ -285,27 +293,27 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
 [[gnu::noinline]] ParseResult<Type> parse_qualified_type(ParseStream& input) {
   QSelf q;
   q.lt = *input.parse_punct('<');
-  q.ty = MORVANE_TRY(parse_type(input));
+  MORVANE_TRY_ASSIGN(q.ty, parse_type(input));
   if (input.peek_keyword("as")) {
     q.as_token = *input.parse_keyword("as");
-    q.trait_path = MORVANE_TRY(parse_path(input, PathStyle::Type));
+    MORVANE_TRY_ASSIGN(q.trait_path, parse_path(input, PathStyle::Type));
   }
-  q.gt = MORVANE_TRY(input.parse_punct('>'));
+  MORVANE_TRY_ASSIGN(q.gt, input.parse_punct('>'));
   TypePath t;
   t.qself = std::move(q);
-  t.path.leading_colon = MORVANE_TRY(input.parse_punct2("::"));
+  MORVANE_TRY_ASSIGN(t.path.leading_colon, input.parse_punct2("::"));
   MORVANE_TRY(parse_path_segments_into(input, PathStyle::Type, t.path));
   return Type(std::move(t));
 }
 
 // `for<'a> fn(&'a u8)`, or `for<'a> Trait<'a> + Send`: a trait object without `dyn`.
 [[gnu::noinline]] ParseResult<Type> parse_for_type(ParseStream& input, bool allow_plus) {
-  BoundLifetimes bl = MORVANE_TRY(parse_bound_lifetimes(input));
+  MORVANE_TRY_ASSIGN(BoundLifetimes bl, parse_bound_lifetimes(input));
   if (input.peek_keyword("fn") || input.peek_keyword("unsafe") || input.peek_keyword("extern"))
     return parse_bare_fn(input, std::move(bl));
   TypeParamBound first;
   first.trait.lifetimes = std::move(bl);
-  first.trait.path = MORVANE_TRY(parse_path(input, PathStyle::Type));
+  MORVANE_TRY_ASSIGN(first.trait.path, parse_path(input, PathStyle::Type));
   if (allow_plus && input.peek_punct('+')) return continue_trait_object(input, std::move(first));
   TypeTraitObject t;
   t.bounds.push_value(std::move(first));
@@ -317,12 +325,12 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
   if (input.peek_keyword("impl")) {
     TypeImplTrait t;
     t.impl_token = *input.parse_keyword("impl");
-    t.bounds = MORVANE_TRY(parse_object_bounds(input, allow_plus));
+    MORVANE_TRY_ASSIGN(t.bounds, parse_object_bounds(input, allow_plus));
     return Type(std::move(t));
   }
   TypeTraitObject t;
   t.dyn_token = input.try_keyword("dyn");
-  t.bounds = MORVANE_TRY(parse_object_bounds(input, allow_plus));
+  MORVANE_TRY_ASSIGN(t.bounds, parse_object_bounds(input, allow_plus));
   return Type(std::move(t));
 }
 
@@ -383,20 +391,20 @@ ParseResult<void> finish_path_type(ParseStream& input, Type& t, bool allow_plus)
   if (allow_plus && input.peek_punct('+')) {
     TypeParamBound first;
     first.trait.path = std::move(path);
-    t = MORVANE_TRY(continue_trait_object(input, std::move(first)));
+    MORVANE_TRY_ASSIGN(t, continue_trait_object(input, std::move(first)));
   }
   return {};
 }
 
 ParseResult<void> parse_type_into(ParseStream& input, Type& out, bool allow_plus) {
-  NestingGuard guard = MORVANE_TRY(input.enter_nested());
+  MORVANE_TRY_ASSIGN(NestingGuard guard, input.enter_nested());
   // No other form starts with `::` or a segment identifier; a none-delimited group is tested
   // first, as the path tests look through such a group.
   if (!input.peek_group(Delimiter::None) && peek_path_start(input)) {
     MORVANE_TRY(parse_path_into(input, PathStyle::Type, out.emplace_path().path));
     return finish_path_type(input, out, allow_plus);
   }
-  out = MORVANE_TRY(parse_other_type(input, allow_plus));
+  MORVANE_TRY_ASSIGN(out, parse_other_type(input, allow_plus));
   return {};
 }
 
