@@ -1,12 +1,12 @@
 // Expressions: the entry points of the expression grammar (the `Expr` node is in
-// `syntax/ast.hpp`) and the classification of literal tokens.
+// `syntax/ast/expr.hpp`) and the classification of literal tokens.
 //
 // The grammar covers what derive inputs and attribute arguments hold (discriminants, array
 // lengths, const arguments, attribute values) and the rest of Rust's operator expressions, with
 // the compiler's precedence and associativity. Bodies of blocks, loops, `if` and `match` are
 // kept as tokens, not parsed.
 //
-// How the structure members of `Expr` are filled, beyond what `ast.hpp` says:
+// How the structure members of `Expr` are filled, beyond what `syntax/ast/expr.hpp` says:
 // - `Unary` (`op` `-`, `!`, `*`), `Reference` (`&`, `&mut`, `&raw const`, `&raw mut`), `Paren`,
 //   `Group` (a none-delimited group), `Try`, `Await`, `Cast` (with `ty`): the one operand.
 //   `Assign` (`op` as written, `+=` ...): the two operands. `Binary`: a run of operators of one

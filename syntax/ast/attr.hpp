@@ -1,0 +1,93 @@
+// Attributes and visibility, as `syntax/parse/attr.cpp` reads them: `#[path]`, `#[path(...)]`,
+// `#[path = expr]`, `#![...]`, and `pub`, `pub(crate)`, `pub(in path)`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "syntax/ast/path.hpp"
+
+namespace morvane::syntax {
+
+// ---- attributes ------------------------------------------------------------------------
+
+// `path(tokens)`, `path[tokens]` or `path{tokens}` inside an attribute.
+struct MetaList {
+  MORVANE_NODE_MEMBERS(MetaList);
+
+  Path path;
+  Delimiter delimiter = Delimiter::Parenthesis;
+  DelimSpan delim_span;
+  TokenStream tokens;  // the group's content as written
+
+  void to_tokens(TokenStream& out) const;
+};
+
+// `path = expr` inside an attribute.
+struct MetaNameValue {
+  MORVANE_NODE_MEMBERS(MetaNameValue);
+
+  Path path;
+  Punct eq{'=', Span()};
+  Box<Expr> value;
+
+  void to_tokens(TokenStream& out) const;
+};
+
+// What an attribute holds between its brackets.
+struct Meta {
+  MORVANE_NODE_MEMBERS(Meta);
+
+  enum class Kind : std::uint8_t { Path, List, NameValue };
+  std::variant<Path, MetaList, MetaNameValue> value;
+
+  Kind kind() const { return static_cast<Kind>(value.index()); }
+  const Path& path() const;
+  Path& path_mut();
+  // Null when the meta is of another kind.
+  const MetaList* list() const { return std::get_if<MetaList>(&value); }
+  const MetaNameValue* name_value() const { return std::get_if<MetaNameValue>(&value); }
+
+  Span span() const { return path().span(); }
+  void to_tokens(TokenStream& out) const;
+};
+
+// `#[meta]` (outer) or `#![meta]` (inner). A doc comment reaches us as `#[doc = "..."]`.
+struct Attribute {
+  MORVANE_NODE_MEMBERS(Attribute);
+
+  enum class Style : std::uint8_t { Outer, Inner };
+  Punct pound{'#', Span()};
+  std::optional<Punct> bang;  // present for an inner attribute
+  DelimSpan bracket;
+  Meta meta;
+
+  Style style() const { return bang ? Style::Inner : Style::Outer; }
+  const Path& path() const { return meta.path(); }
+  Span span() const { return pound.span(); }
+  void to_tokens(TokenStream& out) const;
+};
+
+// The attributes a node carries.
+using Attributes = std::vector<Attribute>;
+
+void attrs_to_tokens(std::span<const Attribute> attrs, TokenStream& out);
+
+struct Visibility {
+  MORVANE_ITEM_NODE_MEMBERS(Visibility);
+
+  enum class Kind : std::uint8_t { Inherited, Public, Restricted };
+  Kind kind = Kind::Inherited;
+  std::optional<Ident> pub_token;
+  std::optional<DelimSpan> paren;  // `pub(...)`
+  std::optional<Ident> in_token;   // `pub(in path)`
+  Path path;                       // `crate`, `self`, `super`, or the path after `in`
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
+};
+
+}  // namespace morvane::syntax
