@@ -133,7 +133,6 @@ class DeriveTable {
   std::size_t size() const { return texts_.size(); }
 
   std::uint32_t open = 0;  // scopes open on the thread
-  std::uint32_t held = 0;  // `hold`s not yet released
 
  private:
   std::uint32_t tag_;
@@ -142,20 +141,12 @@ class DeriveTable {
   TextStore store_;
 };
 
-// The thread's derive table while a scope is open (or a hold remains), the tag of its next
-// one, and how many `Symbol::Fixed` guards are alive. Plain pointers and counts, constant
-// initialized: nothing of the thread's outlives its last scope.
+// The thread's derive table while a scope is open, the tag of its next one, and how many
+// `Symbol::Fixed` guards are alive. Plain pointers and counts, constant initialized: nothing of the
+// thread's outlives its last scope.
 thread_local constinit DeriveTable* derive_table = nullptr;
 thread_local constinit std::uint32_t next_tag = 0;
 thread_local constinit unsigned fixed_guards = 0;
-
-void drop_table_if_unused() {
-  DeriveTable* table = derive_table;
-  if (table->open == 0 && table->held == 0) {
-    derive_table = nullptr;
-    delete table;
-  }
-}
 
 [[noreturn, gnu::noinline]] void stale_symbol() {
   fatal("a symbol was read after the derive that interned it ended, or on another thread");
@@ -194,19 +185,10 @@ Symbol::Scope::Scope() {
 }
 
 Symbol::Scope::~Scope() {
-  --derive_table->open;
-  drop_table_if_unused();
-}
-
-void Symbol::Scope::hold() {
-  if (!derive_table || derive_table->open == 0) fatal("`Symbol::Scope::hold` outside a scope");
-  ++derive_table->held;
-}
-
-void Symbol::Scope::release() {
-  if (!derive_table || derive_table->held == 0) fatal("`Symbol::Scope::release` without a hold");
-  --derive_table->held;
-  drop_table_if_unused();
+  if (--derive_table->open == 0) {
+    delete derive_table;
+    derive_table = nullptr;
+  }
 }
 
 Symbol::Fixed::Fixed() { ++fixed_guards; }

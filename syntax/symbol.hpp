@@ -51,7 +51,7 @@ class Symbol {
   static Symbol intern_fixed(std::string_view text);
 
   // Opens a derive's table on this thread, or joins the one open: what is interned until the
-  // last scope of the thread closes (and no `hold` remains) is freed then. Scopes nest. A
+  // last scope of the thread closes is freed then. Scopes nest. A
   // symbol made inside must not be read after that, so a scope encloses everything that reads
   // the tokens of its derive, the writing of its output included.
   class Scope {
@@ -60,12 +60,6 @@ class Symbol {
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
-
-    // Keeps the open table alive past its scopes, for a value that outlives the call that
-    // made it (a meta-item tree the host holds between calls), until a matching `release` on
-    // the same thread. Only inside a scope.
-    static void hold();
-    static void release();
   };
 
   // While one is alive on a thread, the thread interns into the fixed table even inside a

@@ -529,6 +529,40 @@ TEST(MetaItemPath, OfEachKind) {
             "failed to parse path: unexpected end of input, expected identifier");
 }
 
+// A value is read as a path whole, or refused where it stops being one: never cut short.
+TEST(MetaItemPath, ReadsTheWholeValueOrRefusesIt) {
+  struct Case {
+    const char* attr;
+    const char* message;
+    const char* at;
+  };
+  const Case cases[] = {
+      {"#[attr(k = x<T>)]", "failed to parse path: unexpected token", "<"},
+      {"#[attr(k = x())]", "failed to parse path: unexpected token", "()"},
+      {"#[attr(k = x::<u8>)]", "failed to parse path: expected identifier", "<"},
+      {"#[attr(k = std::vec::Vec<u8>)]", "failed to parse path: unexpected token", "<"},
+  };
+  for (const Case& c : cases) {
+    Source src(c.attr);
+    auto outer = convert(src);
+    ASSERT_TRUE(outer.has_value()) << c.attr;
+    auto path = outer->as_list()->items[0].item.path();
+    ASSERT_FALSE(path.has_value()) << c.attr;
+    EXPECT_EQ(path.error().message(), c.message) << c.attr;
+    EXPECT_EQ(path.error().spans(), std::vector<Span>{src.at(c.at)}) << c.attr;
+  }
+}
+
+// An element of a list of values that carries a key: the error is at the key, naming it.
+TEST(MetaItemUnexpectedKey, NamesTheKeyAtIt) {
+  Source src("#[attr(a, b::k = 1)]");
+  auto outer = convert(src);
+  ASSERT_TRUE(outer.has_value());
+  diagnostics::Diagnostic error = outer->as_list()->items[1].item.unexpected_key();
+  EXPECT_EQ(error.message(), "unexpected key `k` in a list of values");
+  EXPECT_EQ(error.spans(), std::vector<Span>{src.at("b::")});
+}
+
 // A fragment that a `macro_rules!` macro passes on arrives in a none-delimited group; as a
 // value it is what the group holds.
 TEST(MetaItemValue, SeesThroughNoneDelimitedGroups) {

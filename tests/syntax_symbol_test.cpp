@@ -80,20 +80,6 @@ TEST(Symbol, ADerivesTextsLiveUntilItsLastScopeCloses) {
     EXPECT_THROW((void)kept.text(), Fatal);
   }
   EXPECT_EQ(Symbol::intern("symbol_test_cached").text(), "symbol_test_cached");
-
-  {
-    Symbol::Scope call;
-    kept = Symbol::intern("symbol_test_held");
-    Symbol::Scope::hold();
-  }
-  EXPECT_EQ(kept.text(), "symbol_test_held");
-  {
-    Symbol::Scope call;
-    Symbol::Scope::release();
-    EXPECT_EQ(kept.text(), "symbol_test_held");
-  }
-  EXPECT_THROW((void)kept.text(), Fatal);
-  EXPECT_THROW(Symbol::Scope::hold(), Fatal);
 }
 
 // Derives one after another in scopes of their own: every text the library caches for good

@@ -214,7 +214,7 @@ Result<MetaItem::Items> MetaItem::list() const {
 Result<syntax::Path> MetaItem::parse_value(std::string_view expected) const {
   const TokenStream* tokens = value();
   if (!tokens) return unexpected(this->expected(expected));
-  ParseResult<syntax::Path> path = syntax::parse_path(*tokens);
+  ParseResult<syntax::Path> path = syntax::parse_path(*tokens, syntax::PathStyle::Mod);
   if (!path) {
     std::string message = "failed to parse ";
     message += expected;
@@ -236,6 +236,14 @@ Diagnostic MetaItem::expected(std::string_view what) const {
     message += ' ';
     message += syntax::Literal::string(name->to_string()).text();
   }
+  return diagnostics::error(span(), std::move(message));
+}
+
+Diagnostic MetaItem::unexpected_key() const {
+  const syntax::Ident* name = this->name();
+  std::string message = "unexpected key `";
+  message += name ? name->to_string() : std::string();
+  message += "` in a list of values";
   return diagnostics::error(span(), std::move(message));
 }
 

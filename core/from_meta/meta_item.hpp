@@ -107,10 +107,15 @@ class MetaItem {
   diagnostics::Result<syntax::Path> path() const;
   // The items of a `List`; an error naming the list that was expected otherwise.
   diagnostics::Result<Items> list() const;
-  // `value()` read entirely as a path; `expected` names what was wanted in the messages.
+  // `value()` read entirely as a path of identifier segments, as a `Path` item holds one (so
+  // `Vec<u8>` and `f()` are refused at the `<` and the `(`, never cut short); `expected` names
+  // what was wanted in the messages.
   diagnostics::Result<syntax::Path> parse_value(std::string_view expected) const;
   // The error for an item that is not what the caller wanted (`what`).
   diagnostics::Diagnostic expected(std::string_view what) const;
+  // The error for a key where only a value belongs, an element of a list of values that is
+  // written `key = value` (`guards(auth, admin = root)`): at the item, naming the key.
+  diagnostics::Diagnostic unexpected_key() const;
   // What this item is, in words ("string literal", "path", ...): the text of
   // `description_id()`.
   std::string_view description() const;

@@ -92,20 +92,18 @@ void run(std::uint32_t op, Reader& in, Writer& out) {
       return meta_from_attr(in, out);
     case Op::MetaSelectAttrs:
       return meta_select_attrs(in, out);
-    case Op::MetaFree:
-      return meta_free(in, out);
     case Op::MetaExpected:
       return meta_expected(in, out);
     case Op::MetaDescription:
       return meta_description(in, out);
     case Op::MetaListError:
       return meta_list_error(in, out);
+    case Op::MetaKeyError:
+      return meta_key_error(in, out);
     case Op::MetaPath:
       return meta_path(in, out);
     case Op::MetaValue:
       return meta_value(in, out);
-    case Op::MetaToTokens:
-      return meta_to_tokens(in, out);
     case Op::MetaFromTokens:
       return meta_from_tokens(in, out);
     case Op::MetaFromArgs:
@@ -143,8 +141,8 @@ std::uint32_t morvane_bridge_call(std::uint32_t op, const std::uint8_t* input,
   try {
     std::string message;
     try {
-      // Every text the operation interns is freed when it returns (unless a meta-item tree
-      // it hands over holds them): the process keeps nothing of the derives it ran.
+      // Every text the operation interns is freed when it returns: the process keeps nothing
+      // of the derives it ran.
       morvane::syntax::Symbol::Scope texts;
       Reader in(std::string_view(reinterpret_cast<const char*>(input), input_len));
       Writer out(in);

@@ -1,20 +1,18 @@
 // The facade's operations on diagnostics and meta items (see facade.hpp).
 //
 // A result on the wire is a tag byte, 0 for a diagnostic and 1 for the value that follows.
-// A tree is written as its handle (slot and generation, see facade.hpp) and its root node; a
-// node as its span and its kind, then the kind's parts:
+// A tree is written as its nodes in order, a list before its items; a node as its kind and
+// the kind's parts:
 //   Path      path
 //   Tokens    stream
-//   KeyValue  path, value stream
-//   List      path, item count, the items' nodes
-// and a path as its leading `::` (u8), its segment identifiers (count, then span, u8 raw,
-// text each) and its printed tokens. What else an item holds (the `=`, the delimiter, the
-// commas) stays here: the Rust side prints items through the engine.
+//   KeyValue  path, `=` (a stream of that one token), value stream
+//   List      path, delimiter (u8), group span, item count
+// and a path as the stream of its tokens. Each item of a list is followed by its `,` as a
+// stream of that token, or an empty stream. A node sent back to the engine is written the same
+// way, except that a list carries the stream of its content in place of its items.
 #include "facade.hpp"
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,7 +23,6 @@
 #include "core/from_meta/meta_item.hpp"
 #include "syntax/literal_value.hpp"
 #include "syntax/parse.hpp"
-#include "syntax/symbol.hpp"
 
 namespace morvane::diagnostics {
 
@@ -179,100 +176,17 @@ namespace {
 
 enum ResultTag : std::uint8_t { kFailure = 0, kValue = 1 };
 
-void write_path(Writer& out, const syntax::Path& path) {
-  out.u8(path.leading_colon ? 1 : 0);
-  out.varint(path.segments.size());
-  for (const syntax::PathSegment& segment : path.segments) {
-    out.span(segment.ident.span());
-    out.u8(segment.ident.is_raw() ? 1 : 0);
-    out.text(segment.ident.text());
-  }
-  out.stream(path.to_token_stream());
+// A path is its tokens: the segment identifiers and the `::` between them.
+void write_path(Writer& out, const syntax::Path& path) { out.stream(path.to_token_stream()); }
+
+syntax::TokenStream one_token(const syntax::Punct& punct) {
+  syntax::TokenStream stream;
+  syntax::append(stream, punct);
+  return stream;
 }
 
-// The trees the Rust side holds. A slot's generation moves on when its tree is freed, so a
-// handle kept past that no longer matches. Trees may be made and freed on several threads (a
-// test harness runs tests in parallel), so the table is behind a lock; a tree itself is used
-// only by the thread that holds its Rust copy. The table is never destroyed: a Rust thread may
-// still free a tree while the process exits.
-struct LiveTree {
-  std::uint32_t generation = 0;
-  std::unique_ptr<MetaItem> root;
-  // The tree's nodes by number, in the order they were written.
-  std::vector<const MetaItem*> nodes;
-};
-
-class LiveTrees {
- public:
-  struct Handle {
-    std::uint32_t slot;
-    std::uint32_t generation;
-  };
-
-  Handle add(std::unique_ptr<MetaItem> root, std::vector<const MetaItem*> nodes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::uint32_t slot;
-    if (free_.empty()) {
-      slot = static_cast<std::uint32_t>(slots_.size());
-      slots_.emplace_back();
-    } else {
-      slot = free_.back();
-      free_.pop_back();
-    }
-    LiveTree& tree = slots_[slot];
-    tree.root = std::move(root);
-    tree.nodes = std::move(nodes);
-    return {slot, tree.generation};
-  }
-
-  const MetaItem& node(Handle handle, std::uint64_t number) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const LiveTree& tree = live(handle);
-    if (number >= tree.nodes.size()) fatal("stale meta item handle: no such node");
-    return *tree.nodes[number];
-  }
-
-  void remove(Handle handle) {
-    std::unique_ptr<MetaItem> root;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      LiveTree& tree = live(handle);
-      root = std::move(tree.root);
-      tree.nodes = {};
-      ++tree.generation;
-      free_.push_back(handle.slot);
-    }
-    // Destroyed outside the lock: a deep tree takes a while.
-  }
-
- private:
-  LiveTree& live(Handle handle) {
-    if (handle.slot >= slots_.size() || !slots_[handle.slot].root ||
-        slots_[handle.slot].generation != handle.generation) {
-      fatal("stale meta item handle: the tree was freed or never made");
-    }
-    return slots_[handle.slot];
-  }
-
-  std::mutex mutex_;
-  std::vector<LiveTree> slots_;
-  std::vector<std::uint32_t> free_;
-};
-
-LiveTrees& live_trees() {
-  static LiveTrees* trees = new LiveTrees;
-  return *trees;
-}
-
-LiveTrees::Handle read_handle(Reader& in) {
-  std::uint32_t slot = in.u32();
-  std::uint32_t generation = in.u32();
-  return {slot, generation};
-}
-
-void write_node(Writer& out, const MetaItem& item, std::vector<const MetaItem*>& nodes) {
-  nodes.push_back(&item);
-  out.span(item.span());
+// The head of a node: its kind and what it holds besides a list's items.
+void write_head(Writer& out, const MetaItem& item) {
   out.u8(static_cast<std::uint8_t>(item.kind()));
   switch (item.kind()) {
     case MetaItem::Kind::Path:
@@ -283,37 +197,72 @@ void write_node(Writer& out, const MetaItem& item, std::vector<const MetaItem*>&
       break;
     case MetaItem::Kind::KeyValue:
       write_path(out, item.as_key_value()->path);
+      out.stream(one_token(item.as_key_value()->eq));
       out.stream(item.as_key_value()->value);
       break;
     case MetaItem::Kind::List: {
       const MetaItem::List& list = *item.as_list();
       write_path(out, list.path);
+      out.u8(static_cast<std::uint8_t>(list.delimiter));
+      out.span(list.span.whole);
       out.varint(list.items.size());
-      // Nesting is bounded by the parser's nesting limit, so recursion stays shallow.
-      for (const MetaItem::Nested& nested : list.items) write_node(out, nested.item, nodes);
       break;
     }
   }
 }
 
-// A parsed item moves into the table of live trees, where it stays until the Rust side frees
-// it. Its nodes are written into a buffer of their own first, as the handle goes before them.
+// A tree, its nodes in order (a list before its items, each item followed by its comma as a
+// stream of none or one token), with a stack of the lists being written.
+void write_item(Writer& out, const MetaItem& root) {
+  struct Frame {
+    const MetaItem::NestedList* items;
+    std::size_t next;
+  };
+  std::vector<Frame> stack;
+  write_head(out, root);
+  if (const MetaItem::List* list = root.as_list()) stack.push_back({&list->items, 0});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next > 0) {
+      const MetaItem::Nested& done = (*top.items)[top.next - 1];
+      out.stream(done.comma ? one_token(*done.comma) : syntax::TokenStream());
+    }
+    if (top.next == top.items->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const MetaItem& item = (*top.items)[top.next++].item;
+    write_head(out, item);
+    if (const MetaItem::List* list = item.as_list()) stack.push_back({&list->items, 0});
+  }
+}
+
 void write_tree(Writer& out, syntax::ParseResult<MetaItem> parsed) {
   if (!parsed) {
     out.u8(kFailure);
     write_diagnostic(out, Diagnostic(std::move(parsed).error()));
     return;
   }
-  auto root = std::make_unique<MetaItem>(std::move(*parsed));
-  Writer tree;
-  std::vector<const MetaItem*> nodes;
-  write_node(tree, *root, nodes);
-  LiveTrees::Handle handle = live_trees().add(std::move(root), std::move(nodes));
   out.u8(kValue);
-  out.varint(handle.slot);
-  out.varint(handle.generation);
-  out.buffer() += tree.buffer();
-  syntax::Symbol::Scope::hold();  // the texts it holds live as long as it does
+  write_item(out, *parsed);
+}
+
+[[noreturn]] void malformed_item(const char* what) {
+  fatal(std::string("malformed bridge input: meta item ") + what);
+}
+
+syntax::Path read_path(Reader& in) {
+  syntax::TokenBuffer buffer(in.stream());
+  syntax::ParseStream input(buffer);
+  syntax::ParseResult<syntax::Path> path = syntax::parse_meta_path(input);
+  if (!path || !input.is_empty()) malformed_item("path");
+  return std::move(*path);
+}
+
+syntax::Punct read_punct(Reader& in, char expected) {
+  syntax::TokenStream stream = in.stream();
+  if (stream.size() != 1 || !stream[0].is_punct(expected)) malformed_item("punctuation");
+  return *stream[0].punct();
 }
 
 // What matching needs of an attribute, without reading its argument: `#`, an optional `!`,
@@ -340,9 +289,35 @@ std::optional<syntax::Attribute> attribute_header(const syntax::TokenStream& tok
 
 }  // namespace
 
-const MetaItem& read_node(Reader& in) {
-  LiveTrees::Handle handle = read_handle(in);
-  return live_trees().node(handle, in.varint());
+MetaItem read_item(Reader& in) {
+  switch (in.u8()) {
+    case static_cast<std::uint8_t>(MetaItem::Kind::Path):
+      return MetaItem(read_path(in));
+    case static_cast<std::uint8_t>(MetaItem::Kind::Tokens):
+      return MetaItem(in.stream());
+    case static_cast<std::uint8_t>(MetaItem::Kind::KeyValue): {
+      syntax::Path path = read_path(in);
+      syntax::Punct eq = read_punct(in, '=');
+      return MetaItem(MetaItem::KeyValue{.path = std::move(path), .eq = eq, .value = in.stream()});
+    }
+    case static_cast<std::uint8_t>(MetaItem::Kind::List): {
+      syntax::Path path = read_path(in);
+      std::uint8_t delimiter = in.u8();
+      if (delimiter > static_cast<std::uint8_t>(syntax::Delimiter::Bracket))
+        malformed_item("delimiter");
+      syntax::Span span = in.span();
+      // The items are read again from the content, as they were read the first time.
+      syntax::TokenBuffer buffer(in.stream(), span);
+      syntax::ParseStream input(buffer);
+      syntax::ParseResult<MetaItem::NestedList> items = MetaItem::parse_sequence(input);
+      if (!items) malformed_item("list content");
+      return MetaItem(MetaItem::List{.path = std::move(path),
+                                     .delimiter = static_cast<syntax::Delimiter>(delimiter),
+                                     .span = syntax::DelimSpan::at(span),
+                                     .items = std::move(*items)});
+    }
+  }
+  malformed_item("kind");
 }
 
 void meta_from_attr(Reader& in, Writer& out) {
@@ -415,36 +390,35 @@ void meta_select_attrs(Reader& in, Writer& out) {
   }
 }
 
-void meta_free(Reader& in, Writer&) {
-  LiveTrees::Handle handle = read_handle(in);
-  in.finish();
-  live_trees().remove(handle);
-  syntax::Symbol::Scope::release();
-}
-
 void meta_expected(Reader& in, Writer& out) {
-  const MetaItem& item = read_node(in);
+  MetaItem item = read_item(in);
   std::string_view what = in.text();
   in.finish();
   write_diagnostic(out, item.expected(what));
 }
 
 void meta_description(Reader& in, Writer& out) {
-  const MetaItem& item = read_node(in);
+  MetaItem item = read_item(in);
   in.finish();
   out.u8(static_cast<std::uint8_t>(item.description_id()));
 }
 
 void meta_list_error(Reader& in, Writer& out) {
-  const MetaItem& item = read_node(in);
+  MetaItem item = read_item(in);
   in.finish();
   diagnostics::Result<MetaItem::Items> items = item.list();
   if (items) fatal("`list()` of a list has no error");
   write_diagnostic(out, items.error());
 }
 
+void meta_key_error(Reader& in, Writer& out) {
+  MetaItem item = read_item(in);
+  in.finish();
+  write_diagnostic(out, item.unexpected_key());
+}
+
 void meta_path(Reader& in, Writer& out) {
-  const MetaItem& item = read_node(in);
+  MetaItem item = read_item(in);
   bool has_expected = in.u8() != 0;
   std::string_view expected = has_expected ? in.text() : std::string_view();
   in.finish();
@@ -456,12 +430,6 @@ void meta_path(Reader& in, Writer& out) {
   }
   out.u8(kValue);
   write_path(out, *path);
-}
-
-void meta_to_tokens(Reader& in, Writer& out) {
-  const MetaItem& item = read_node(in);
-  in.finish();
-  out.stream(item.to_token_stream());
 }
 
 }  // namespace morvane::host

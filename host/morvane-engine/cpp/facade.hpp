@@ -2,16 +2,9 @@
 // attribute arguments convert into. Each reads its arguments from the wire and writes its
 // answer; bridge.cpp dispatches to them by operation code.
 //
-// Meta items cross by handle: the engine keeps each tree it parsed in a table of live trees and
-// hands the Rust side the tree's handle (its slot in the table and the slot's generation); a
-// node is named by that handle and the node's number, counted in the order the nodes were
-// written (a list before its items). The Rust side passes a node's handle back to ask about
-// that node and releases the tree with `meta_free` when its copy is dropped. Every handle is
-// checked against the table before it is used: one whose tree was freed (its slot's generation
-// moved on), or that names no node of it, is refused with a fatal stop rather than read as
-// memory. Trees are never changed after they are made, so their nodes stay valid until freed.
-// A live tree also keeps the interned texts of the calls on its thread alive until it is freed
-// (`Symbol::Scope::hold`); the Rust side's trees cannot leave the thread that made them.
+// Meta items cross as what they hold: the engine writes each tree it parsed whole and keeps
+// nothing, and the Rust side, which owns the tree, sends the one node an operation is about
+// with that operation (see facade.cpp for both layouts). No state outlives a call.
 #pragma once
 
 #include "core/from_meta/meta_item.hpp"
@@ -33,28 +26,26 @@ void from_compile_errors(Reader& in, Writer& out);
 
 // stream -> result of a tree: the attribute `#[...]` as a meta item.
 void meta_from_attr(Reader& in, Writer& out);
-// name, u8 one, attributes -> the matching attributes as meta items (see facade.cpp).
+// name, u8 one, attributes -> the matching attributes as trees (see facade.cpp).
 void meta_select_attrs(Reader& in, Writer& out);
-// tree handle -> nothing.
-void meta_free(Reader& in, Writer& out);
 // node, text -> diagnostic.
 void meta_expected(Reader& in, Writer& out);
-// node -> text.
+// node -> u8: the item's description, by its number in core/from_meta/descriptions.def.
 void meta_description(Reader& in, Writer& out);
 // node -> diagnostic: the error of `list()` for an item that is not a list.
 void meta_list_error(Reader& in, Writer& out);
+// node -> diagnostic: the error for an element of a list of values that carries a key.
+void meta_key_error(Reader& in, Writer& out);
 // node, u8 has-expected, [text] -> result of a path: `path()`, or `parse_value(text)`.
 void meta_path(Reader& in, Writer& out);
 // node, value type -> result of a value (values.cpp).
 void meta_value(Reader& in, Writer& out);
-// node -> stream: the item printed back.
-void meta_to_tokens(Reader& in, Writer& out);
 // stream -> result of a tree: a stream that holds exactly one item.
 void meta_from_tokens(Reader& in, Writer& out);
 // name, stream -> result of a tree: the list `name(args)` of an attribute macro's arguments.
 void meta_from_args(Reader& in, Writer& out);
 
-// The node whose handle the Rust side sent: tree slot, generation, node number (varints).
-const core::from_meta::MetaItem& read_node(Reader& in);
+// The node the Rust side sent.
+core::from_meta::MetaItem read_item(Reader& in);
 
 }  // namespace morvane::host

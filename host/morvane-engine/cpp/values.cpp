@@ -39,7 +39,7 @@ struct Wanted {
 }  // namespace
 
 void meta_value(Reader& in, Writer& out) {
-  const MetaItem& item = read_node(in);
+  MetaItem item = read_item(in);
   Wanted wanted;
   wanted.kind = static_cast<Wanted::Class>(in.u8());
   if (wanted.kind == Wanted::Integer) {

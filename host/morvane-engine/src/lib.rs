@@ -282,38 +282,6 @@ mod tests {
         assert_eq!(call(Op::Echo, &open).unwrap_err(), "malformed bridge input: unexpected end");
     }
 
-    // A tree handle names a slot of the engine's table and the slot's generation; once the tree
-    // is freed, the handle (or a forged one) is refused instead of being read as memory.
-    #[test]
-    fn stale_and_forged_tree_handles_are_refused() {
-        let mut w = Writer::new();
-        w.stream(&mut Spans::new(), "a(b)".parse().unwrap());
-        let answer = call(Op::MetaFromTokens, &w.into_bytes()).unwrap();
-        let mut r = Reader::new(&answer);
-        assert_eq!(r.u8().unwrap(), 1, "a tree");
-        let (slot, generation) = (r.varint().unwrap(), r.varint().unwrap());
-        let handle = |slot: u64, generation: u64, node: Option<u64>| {
-            let mut w = Writer::new();
-            w.varint(slot);
-            w.varint(generation);
-            if let Some(node) = node {
-                w.varint(node);
-            }
-            w.into_bytes()
-        };
-        let describe =
-            |slot, generation, node| call(Op::MetaDescription, &handle(slot, generation, Some(node)));
-        assert!(describe(slot, generation, 1).is_ok(), "the list's item is node 1");
-        let no_node = "stale meta item handle: no such node";
-        assert_eq!(describe(slot, generation, 2).unwrap_err(), no_node);
-        let stale = "stale meta item handle: the tree was freed or never made";
-        assert_eq!(describe(slot, generation + 1, 0).unwrap_err(), stale);
-        assert_eq!(describe(slot + 1000, generation, 0).unwrap_err(), stale);
-        assert!(call(Op::MetaFree, &handle(slot, generation, None)).is_ok());
-        assert_eq!(describe(slot, generation, 0).unwrap_err(), stale);
-        assert_eq!(call(Op::MetaFree, &handle(slot, generation, None)).unwrap_err(), stale);
-    }
-
     #[test]
     fn derive_of_an_unknown_trait_is_a_stop_with_its_name() {
         let err = derive("Nope", proc_macro2::TokenStream::new()).unwrap_err();

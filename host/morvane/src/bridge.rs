@@ -1,43 +1,21 @@
 //! The facade's side of the engine's operations: what each sends and how its answer reads.
 //!
+//! A meta item tree is the Rust side's own: the engine writes every tree it parses whole and
+//! keeps nothing of it, and an operation about one node sends that node with its arguments. So
+//! nothing outlives a call on either side, and every answer is read with the span table of
+//! its own call.
+//!
 //! A fault of the bridge itself (an answer that does not follow the wire format) and a fatal
 //! stop of the engine (a programming error of the macro's author, such as an attribute name
 //! that is not a path) both panic with the message: inside a procedural macro, rustc reports
 //! the panic with its message at the macro.
 
-use std::rc::Rc;
-
 use morvane_engine::wire::{Reader, Spans, Writer};
 use morvane_engine::{call, Op};
-use proc_macro2::TokenStream;
+use proc_macro2::{Delimiter, Punct, Span, TokenStream, TokenTree};
 
-use crate::meta::{Kind, MetaItem, Node, Path};
+use crate::meta::{Kind, MetaItem, Path};
 use crate::{Diagnostic, Level, Result};
-
-/// An engine-side tree, freed when the last view of it goes: its handle in the engine's table
-/// of live trees (slot and generation). Its span handles point into the table of the exchange
-/// that made it.
-pub(crate) struct Root {
-    slot: u32,
-    generation: u32,
-    spans: Rc<Spans>,
-}
-
-impl Root {
-    fn write_handle(&self, w: &mut Writer) {
-        w.varint(self.slot.into());
-        w.varint(self.generation.into());
-    }
-}
-
-impl Drop for Root {
-    fn drop(&mut self) {
-        let mut w = Writer::new();
-        self.write_handle(&mut w);
-        // Nothing useful can be done about a failure here, and a panic in a drop could abort.
-        let _ = call(Op::MetaFree, &w.into_bytes());
-    }
-}
 
 fn stop<T>(result: std::result::Result<T, String>) -> T {
     result.unwrap_or_else(|message| panic!("{message}"))
@@ -47,36 +25,33 @@ fn stop<T>(result: std::result::Result<T, String>) -> T {
 fn run<T>(
     op: Op,
     write: impl FnOnce(&mut Writer, &mut Spans),
-    read: impl FnOnce(&mut Reader<'_>, &Rc<Spans>) -> std::result::Result<T, String>,
+    read: impl FnOnce(&mut Reader<'_>, &Spans) -> std::result::Result<T, String>,
 ) -> T {
     let mut spans = Spans::new();
     let mut w = Writer::new();
     write(&mut w, &mut spans);
     let answer = stop(call(op, &w.into_bytes()));
-    let spans = Rc::new(spans);
     let mut r = Reader::new(&answer);
     let value = stop(read(&mut r, &spans));
     stop(r.finish());
     value
 }
 
-/// Runs `op` on a node of a tree: its handle first, then `write`'s arguments; the answer's
-/// spans read with the tree's table.
+/// Runs `op` on a node: the node first, then `write`'s arguments.
 fn run_on<T>(
     item: &MetaItem,
     op: Op,
     write: impl FnOnce(&mut Writer),
-    read: impl FnOnce(&mut Reader<'_>, &Rc<Spans>) -> std::result::Result<T, String>,
+    read: impl FnOnce(&mut Reader<'_>, &Spans) -> std::result::Result<T, String>,
 ) -> T {
-    let mut w = Writer::new();
-    item.node.root.write_handle(&mut w);
-    w.varint(item.node.number.into());
-    write(&mut w);
-    let answer = stop(call(op, &w.into_bytes()));
-    let mut r = Reader::new(&answer);
-    let value = stop(read(&mut r, &item.node.root.spans));
-    stop(r.finish());
-    value
+    run(
+        op,
+        |w, spans| {
+            write_item(w, spans, item);
+            write(w);
+        },
+        read,
+    )
 }
 
 fn write_diagnostic(w: &mut Writer, spans: &mut Spans, diagnostic: &Diagnostic) {
@@ -108,41 +83,129 @@ fn read_diagnostic(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Dia
     Ok(Diagnostic::from_parts(level, message, own_spans, children))
 }
 
+/// A path as its tokens: an optional leading `::`, then identifiers between `::`.
 fn read_path(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Path, String> {
-    let leading_colon = r.u8()? != 0;
-    let count = r.u32()?;
-    let mut segments = Vec::new();
-    for _ in 0..count {
-        let span = r.span(spans)?;
-        let raw = r.u8()? != 0;
-        let text = r.text()?;
-        segments.push(morvane_engine::wire::ident(text, raw, span)?);
-    }
     let tokens = r.stream(spans)?;
+    let mut leading_colon = false;
+    let mut segments = Vec::new();
+    for (i, tree) in tokens.clone().into_iter().enumerate() {
+        match tree {
+            TokenTree::Ident(ident) => segments.push(ident),
+            TokenTree::Punct(punct) if punct.as_char() == ':' => leading_colon |= i == 0,
+            _ => return Err("malformed engine output: a path holds other tokens".into()),
+        }
+    }
+    if segments.is_empty() {
+        return Err("malformed engine output: a path without segments".into());
+    }
     Ok(Path { leading_colon, segments, tokens })
 }
 
-/// A node and its items; nodes are numbered in the order they are written, from 0 for the root.
-fn read_node(r: &mut Reader<'_>, root: &Rc<Root>, next: &mut u32) -> std::result::Result<MetaItem, String> {
-    let number = *next;
-    *next += 1;
-    let span = r.span(&root.spans)?;
-    let kind = match r.u8()? {
-        0 => Kind::Path(read_path(r, &root.spans)?),
-        1 => Kind::Tokens(r.stream(&root.spans)?),
-        2 => Kind::KeyValue { path: read_path(r, &root.spans)?, value: r.stream(&root.spans)? },
-        3 => {
-            let path = read_path(r, &root.spans)?;
-            let count = r.u32()?;
-            let mut items = Vec::new();
-            for _ in 0..count {
-                items.push(read_node(r, root, next)?);
+/// The one punctuation token of a stream, or none for an empty one.
+fn read_punct(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Option<Punct>, String> {
+    let mut trees = r.stream(spans)?.into_iter();
+    match (trees.next(), trees.next()) {
+        (None, _) => Ok(None),
+        (Some(TokenTree::Punct(punct)), None) => Ok(Some(punct)),
+        _ => Err("malformed engine output: expected one punctuation token".into()),
+    }
+}
+
+const KIND_PATH: u8 = 0;
+const KIND_TOKENS: u8 = 1;
+const KIND_KEY_VALUE: u8 = 2;
+const KIND_LIST: u8 = 3;
+
+fn delimiter_code(delimiter: Delimiter) -> u8 {
+    match delimiter {
+        Delimiter::Parenthesis => 0,
+        Delimiter::Brace => 1,
+        Delimiter::Bracket => 2,
+        Delimiter::None => 3,
+    }
+}
+
+/// A tree, read with a stack of the lists being read: nesting as deep as the engine parsed
+/// costs this thread's stack nothing.
+fn read_item(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<MetaItem, String> {
+    struct Open {
+        path: Path,
+        delimiter: Delimiter,
+        span: Span,
+        left: u32,
+        items: Vec<MetaItem>,
+        commas: Vec<Option<Punct>>,
+    }
+    let mut stack: Vec<Open> = Vec::new();
+    loop {
+        let kind = match r.u8()? {
+            KIND_PATH => Kind::Path(read_path(r, spans)?),
+            KIND_TOKENS => Kind::Tokens(r.stream(spans)?),
+            KIND_KEY_VALUE => {
+                let path = read_path(r, spans)?;
+                let eq = read_punct(r, spans)?.ok_or("malformed engine output: no `=`")?;
+                Kind::KeyValue { path, eq, value: r.stream(spans)? }
             }
-            Kind::List { path, items }
+            KIND_LIST => {
+                let path = read_path(r, spans)?;
+                let delimiter = match r.u8()? {
+                    0 => Delimiter::Parenthesis,
+                    1 => Delimiter::Brace,
+                    2 => Delimiter::Bracket,
+                    _ => return Err("malformed engine output: list delimiter".into()),
+                };
+                let span = r.span(spans)?;
+                let left = r.u32()?;
+                if left > 0 {
+                    stack.push(Open { path, delimiter, span, left, items: Vec::new(), commas: Vec::new() });
+                    continue;
+                }
+                Kind::List { path, delimiter, span, items: Vec::new(), commas: Vec::new() }
+            }
+            _ => return Err("malformed engine output: meta item kind".into()),
+        };
+        let mut item = MetaItem::new(kind);
+        // A finished item goes into the list that holds it, and so on up while lists finish.
+        loop {
+            let Some(top) = stack.last_mut() else { return Ok(item) };
+            top.items.push(item);
+            top.commas.push(read_punct(r, spans)?);
+            top.left -= 1;
+            if top.left > 0 {
+                break;
+            }
+            let Open { path, delimiter, span, items, commas, .. } = stack.pop().unwrap();
+            item = MetaItem::new(Kind::List { path, delimiter, span, items, commas });
         }
-        _ => return Err("malformed engine output: meta item kind".into()),
-    };
-    Ok(MetaItem { node: Node { root: root.clone(), number }, span, kind })
+    }
+}
+
+/// A node for an operation about it: as the engine writes one, except that a list carries the
+/// stream of its content in place of its items, which the engine reads again from it.
+fn write_item(w: &mut Writer, spans: &mut Spans, item: &MetaItem) {
+    match &item.kind {
+        Kind::Path(path) => {
+            w.u8(KIND_PATH);
+            w.stream(spans, path.tokens.clone());
+        }
+        Kind::Tokens(tokens) => {
+            w.u8(KIND_TOKENS);
+            w.stream(spans, tokens.clone());
+        }
+        Kind::KeyValue { path, eq, value } => {
+            w.u8(KIND_KEY_VALUE);
+            w.stream(spans, path.tokens.clone());
+            w.stream(spans, TokenTree::Punct(eq.clone()).into());
+            w.stream(spans, value.clone());
+        }
+        Kind::List { path, delimiter, span, items, commas } => {
+            w.u8(KIND_LIST);
+            w.stream(spans, path.tokens.clone());
+            w.u8(delimiter_code(*delimiter));
+            w.span(spans, *span);
+            w.stream(spans, crate::meta::print_items(items, commas));
+        }
+    }
 }
 
 /// A result: 0 and a diagnostic, or 1 and what `value` reads.
@@ -158,12 +221,8 @@ fn read_result<T>(
     }
 }
 
-/// A tree as a result. The tree takes over the answer's span table.
-fn read_tree(r: &mut Reader<'_>, spans: &Rc<Spans>) -> std::result::Result<Result<MetaItem>, String> {
-    read_result(r, spans, |r| {
-        let root = Rc::new(Root { slot: r.u32()?, generation: r.u32()?, spans: spans.clone() });
-        read_node(r, &root, &mut 0)
-    })
+fn read_tree(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Result<MetaItem>, String> {
+    read_result(r, spans, |r| read_item(r, spans))
 }
 
 pub(crate) fn level_from_str(text: &str) -> Option<Level> {
@@ -250,11 +309,15 @@ pub(crate) fn meta_path(item: &MetaItem, expected: Option<&str>) -> Result<Path>
 }
 
 pub(crate) fn meta_list_error(item: &MetaItem) -> Diagnostic {
-    run_on(item, Op::MetaListError, |_| {}, |r, spans| read_diagnostic(r, spans))
+    run_on(item, Op::MetaListError, |_| {}, read_diagnostic)
+}
+
+pub(crate) fn meta_key_error(item: &MetaItem) -> Diagnostic {
+    run_on(item, Op::MetaKeyError, |_| {}, read_diagnostic)
 }
 
 pub(crate) fn meta_expected(item: &MetaItem, what: &str) -> Diagnostic {
-    run_on(item, Op::MetaExpected, |w| w.text(what), |r, spans| read_diagnostic(r, spans))
+    run_on(item, Op::MetaExpected, |w| w.text(what), read_diagnostic)
 }
 
 pub(crate) fn meta_description(item: &MetaItem) -> &'static str {
@@ -271,10 +334,6 @@ pub(crate) fn meta_description(item: &MetaItem) -> &'static str {
                 .ok_or_else(|| format!("malformed engine output: description {code}"))
         },
     )
-}
-
-pub(crate) fn meta_to_tokens(item: &MetaItem) -> TokenStream {
-    run_on(item, Op::MetaToTokens, |_| {}, |r, spans| r.stream(spans))
 }
 
 /// The kind of value `meta_value` reads.

@@ -97,6 +97,18 @@ pub trait FromMeta: Sized {
     fn default() -> Option<Self> {
         None
     }
+
+    /// Converts one element of a list of values, as `Vec<Self>` reads them: an element that
+    /// carries a key (`admin = root` in `guards(auth, admin = root)`) is an error at that
+    /// element, never read as its value. A type that takes whole items takes such an element
+    /// too.
+    #[doc(hidden)]
+    fn from_element(meta: &MetaItem) -> Result<Self> {
+        match meta.key_error() {
+            Some(error) => Err(error),
+            None => Self::from_meta(meta),
+        }
+    }
 }
 
 fn tokens_of<'a, A, I>(attrs: I) -> Vec<TokenStream>
@@ -123,6 +135,10 @@ impl<T: FromMeta> FromMeta for Option<T> {
     fn default() -> Option<Self> {
         Some(None)
     }
+
+    fn from_element(meta: &MetaItem) -> Result<Self> {
+        T::from_element(meta).map(Some)
+    }
 }
 
 /// Each item of a list, converted in order: `paths(a, b::c)` gives two elements, each
@@ -131,7 +147,7 @@ impl<T: FromMeta> FromMeta for Option<T> {
 /// absent `Option` is `None`.
 impl<T: FromMeta> FromMeta for Vec<T> {
     fn from_meta(meta: &MetaItem) -> Result<Self> {
-        meta.list()?.map(T::from_meta).collect()
+        meta.list()?.map(T::from_element).collect()
     }
 
     fn default() -> Option<Self> {
@@ -139,9 +155,13 @@ impl<T: FromMeta> FromMeta for Vec<T> {
     }
 }
 
-/// The item itself, as parsed.
+/// The item itself, as parsed; in a `Vec`, every element, keyed ones too.
 impl FromMeta for MetaItem {
     fn from_meta(meta: &MetaItem) -> Result<Self> {
+        Ok(meta.clone())
+    }
+
+    fn from_element(meta: &MetaItem) -> Result<Self> {
         Ok(meta.clone())
     }
 }
@@ -272,18 +292,27 @@ impl<T: fmt::Debug> fmt::Debug for SpannedValue<T> {
     }
 }
 
+/// The span of a key/value pair's value (its first token), or of the item.
+fn value_span(meta: &MetaItem) -> Span {
+    let first = match &meta.kind {
+        Kind::KeyValue { value, .. } => value.clone().into_iter().next().map(|tree| tree.span()),
+        _ => None,
+    };
+    first.unwrap_or_else(|| meta.span())
+}
+
 /// `T`'s value and the span of its source; `T`'s fallback, at the call site.
 impl<T: FromMeta> FromMeta for SpannedValue<T> {
     fn from_meta(meta: &MetaItem) -> Result<Self> {
-        let span = match &meta.kind {
-            Kind::KeyValue { value, .. } => value.clone().into_iter().next().map(|tree| tree.span()),
-            _ => None,
-        };
-        Ok(SpannedValue::new(T::from_meta(meta)?, span.unwrap_or_else(|| meta.span())))
+        Ok(SpannedValue::new(T::from_meta(meta)?, value_span(meta)))
     }
 
     fn default() -> Option<Self> {
         T::default().map(|value| SpannedValue::new(value, Span::call_site()))
+    }
+
+    fn from_element(meta: &MetaItem) -> Result<Self> {
+        Ok(SpannedValue::new(T::from_element(meta)?, value_span(meta)))
     }
 }
 

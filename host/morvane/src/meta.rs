@@ -1,18 +1,15 @@
 //! Meta items: the parsed argument of an attribute, as a tree.
 //!
-//! The engine parses the tree and keeps it; a [`MetaItem`] is the Rust view of one of its
-//! nodes, holding what the accessors hand out by reference (paths, identifiers, tokens, the
-//! items of a list) and the node's handle in the engine, which answers everything else:
-//! conversions, descriptions, the errors for wrong items, printing. The engine's tree is freed
-//! when the last view of it is dropped.
+//! The engine parses the tree and hands it over whole: a [`MetaItem`] owns its tokens, and
+//! what the engine answers about a node (conversions, descriptions, the errors for wrong
+//! items) it answers from the node sent with the question.
 
 use std::fmt;
-use std::rc::Rc;
 
-use proc_macro2::{Ident, Span, TokenStream};
+use proc_macro2::{Delimiter, Group, Ident, Punct, Span, TokenStream, TokenTree};
 use quote::ToTokens;
 
-use crate::bridge::{self, Root};
+use crate::bridge;
 use crate::{Diagnostic, Result};
 
 /// The span of a value's source: for meta items and paths, the span of their first token (the
@@ -155,29 +152,40 @@ impl fmt::Debug for Name<'_> {
 /// ```
 #[derive(Clone)]
 pub struct MetaItem {
-    pub(crate) node: Node,
+    /// The span of the first token, or the call site: the path's, or the tokens' first.
     pub(crate) span: Span,
     pub(crate) kind: Kind,
-}
-
-#[derive(Clone)]
-pub(crate) struct Node {
-    pub(crate) root: Rc<Root>,
-    /// The node's number in its tree, as the engine counts them.
-    pub(crate) number: u32,
 }
 
 #[derive(Clone)]
 pub(crate) enum Kind {
     Path(Path),
     Tokens(TokenStream),
-    KeyValue { path: Path, value: TokenStream },
-    List { path: Path, items: Vec<MetaItem> },
+    KeyValue {
+        path: Path,
+        eq: Punct,
+        value: TokenStream,
+    },
+    /// The items, each with the `,` that follows it, if any.
+    List {
+        path: Path,
+        delimiter: Delimiter,
+        span: Span,
+        items: Vec<MetaItem>,
+        commas: Vec<Option<Punct>>,
+    },
 }
-// What else a key/value pair or a list holds (the `=`, the delimiter, the commas) stays in the
-// engine's tree, which prints the item back.
 
 impl MetaItem {
+    pub(crate) fn new(kind: Kind) -> MetaItem {
+        let first = match &kind {
+            Kind::Tokens(tokens) => tokens,
+            Kind::Path(path) | Kind::KeyValue { path, .. } | Kind::List { path, .. } => &path.tokens,
+        };
+        let span = first.clone().into_iter().next().map_or_else(Span::call_site, |t| t.span());
+        MetaItem { span, kind }
+    }
+
     /// The attribute `#[...]` (anything that prints as one) read as a meta item: its whole
     /// argument, path included. The error is the syntax error of an argument that does not
     /// read as meta items.
@@ -238,6 +246,15 @@ impl MetaItem {
         }
     }
 
+    /// The error for an element of a list of values (a `Vec`'s) that carries a key; none for
+    /// any other item.
+    pub(crate) fn key_error(&self) -> Option<Diagnostic> {
+        match self.kind {
+            Kind::KeyValue { .. } => Some(bridge::meta_key_error(self)),
+            _ => None,
+        }
+    }
+
     /// The tokens read entirely as a path; `expected` names it in the messages.
     pub fn parse_value(&self, expected: &str) -> Result<Path> {
         bridge::meta_path(self, Some(expected))
@@ -267,7 +284,76 @@ impl Spanned for MetaItem {
 /// Prints the item back: the tokens it was read from, commas and delimiters included.
 impl ToTokens for MetaItem {
     fn to_tokens(&self, tokens: &mut TokenStream) {
-        tokens.extend(bridge::meta_to_tokens(self));
+        let mut out = Vec::new();
+        print_into(self, &mut out);
+        tokens.extend(out);
+    }
+}
+
+/// The content of a list: each item printed, followed by its comma.
+pub(crate) fn print_items(items: &[MetaItem], commas: &[Option<Punct>]) -> TokenStream {
+    let mut out = Vec::new();
+    print_content(items, commas, &mut out);
+    out.into_iter().collect()
+}
+
+fn print_into(item: &MetaItem, out: &mut Vec<TokenTree>) {
+    print_content(std::slice::from_ref(item), &[None], out);
+}
+
+/// Prints items with a stack of the lists being printed, so that nesting costs this thread's
+/// stack nothing.
+fn print_content(items: &[MetaItem], commas: &[Option<Punct>], out: &mut Vec<TokenTree>) {
+    type Items<'a> = std::iter::Zip<std::slice::Iter<'a, MetaItem>, std::slice::Iter<'a, Option<Punct>>>;
+    struct Open<'a> {
+        items: Items<'a>,
+        // What was printed before the list's group; its delimiter and span, and the comma
+        // that follows it.
+        outer: Vec<TokenTree>,
+        delimiter: Delimiter,
+        span: Span,
+        comma: Option<&'a Punct>,
+    }
+    let mut stack: Vec<Open<'_>> = Vec::new();
+    let mut level: Items<'_> = items.iter().zip(commas.iter());
+    let mut current = std::mem::take(out);
+    loop {
+        let Some((item, comma)) = level.next() else {
+            let Some(done) = stack.pop() else {
+                *out = current;
+                return;
+            };
+            let mut group = Group::new(done.delimiter, current.into_iter().collect());
+            group.set_span(done.span);
+            current = done.outer;
+            current.push(TokenTree::Group(group));
+            current.extend(done.comma.cloned().map(TokenTree::Punct));
+            level = done.items;
+            continue;
+        };
+        match &item.kind {
+            Kind::Path(path) => current.extend(path.tokens.clone()),
+            Kind::Tokens(tokens) => current.extend(tokens.clone()),
+            Kind::KeyValue { path, eq, value } => {
+                current.extend(path.tokens.clone());
+                current.push(TokenTree::Punct(eq.clone()));
+                current.extend(value.clone());
+            }
+            Kind::List { path, delimiter, span, items, commas } => {
+                current.extend(path.tokens.clone());
+                let outer = std::mem::take(&mut current);
+                let parent = std::mem::replace(&mut level, items.iter().zip(commas.iter()));
+                stack.push(Open {
+                    items: parent,
+                    outer,
+                    delimiter: *delimiter,
+                    span: *span,
+                    comma: comma.as_ref(),
+                });
+                continue;
+            }
+        }
+        current.extend(comma.clone().map(TokenTree::Punct));
     }
 }
 

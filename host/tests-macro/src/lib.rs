@@ -150,7 +150,17 @@ pub fn convert(input: TokenStream) -> TokenStream {
             Err(d) => format!("Err({})", report_error(&d)),
         }
     }
+    // The first item of the attribute's list, as a derived struct's field reads a parameter.
+    fn show_first<T: FromMeta + Show>(attr: &TokenStream2) -> String {
+        let item = MetaItem::from_attr(attr).unwrap();
+        match T::from_meta(item.list().unwrap().next().unwrap()) {
+            Ok(value) => format!("Ok({})", value.show()),
+            Err(d) => format!("Err({})", report_error(&d)),
+        }
+    }
     let text = match ty.as_str() {
+        "FirstIdent" => show_first::<proc_macro2::Ident>(&attr),
+        "FirstPath" => show_first::<morvane::Path>(&attr),
         "String" => show::<String>(&attr),
         "bool" => show::<bool>(&attr),
         "char" => show::<char>(&attr),
@@ -174,6 +184,11 @@ pub fn convert(input: TokenStream) -> TokenStream {
         "MetaItem" => show::<MetaItem>(&attr),
         "VecPath" => show::<Vec<morvane::Path>>(&attr),
         "VecU8" => show::<Vec<u8>>(&attr),
+        "VecIdent" => show::<Vec<proc_macro2::Ident>>(&attr),
+        "VecString" => show::<Vec<String>>(&attr),
+        "VecTokens" => show::<Vec<TokenStream2>>(&attr),
+        "VecMeta" => show::<Vec<MetaItem>>(&attr),
+        "VecSpanned" => show::<Vec<SpannedValue<u8>>>(&attr),
         "Spanned" => show::<SpannedValue<u8>>(&attr),
         "SpannedFlag" => show::<SpannedValue<bool>>(&attr),
         "Literal" => show::<proc_macro2::Literal>(&attr),
@@ -192,14 +207,17 @@ trait Show {
 macro_rules! show_debug {
     ($($t:ty)*) => {$(impl Show for $t { fn show(&self) -> String { format!("{self:?}") } })*};
 }
-show_debug!(String bool char i8 i16 i32 i64 i128 isize u8 u16 u32 u64 u128 usize f32 f64 Option<u8> Vec<u8>);
+show_debug!(String bool char i8 i16 i32 i64 i128 isize u8 u16 u32 u64 u128 usize f32 f64 Option<u8> Vec<u8> Vec<String>);
 
-impl Show for Vec<morvane::Path> {
-    fn show(&self) -> String {
-        let items: Vec<String> = self.iter().map(Show::show).collect();
-        format!("[{}]", items.join(", "))
-    }
+macro_rules! show_each {
+    ($($t:ty)*) => {$(impl Show for Vec<$t> {
+        fn show(&self) -> String {
+            let items: Vec<String> = self.iter().map(Show::show).collect();
+            format!("[{}]", items.join(", "))
+        }
+    })*};
 }
+show_each!(morvane::Path proc_macro2::Ident TokenStream2 MetaItem SpannedValue<u8>);
 
 impl<T: Show> Show for SpannedValue<T> {
     fn show(&self) -> String {
@@ -266,6 +284,28 @@ pub fn attrs(input: TokenStream) -> TokenStream {
         "one" => shown(u8::one_from_attrs(&name, &attrs)),
         "all_opt" => shown(Option::<u8>::from_attrs(&name, &attrs)),
         "one_opt" => shown(Option::<u8>::one_from_attrs(&name, &attrs)),
+        // Each tree as its tokens, then each item's path and value: what the Rust side holds.
+        "meta" => match MetaItem::from_attrs(&name, &attrs) {
+            Ok(items) => {
+                let trees: Vec<String> = items
+                    .iter()
+                    .map(|item| {
+                        let parts: Vec<String> = item
+                            .list()
+                            .unwrap()
+                            .map(|nested| {
+                                let path = nested.attr_path().map_or("-".to_owned(), |p| p.to_string());
+                                let value = nested.tokens().map_or("-".to_owned(), |t| t.to_string());
+                                format!("{path}={value}")
+                            })
+                            .collect();
+                        format!("{} [{}]", item.to_token_stream(), parts.join(" "))
+                    })
+                    .collect();
+                format!("Ok({})", trees.join("; "))
+            }
+            Err(d) => format!("Err({})", report_error(&d)),
+        },
         other => panic!("unknown mode {other}"),
     };
     quote!(#text).into()

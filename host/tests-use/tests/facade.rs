@@ -121,6 +121,16 @@ fn values_convert_or_name_what_was_expected() {
         (convert!(f64, #[a = "1"]), "Err(expected float literal for `f64`, found string literal @ `\"1\"`)"),
         (convert!(Ident, #[a = b]), "Ok(b)"),
         (convert!(Ident, #[a = b::c]), "Err(expected identifier, found path `b::c` @ `b`)"),
+        // A value is read whole as a path of identifiers, or refused where it stops being one.
+        (convert!(FirstIdent, #[a(name = x<T>)]), "Err(failed to parse path: unexpected token @ `<`)"),
+        (convert!(FirstIdent, #[a(name = x())]), "Err(failed to parse path: unexpected token @ `()`)"),
+        (convert!(FirstIdent, #[a(name = x::<u8>)]), "Err(failed to parse path: expected identifier @ `<`)"),
+        (convert!(FirstIdent, #[a(name = x)]), "Ok(x)"),
+        (
+            convert!(FirstPath, #[a(p = std::vec::Vec<u8>)]),
+            "Err(failed to parse path: unexpected token @ `<`)",
+        ),
+        (convert!(FirstPath, #[a(p = ::std::vec::Vec)]), "Ok(::std::vec::Vec @ `:`)"),
         (convert!(Path, #[a = b::c]), "Ok(b::c @ `b`)"),
         (convert!(Path, #[a = "x"]), "Err(failed to parse path: expected identifier @ `\"x\"`)"),
         (convert!(Option, #[a = 3]), "Ok(Some(3))"),
@@ -194,6 +204,17 @@ fn lists_spanned_values_literals_and_tokens_convert() {
             "Err(expected integer literal for `u8`, found string literal @ `\"x\"`)",
         ),
         (convert!(VecU8, #[a = 1]), "Err(expected list `#[a(..)]`, found integer literal \"a\" @ `a`)"),
+        // An element is a value: one that carries a key is an error at it, not read as its value.
+        (
+            convert!(VecIdent, #[guards(auth, admin = root)]),
+            "Err(unexpected key `admin` in a list of values @ `admin`)",
+        ),
+        (convert!(VecString, #[tags("a", b = "x")]), "Err(unexpected key `b` in a list of values @ `b`)"),
+        (convert!(VecTokens, #[t(1 + x, k = 2)]), "Err(unexpected key `k` in a list of values @ `k`)"),
+        (convert!(VecSpanned, #[s(1, k = 2)]), "Err(unexpected key `k` in a list of values @ `k`)"),
+        (convert!(VecIdent, #[guards(auth, admin)]), "Ok([auth, admin])"),
+        // Items taken whole keep their keys.
+        (convert!(VecMeta, #[m(a, k = 2, l(x))]), "Ok([a @ `a`, k = 2 @ `k`, l(x) @ `l`])"),
         // The span of what the value was read from: a key/value pair's value, a flag's name.
         (convert!(Spanned, #[rank = 7]), "Ok(7 @ `7`)"),
         (convert!(SpannedFlag, #[skip]), "Ok(true @ `skip`)"),
@@ -237,6 +258,12 @@ fn attributes_are_selected_by_name() {
         "Err(expected integer literal for `u8`, found string literal @ `\"a\"`)"
     );
     assert_eq!(attrs!(all, "n", #[n = 1] #[n(x[1])]), "Err(expected `,` @ `[1]`)");
+    // Trees read in one answer keep their own tokens: a token that repeats one of an earlier
+    // tree is still the later tree's own.
+    assert_eq!(
+        attrs!(meta, "m", #[m(x, a = "s")] #[m(y, y)] #[m(b = "t", c = "t")]),
+        "Ok(m(x, a = \"s\") [x=- a=\"s\"]; m(y, y) [y=- y=-]; m(b = \"t\", c = \"t\") [b=\"t\" c=\"t\"])"
+    );
     // A second attribute is reported at its `#` before anything converts.
     assert_eq!(
         attrs!(one, "n", #[n = "a"] #[m] #[n(x[1])] #[n]),
