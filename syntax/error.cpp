@@ -1,5 +1,7 @@
 #include "syntax/error.hpp"
 
+#include "syntax/literal.hpp"
+
 namespace morvane::syntax {
 
 Error::Error(Span span, std::string text) { messages_.push_back({span, span, std::move(text)}); }
@@ -35,6 +37,64 @@ TokenStream Error::to_compile_error() const {
   TokenStream out;
   for (const Message& m : messages_) append_compile_error(out, m.start, m.end, m.text);
   return out;
+}
+
+namespace {
+
+// Whether `tokens[at..]` starts with `::` (a joint `:` and a `:`); steps past it if so.
+bool take_path_sep(const TokenStream& tokens, std::size_t& at) {
+  if (at + 1 >= tokens.size() || !tokens[at].is_punct(':') || !tokens[at].punct()->is_joint() ||
+      !tokens[at + 1].is_punct(':'))
+    return false;
+  at += 2;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Error::Message> read_compile_error(const TokenStream& tokens, std::size_t& at) {
+  std::size_t i = at;
+  if (i >= tokens.size()) return std::nullopt;
+  const Span start = tokens[i].span();
+  bool rooted = take_path_sep(tokens, i);
+  if (i < tokens.size() && (tokens[i].is_ident("core") || tokens[i].is_ident("std"))) {
+    ++i;
+    if (!take_path_sep(tokens, i)) return std::nullopt;
+  } else if (rooted) {
+    return std::nullopt;
+  }
+  if (i + 2 >= tokens.size() || !tokens[i].is_ident("compile_error") ||
+      !tokens[i + 1].is_punct('!'))
+    return std::nullopt;
+  const Group* group = tokens[i + 2].group();
+  if (!group || group->delimiter() == Delimiter::None || group->stream().size() != 1)
+    return std::nullopt;
+  const Literal* literal = group->stream()[0].literal();
+  if (!literal) return std::nullopt;
+  std::optional<std::string> text = string_literal_value(literal->text());
+  if (!text) return std::nullopt;
+  i += 3;
+  if (i < tokens.size() && tokens[i].is_punct(';')) ++i;
+  at = i;
+  return Error::Message{start, literal->span(), std::move(*text)};
+}
+
+std::optional<Error> read_compile_errors(const TokenStream& tokens) {
+  if (tokens.size() == 1 && tokens[0].is_group() &&
+      tokens[0].group()->delimiter() == Delimiter::Brace)
+    return read_compile_errors(tokens[0].group()->stream());
+  std::optional<Error> errors;
+  std::size_t at = 0;
+  while (at < tokens.size()) {
+    std::optional<Error::Message> m = read_compile_error(tokens, at);
+    if (!m) return std::nullopt;
+    Error error(m->start, m->end, std::move(m->text));
+    if (errors)
+      errors->combine(std::move(error));
+    else
+      errors = std::move(error);
+  }
+  return errors;
 }
 
 }  // namespace morvane::syntax

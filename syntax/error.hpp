@@ -6,6 +6,7 @@
 // made from two tokens.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,5 +54,19 @@ using ParseResult = Expected<T, Error>;
 
 // Appends the compile-error invocation of one message to `out`.
 void append_compile_error(TokenStream& out, Span start, Span end, std::string_view text);
+
+// Compile-error invocations read back: those `append_compile_error` writes, and those other
+// libraries write (a syntax tree crate's errors, a macro's own): the path `compile_error`,
+// `core::compile_error` or `std::compile_error` (each with a leading `::` or without), `!`, and
+// a group of any delimiter but none holding one string literal, then an optional `;`.
+//
+// The message of the invocation at `tokens[at]`, at the span of its first token (where the
+// compiler shows it) to its literal's; `at` steps past it. None, and `at` unchanged, when the
+// tokens there are no such invocation.
+std::optional<Error::Message> read_compile_error(const TokenStream& tokens, std::size_t& at);
+// The messages of a stream made only of invocations, in item position (one after the other)
+// or in expression position (one brace block of them); none for anything else, an empty
+// stream included.
+std::optional<Error> read_compile_errors(const TokenStream& tokens);
 
 }  // namespace morvane::syntax

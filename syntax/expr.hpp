@@ -37,6 +37,7 @@
 #pragma once
 
 #include "syntax/ast.hpp"
+#include "syntax/literal.hpp"
 #include "syntax/parse.hpp"
 
 namespace morvane::syntax {
@@ -58,13 +59,5 @@ bool is_one_expr(const TokenStream& tokens);
 // The expression inside any none-delimited groups around `e`: a fragment such as `$x:literal`
 // that a macro substituted is what it holds, for callers that classify expressions.
 const Expr& strip_groups(const Expr& e);
-
-// The kind of a literal token as the compiler reads it: `1f32` is a float, `0x1f32` an
-// integer; a suffix the compiler rejects (`1u7`, `"s"x`), an integer beyond 128 bits or a
-// float suffix on a non-decimal integer gives `Verbatim`. A leading `-` (as the host's
-// negative number constructors write it) is allowed on numbers. Never `Bool`: `true` and
-// `false` are identifiers.
-LitKind classify_literal(std::string_view text);
-inline LitKind classify_literal(const Literal& literal) { return classify_literal(literal.text()); }
 
 }  // namespace morvane::syntax

@@ -151,5 +151,26 @@ TEST(Values, ReadThroughNoneDelimitedGroups) {
     EXPECT_EQ(convert(src, cases[i].item, cases[i].type), cases[i].want) << "case " << i;
 }
 
+// A negative number the host made as one literal token (`Literal::i32_unsuffixed(-3)` writes
+// `-3`) is negative, as `- 3` is; a `-` before it negates it again.
+TEST(Values, NegativeLiteralsOfTheHost) {
+  test::Source src("- x");
+  syntax::Punct eq('=', syntax::Spacing::Alone, Span::call_site());
+  auto keyed = [&](TokenStream value) {
+    return MetaItem(MetaItem::KeyValue{syntax::Path::make({"k"}), eq, std::move(value)});
+  };
+  const Span at = src.tokens()[1].span();
+  const syntax::Literal three = syntax::Literal::from_source("-3", at);
+  const syntax::Literal half = syntax::Literal::from_source("-0.5", at);
+  const syntax::Literal hex = syntax::Literal::from_source("-0x10", at);
+  EXPECT_EQ(convert(src, keyed({three}), Type::I32), "Ok(-3)");
+  EXPECT_EQ(convert(src, keyed({src.tokens()[0], three}), Type::I32), "Ok(3)");
+  EXPECT_EQ(convert(src, keyed({three}), Type::U8),
+            "Err(expected integer literal for `u8`, found `-3`: `u8` cannot be negative @2)");
+  EXPECT_EQ(convert(src, keyed({half}), Type::F64), "Ok(-0.5)");
+  EXPECT_EQ(convert(src, keyed({src.tokens()[0], half}), Type::F64), "Ok(0.5)");
+  EXPECT_EQ(convert(src, keyed({hex}), Type::F32), "Ok(-16)");
+}
+
 }  // namespace
 }  // namespace morvane::core::from_meta

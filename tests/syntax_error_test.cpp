@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "syntax/error.hpp"
+#include "syntax/lexer.hpp"
 
 namespace morvane::syntax {
 namespace {
@@ -33,6 +34,57 @@ TEST(SyntaxError, PathAtStartGroupAndLiteralAtEnd) {
   ASSERT_EQ(g->stream().size(), 1u);
   EXPECT_EQ(g->stream()[0].span(), Span::from_index(8));
   EXPECT_EQ(g->stream()[0].literal()->text(), "\"a \\\"quoted\\\" text\"");
+}
+
+TokenStream lexed(std::string_view text) {
+  LexResult tokens = lex_str(text);
+  EXPECT_TRUE(tokens) << text;
+  return tokens ? *tokens : TokenStream();
+}
+
+// What `to_compile_error` writes reads back with its spans; so do the forms other libraries
+// write. A stream with anything else in it is not compile errors.
+TEST(SyntaxError, CompileErrorsReadBack) {
+  Error e(Span::from_index(4), Span::from_index(8), "a \"quoted\" text");
+  e.combine(Error(Span::from_index(9), "second"));
+  std::optional<Error> back = read_compile_errors(e.to_compile_error());
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->raw_messages().size(), 2u);
+  EXPECT_EQ(back->raw_messages()[0].text, "a \"quoted\" text");
+  EXPECT_EQ(back->raw_messages()[0].start, Span::from_index(4));
+  EXPECT_EQ(back->raw_messages()[0].end, Span::from_index(8));
+  EXPECT_EQ(back->raw_messages()[1].text, "second");
+  // In expression position: one brace block of them.
+  TokenStream block{Group(Delimiter::Brace, e.to_compile_error(), Span::from_index(1))};
+  EXPECT_TRUE(read_compile_errors(block));
+
+  struct Case {
+    std::string_view text;
+    std::size_t messages;  // 0: not compile errors
+  } cases[] = {
+      {R"(compile_error!("a"); ::std::compile_error!["b"] core::compile_error!{r"c"};)", 3},
+      {R"(compile_error!("a\n"))", 1},
+      {"", 0},
+      {R"(::compile_error!("a"))", 0},
+      {R"(compile_error!("a") struct S;)", 0},
+      {R"(compile_error!(1))", 0},
+      {R"(compile_error!("a", "b"))", 0},
+      {R"(other::compile_error!("a"))", 0},
+  };
+  for (const Case& c : cases) {
+    std::optional<Error> read = read_compile_errors(lexed(c.text));
+    EXPECT_EQ(read ? read->raw_messages().size() : 0, c.messages) << c.text;
+  }
+  // One at a time, where other tokens stand around them.
+  TokenStream mixed = lexed(R"(struct S; compile_error!("x"); fn f() {})");
+  std::size_t at = 0;
+  EXPECT_FALSE(read_compile_error(mixed, at));
+  EXPECT_EQ(at, 0u);
+  at = 3;
+  std::optional<Error::Message> m = read_compile_error(mixed, at);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->text, "x");
+  EXPECT_EQ(at, 7u);  // past the `;`
 }
 
 }  // namespace

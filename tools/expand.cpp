@@ -15,7 +15,6 @@
 #include "codegen/lib.hpp"
 #include "common/fatal.hpp"
 #include "syntax/lexer.hpp"
-#include "syntax/literal_value.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/symbol.hpp"
 #include "tools/command.hpp"
@@ -183,15 +182,12 @@ struct Reported {
 
 std::vector<Reported> compile_errors(const TokenStream& s) {
   std::vector<Reported> out;
-  for (std::size_t i = 0; i + 7 < s.size(); ++i) {
-    if (!(s[i].is_punct(':') && s[i + 2].is_ident("core") && s[i + 5].is_ident("compile_error") &&
-          s[i + 6].is_punct('!')))
-      continue;
-    const syntax::Group* body = s[i + 7].group();
-    if (!body || body->stream().size() != 1 || !body->stream()[0].literal()) continue;
-    auto value = syntax::string_literal_value(body->stream()[0].literal()->text());
-    out.push_back({value.value_or(std::string(body->stream()[0].literal()->text())), s[i].span()});
-    i += 7;
+  for (std::size_t i = 0; i < s.size();) {
+    if (std::optional<syntax::Error::Message> m = syntax::read_compile_error(s, i)) {
+      out.push_back({std::move(m->text), m->start});
+    } else {
+      ++i;
+    }
   }
   return out;
 }

@@ -12,7 +12,7 @@
 
 #include "common/uint128.hpp"
 #include "syntax/expr.hpp"
-#include "syntax/literal_value.hpp"
+#include "syntax/literal.hpp"
 
 namespace morvane::core::from_meta {
 
@@ -106,55 +106,11 @@ std::optional<Number> number_of(const Value& value) {
   return std::nullopt;
 }
 
-// An integer literal's digits, in any base, and its suffix. No magnitude when it does not fit
-// in 128 bits.
-struct IntegerText {
-  std::optional<UInt128> magnitude;
-  std::string_view suffix;
-};
-
-IntegerText read_integer(std::string_view text) {
-  unsigned base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
-    base = text[1] == 'x' ? 16 : text[1] == 'o' ? 8 : 2;
-    text.remove_prefix(2);
-  }
-  UInt128 value;
-  bool overflow = false;
-  std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '_') continue;
-    unsigned digit = c >= '0' && c <= '9'   ? unsigned(c - '0')
-                     : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
-                     : c >= 'A' && c <= 'F' ? unsigned(c - 'A' + 10)
-                                            : 99;
-    // In base 10 an `e` or `f` starts no digit; the literal's kind was checked before.
-    if (digit >= base) break;
-    if (!overflow && !value.multiply_add(base, digit)) overflow = true;
-  }
-  IntegerText result;
-  if (!overflow) result.magnitude = value;
-  result.suffix = text.substr(i);
-  return result;
-}
-
-bool is_integer_suffix(std::string_view suffix) {
-  for (std::string_view name :
-       {"i8", "i16", "i32", "i64", "i128", "isize", "u8", "u16", "u32", "u64", "u128", "usize"})
-    if (suffix == name) return true;
-  return false;
-}
-
 // An integer literal, one too large for 128 bits included: the syntax tree does not call that
 // one an integer (the compiler refuses it in code), but as a value it is an integer out of
 // range.
-bool is_integer(const syntax::Literal& literal) {
-  LitKind kind = syntax::classify_literal(literal);
-  if (kind == LitKind::Int) return true;
-  if (kind != LitKind::Verbatim) return false;
-  IntegerText text = read_integer(literal.text());
-  return !text.magnitude && (text.suffix.empty() || is_integer_suffix(text.suffix));
+std::optional<syntax::IntegerLiteral> integer_of(const syntax::Literal& literal) {
+  return syntax::integer_literal_value(literal.text());
 }
 
 std::string decimal(UInt128 value, bool negative) {
@@ -252,28 +208,6 @@ std::optional<std::string> shortest(std::string_view digits, bool negative) {
   return std::string(buffer, written.ptr);
 }
 
-// A character literal's value, read as the string literal of the same content (the escapes of
-// the two are the same); `'"'` is the one content a string literal would need escaped.
-std::optional<char32_t> char_literal_value(std::string_view text) {
-  std::size_t close = text.rfind('\'');
-  if (text.size() < 3 || text[0] != '\'' || close == 0) return std::nullopt;
-  std::string_view content = text.substr(1, close - 1);
-  if (content == "\"") return U'"';
-  std::optional<std::string> value =
-      syntax::string_literal_value("\"" + std::string(content) + "\"");
-  if (!value || value->empty()) return std::nullopt;
-  // Exactly one UTF-8 encoded scalar value.
-  const auto* s = reinterpret_cast<const unsigned char*>(value->data());
-  std::size_t length = s[0] < 0x80 ? 1 : s[0] < 0xe0 ? 2 : s[0] < 0xf0 ? 3 : 4;
-  if (length != value->size()) return std::nullopt;
-  char32_t code = length == 1   ? s[0]
-                  : length == 2 ? s[0] & 0x1f
-                  : length == 3 ? s[0] & 0x0f
-                                : s[0] & 0x07;
-  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (s[i] & 0x3f);
-  return code;
-}
-
 }  // namespace
 
 Result<std::string> string_value(const MetaItem& item) {
@@ -303,7 +237,7 @@ Result<char32_t> char_value(const MetaItem& item) {
   const syntax::Literal* literal = single_literal(value);
   std::optional<char32_t> code;
   if (literal && syntax::classify_literal(*literal) == LitKind::Char)
-    code = char_literal_value(literal->text());
+    code = syntax::char_literal_value(literal->text());
   if (!code) return unexpected(wrong_value(item, value, "character literal"));
   return *code;
 }
@@ -311,25 +245,28 @@ Result<char32_t> char_value(const MetaItem& item) {
 Result<std::string> integer_value(const MetaItem& item, NumberType type) {
   Value value = value_of(item);
   std::optional<Number> number = number_of(value);
-  if (!number || !is_integer(*number->literal))
-    return unexpected(wrong_value(item, value, "integer literal" + for_type(type)));
-  if (number->negative && !type.is_signed) {
-    std::string message = "expected integer literal" + for_type(type) + ", found `-";
+  std::optional<syntax::IntegerLiteral> integer;
+  if (number) integer = integer_of(*number->literal);
+  if (!integer) return unexpected(wrong_value(item, value, "integer literal" + for_type(type)));
+  // A `-` before the literal, or in it as the host's negative constructors write it.
+  bool negative = number->negative != integer->negative;
+  if (negative && !type.is_signed) {
+    std::string message = "expected integer literal" + for_type(type) + ", found `";
+    if (number->negative) message += '-';
     message += number->literal->text();
     message += "`: `";
     message += type.name;
     message += "` cannot be negative";
     return unexpected(diagnostics::error(value.span, std::move(message)));
   }
-  IntegerText text = read_integer(number->literal->text());
-  if (!text.suffix.empty() && text.suffix != type.name)
-    return unexpected(wrong_suffix(value.span, type, text.suffix));
+  if (!integer->suffix.empty() && integer->suffix != type.name)
+    return unexpected(wrong_suffix(value.span, type, integer->suffix));
   // The largest magnitude: 2^(bits-1) for a negative signed value, else all its value bits.
   UInt128 limit = UInt128::ones(type.is_signed ? type.bits - 1 : type.bits);
-  if (type.is_signed && number->negative) limit.multiply_add(1, 1);
-  if (!text.magnitude || *text.magnitude > limit)
+  if (type.is_signed && negative) limit.multiply_add(1, 1);
+  if (!integer->magnitude || *integer->magnitude > limit)
     return unexpected(out_of_range(value.span, type, "integer"));
-  return decimal(*text.magnitude, number->negative && !text.magnitude->is_zero());
+  return decimal(*integer->magnitude, negative && !integer->magnitude->is_zero());
 }
 
 Result<std::string> float_value(const MetaItem& item, NumberType type) {
@@ -337,36 +274,33 @@ Result<std::string> float_value(const MetaItem& item, NumberType type) {
   std::optional<Number> number = number_of(value);
   std::string digits;
   std::string_view suffix;
-  if (number && is_integer(*number->literal)) {
-    std::string_view written = number->literal->text();
-    IntegerText text = read_integer(written);
-    suffix = text.suffix;
-    bool decimal_digits = !(written.size() > 1 && written[0] == '0' &&
-                            (written[1] == 'x' || written[1] == 'o' || written[1] == 'b'));
-    if (decimal_digits) {
+  bool negative = false;
+  if (std::optional<syntax::IntegerLiteral> integer =
+          number ? integer_of(*number->literal) : std::nullopt) {
+    suffix = integer->suffix;
+    negative = integer->negative;
+    if (integer->base == 10) {
       // The digits as written, so a value beyond 128 bits is still read.
-      for (char c : written.substr(0, written.size() - suffix.size()))
+      for (char c : integer->digits)
         if (c != '_') digits.push_back(c);
-    } else if (text.magnitude) {
-      digits = decimal(*text.magnitude, false);
+    } else if (integer->magnitude) {
+      digits = decimal(*integer->magnitude, false);
     } else {
       return unexpected(out_of_range(value.span, type, "float"));
     }
-  } else if (number && syntax::classify_literal(*number->literal) == LitKind::Float) {
-    std::string_view text = number->literal->text();
-    std::size_t end = text.find('f');
-    suffix = end == std::string_view::npos ? std::string_view() : text.substr(end);
-    for (char c : text.substr(0, end)) {
-      if (c != '_') digits.push_back(c);
-    }
-    if (!digits.empty() && digits.back() == '.') digits.pop_back();
+  } else if (std::optional<syntax::FloatLiteral> float_literal =
+                 number ? syntax::float_literal_value(number->literal->text()) : std::nullopt) {
+    suffix = float_literal->suffix;
+    negative = float_literal->negative;
+    digits = std::move(float_literal->digits);
   } else {
     return unexpected(wrong_value(item, value, "float literal" + for_type(type)));
   }
   if (!suffix.empty() && suffix != type.name)
     return unexpected(wrong_suffix(value.span, type, suffix));
-  std::optional<std::string> text = type.bits == 32 ? shortest<float>(digits, number->negative)
-                                                    : shortest<double>(digits, number->negative);
+  negative = negative != number->negative;
+  std::optional<std::string> text =
+      type.bits == 32 ? shortest<float>(digits, negative) : shortest<double>(digits, negative);
   if (!text) return unexpected(out_of_range(value.span, type, "float"));
   return std::move(*text);
 }

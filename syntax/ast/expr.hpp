@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "syntax/ast/node.hpp"
+#include "syntax/literal.hpp"
 
 namespace morvane::syntax {
 
 // ---- expressions -----------------------------------------------------------------------
-
-// The kind of a literal expression.
-enum class LitKind : std::uint8_t { Str, ByteStr, CStr, Byte, Char, Int, Float, Bool, Verbatim };
 
 // An expression. The parser keeps the tokens it read in `tokens`, and `to_tokens` prints
 // exactly those, so an expression always prints back as written; the structure members say

@@ -18,146 +18,7 @@
 #include <algorithm>
 #include <array>
 
-#include "common/uint128.hpp"
-
 namespace morvane::syntax {
-
-// ---- literal classification -------------------------------------------------------------
-
-namespace {
-
-bool is_int_suffix(std::string_view s) {
-  static constexpr std::array<std::string_view, 12> kSuffixes = {
-      "i8", "i16", "i32", "i64", "i128", "isize", "u8", "u16", "u32", "u64", "u128", "usize"};
-  return std::find(kSuffixes.begin(), kSuffixes.end(), s) != kSuffixes.end();
-}
-
-bool is_float_suffix(std::string_view s) {
-  return s == "f16" || s == "f32" || s == "f64" || s == "f128";
-}
-
-bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The index just past the closing `quote` of a literal whose body starts at `i`, or 0.
-std::size_t quoted_end(std::string_view t, std::size_t i, char quote) {
-  while (i < t.size()) {
-    if (t[i] == '\\') {
-      i += 2;
-      continue;
-    }
-    if (t[i] == quote) return i + 1;
-    ++i;
-  }
-  return 0;
-}
-
-// The index just past a raw string whose hashes start at `i` (`#"..."#`), or 0.
-std::size_t raw_end(std::string_view t, std::size_t i) {
-  std::size_t hashes = 0;
-  while (i < t.size() && t[i] == '#') ++hashes, ++i;
-  if (i >= t.size() || t[i] != '"') return 0;
-  for (++i; i < t.size(); ++i) {
-    if (t[i] != '"') continue;
-    std::size_t h = 0;
-    while (h < hashes && i + 1 + h < t.size() && t[i + 1 + h] == '#') ++h;
-    if (h == hashes) return i + 1 + h;
-  }
-  return 0;
-}
-
-// A quoted literal whose quote (or, when raw, first hash or quote) is at `at`. The compiler
-// accepts no suffix on these, so anything after the closing quote makes it unclassified.
-LitKind quoted_literal(std::string_view t, std::size_t at, LitKind kind, bool raw, char quote) {
-  std::size_t end = raw ? raw_end(t, at) : quoted_end(t, at + 1, quote);
-  return end == t.size() ? kind : LitKind::Verbatim;
-}
-
-int digit_value(char c) {
-  if (is_decimal_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
-
-// A number as the compiler's lexer splits it (base prefix, digits, fraction, exponent,
-// suffix) and its literal check judges it.
-LitKind number_literal(std::string_view t) {
-  unsigned base = 10;
-  std::size_t i = 0;
-  if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'o' || t[1] == 'b')) {
-    base = t[1] == 'x' ? 16 : t[1] == 'o' ? 8 : 2;
-    i = 2;
-  }
-  // The integer's value, to reject what does not fit in 128 bits as the compiler does.
-  UInt128 value;
-  bool digits = false, overflow = false;
-  for (; i < t.size(); ++i) {
-    char c = t[i];
-    if (c == '_') continue;
-    int d = digit_value(c);
-    if (base == 16 ? d >= 16 : !is_decimal_digit(c)) break;
-    if (static_cast<unsigned>(d) >= base) return LitKind::Verbatim;
-    digits = true;
-    if (!overflow && !value.multiply_add(base, static_cast<unsigned>(d))) overflow = true;
-  }
-  if (!digits) return LitKind::Verbatim;
-  bool is_float = false;
-  if (base == 10) {
-    if (i < t.size() && t[i] == '.') {
-      is_float = true;
-      ++i;
-      if (i < t.size() && !is_decimal_digit(t[i])) return LitKind::Verbatim;
-      while (i < t.size() && (is_decimal_digit(t[i]) || t[i] == '_')) ++i;
-    }
-    // After decimal digits an `e` always starts an exponent: the lexer never reads it as a
-    // suffix.
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-      is_float = true;
-      ++i;
-      if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-      bool exponent_digits = false;
-      for (; i < t.size() && (is_decimal_digit(t[i]) || t[i] == '_'); ++i)
-        exponent_digits |= t[i] != '_';
-      if (!exponent_digits) return LitKind::Verbatim;
-    }
-  }
-  std::string_view suffix = t.substr(i);
-  if (is_float)
-    return suffix.empty() || is_float_suffix(suffix) ? LitKind::Float : LitKind::Verbatim;
-  // `1f32` is a float; `0b1f32` is a "binary float literal", which the compiler rejects.
-  if (is_float_suffix(suffix)) return base == 10 ? LitKind::Float : LitKind::Verbatim;
-  if (!suffix.empty() && !is_int_suffix(suffix)) return LitKind::Verbatim;
-  return overflow ? LitKind::Verbatim : LitKind::Int;
-}
-
-}  // namespace
-
-LitKind classify_literal(std::string_view t) {
-  if (t.empty()) return LitKind::Verbatim;
-  auto second = [&](char c) { return t.size() > 1 && t[1] == c; };
-  switch (t[0]) {
-    case '"':
-      return quoted_literal(t, 0, LitKind::Str, false, '"');
-    case '\'':
-      return quoted_literal(t, 0, LitKind::Char, false, '\'');
-    case 'r':
-      return quoted_literal(t, 1, LitKind::Str, true, '"');
-    case 'b':
-      if (second('\'')) return quoted_literal(t, 1, LitKind::Byte, false, '\'');
-      if (second('"')) return quoted_literal(t, 1, LitKind::ByteStr, false, '"');
-      if (second('r')) return quoted_literal(t, 2, LitKind::ByteStr, true, '"');
-      return LitKind::Verbatim;
-    case 'c':
-      if (second('"')) return quoted_literal(t, 1, LitKind::CStr, false, '"');
-      if (second('r')) return quoted_literal(t, 2, LitKind::CStr, true, '"');
-      return LitKind::Verbatim;
-    case '-':
-      return t.size() > 1 && is_decimal_digit(t[1]) ? number_literal(t.substr(1))
-                                                    : LitKind::Verbatim;
-    default:
-      return is_decimal_digit(t[0]) ? number_literal(t) : LitKind::Verbatim;
-  }
-}
 
 // ---- the grammar ------------------------------------------------------------------------
 
@@ -738,7 +599,8 @@ ParseResult<Node> parse_tuple_index(ParseStream& in, Cursor start, Node base) {
   MORVANE_TRY_ASSIGN(Literal lit, in.parse_literal());
   std::string_view text = lit.text();
   auto all_digits = [](std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), is_decimal_digit);
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   std::size_t dot = text.find('.');
   if (dot == std::string_view::npos) {

@@ -21,7 +21,6 @@
 #include "common/fatal.hpp"
 #include "core/from_meta/from_meta.hpp"
 #include "core/from_meta/meta_item.hpp"
-#include "syntax/literal_value.hpp"
 #include "syntax/parse.hpp"
 
 namespace morvane::diagnostics {
@@ -93,78 +92,13 @@ void emit(Reader& in, Writer& out) {
   out.stream(std::move(diagnostic).emit_as_tokens(item, {}));
 }
 
-namespace {
-
-// Whether `tokens[at..]` starts with `::` (a joint `:` and a `:`); steps past it if so.
-bool take_path_sep(const syntax::TokenStream& tokens, std::size_t& at) {
-  if (at + 1 >= tokens.size() || !tokens[at].is_punct(':') || !tokens[at].punct()->is_joint() ||
-      !tokens[at + 1].is_punct(':'))
-    return false;
-  at += 2;
-  return true;
-}
-
-// One invocation at `tokens[at]`: the path `compile_error`, `core::compile_error` or
-// `std::compile_error` (each with a leading `::` or without), `!`, and a group holding one
-// string literal; a `;` after it is taken too. Its message is at the span of its first token,
-// as the compiler shows it, and ends at the literal.
-bool take_compile_error(const syntax::TokenStream& tokens, std::size_t& at,
-                        std::optional<syntax::Error>& errors) {
-  std::size_t i = at;
-  const syntax::Span start = tokens[i].span();
-  bool rooted = take_path_sep(tokens, i);
-  if (i < tokens.size() && (tokens[i].is_ident("core") || tokens[i].is_ident("std"))) {
-    ++i;
-    if (!take_path_sep(tokens, i)) return false;
-  } else if (rooted) {
-    return false;
-  }
-  if (i + 2 >= tokens.size() || !tokens[i].is_ident("compile_error") ||
-      !tokens[i + 1].is_punct('!'))
-    return false;
-  const syntax::Group* group = tokens[i + 2].group();
-  if (!group || group->delimiter() == syntax::Delimiter::None || group->stream().size() != 1)
-    return false;
-  const syntax::Literal* literal = group->stream()[0].literal();
-  if (!literal) return false;
-  std::optional<std::string> text = syntax::string_literal_value(literal->text());
-  if (!text) return false;
-  i += 3;
-  if (i < tokens.size() && tokens[i].is_punct(';')) ++i;
-  syntax::Error error(start, literal->span(), std::move(*text));
-  if (errors)
-    errors->combine(std::move(error));
-  else
-    errors = std::move(error);
-  at = i;
-  return true;
-}
-
-// The messages of a stream made only of compile-error invocations, in item position (one
-// after the other) or in expression position (one brace block of them); none for anything
-// else, an empty stream included.
-std::optional<syntax::Error> compile_errors_of(const syntax::TokenStream& tokens) {
-  if (tokens.size() == 1 && tokens[0].is_group() &&
-      tokens[0].group()->delimiter() == syntax::Delimiter::Brace) {
-    return compile_errors_of(tokens[0].group()->stream());
-  }
-  std::optional<syntax::Error> errors;
-  std::size_t at = 0;
-  while (at < tokens.size()) {
-    if (!take_compile_error(tokens, at, errors)) return std::nullopt;
-  }
-  return errors;
-}
-
-}  // namespace
-
 // The read-back of compile errors that another library made (a syntax tree crate's error,
 // say): each message's lines are read as the engine reads its own syntax errors back, so a
 // message written by `emit` comes back with its levels and children.
 void from_compile_errors(Reader& in, Writer& out) {
   syntax::TokenStream tokens = in.stream();
   in.finish();
-  std::optional<syntax::Error> errors = compile_errors_of(tokens);
+  std::optional<syntax::Error> errors = syntax::read_compile_errors(tokens);
   if (!errors) return out.u8(0);
   out.u8(1);
   write_diagnostic(out, Diagnostic(std::move(*errors)));
