@@ -102,77 +102,59 @@ void walk(Box<Type>& t, const Visit& f) {
   if (t) walk(*t, f);
 }
 
+// Each kind of type, chosen by its payload's type.
+void walk_type(TypePath& t, const Visit& f) {
+  if (t.qself) {
+    walk(t.qself->ty, f);
+    if (t.qself->trait_path) walk(*t.qself->trait_path, f);
+  }
+  walk(t.path, f);
+}
+void walk_type(TypeReference& t, const Visit& f) {
+  if (t.lifetime) walk(*t.lifetime, f);
+  walk(t.elem, f);
+}
+void walk_type(TypePtr& t, const Visit& f) { walk(t.elem, f); }
+void walk_type(TypeSlice& t, const Visit& f) { walk(t.elem, f); }
+void walk_type(TypeArray& t, const Visit& f) {
+  walk(t.elem, f);
+  if (t.len) walk(*t.len, f);
+}
+void walk_type(TypeTuple& t, const Visit& f) {
+  for (Type& e : t.elems) walk(e, f);
+}
+void walk_type(TypeBareFn& t, const Visit& f) {
+  if (t.for_lifetimes) walk(*t.for_lifetimes, f);
+  for (BareFnArg& a : t.inputs) {
+    walk(a.attrs, f);
+    if (a.name) f(a.name->first);
+    walk(a.ty, f);
+  }
+  if (t.variadic) {
+    walk(t.variadic->attrs, f);
+    if (t.variadic->name) f(t.variadic->name->first);
+  }
+  walk(t.output, f);
+}
+void walk_type(TypeImplTrait& t, const Visit& f) { walk(t.bounds, f); }
+void walk_type(TypeTraitObject& t, const Visit& f) { walk(t.bounds, f); }
+void walk_type(TypeNever&, const Visit&) {}
+void walk_type(TypeInfer&, const Visit&) {}
+void walk_type(Macro& m, const Visit& f) {
+  walk(m.path, f);
+  for_each_ident_mut(m.tokens, f);
+}
+void walk_type(TypeParen& t, const Visit& f) { walk(t.elem, f); }
+void walk_type(TypeGroup& t, const Visit& f) { walk(t.elem, f); }
+void walk_type(TokenStream& t, const Visit& f) { for_each_ident_mut(t, f); }
+
 void walk(Type& ty, const Visit& f) {
   switch (ty.kind()) {
-    case Type::Kind::Path: {
-      TypePath& t = *ty.get_if<TypePath>();
-      if (t.qself) {
-        walk(t.qself->ty, f);
-        if (t.qself->trait_path) walk(*t.qself->trait_path, f);
-      }
-      walk(t.path, f);
-      break;
-    }
-    case Type::Kind::Reference: {
-      TypeReference& t = *ty.get_if<TypeReference>();
-      if (t.lifetime) walk(*t.lifetime, f);
-      walk(t.elem, f);
-      break;
-    }
-    case Type::Kind::Ptr:
-      walk(ty.get_if<TypePtr>()->elem, f);
-      break;
-    case Type::Kind::Slice:
-      walk(ty.get_if<TypeSlice>()->elem, f);
-      break;
-    case Type::Kind::Array: {
-      TypeArray& t = *ty.get_if<TypeArray>();
-      walk(t.elem, f);
-      if (t.len) walk(*t.len, f);
-      break;
-    }
-    case Type::Kind::Tuple:
-      for (Type& e : ty.get_if<TypeTuple>()->elems) walk(e, f);
-      break;
-    case Type::Kind::BareFn: {
-      TypeBareFn& t = *ty.get_if<TypeBareFn>();
-      if (t.for_lifetimes) walk(*t.for_lifetimes, f);
-      for (BareFnArg& a : t.inputs) {
-        walk(a.attrs, f);
-        if (a.name) f(a.name->first);
-        walk(a.ty, f);
-      }
-      if (t.variadic) {
-        walk(t.variadic->attrs, f);
-        if (t.variadic->name) f(t.variadic->name->first);
-      }
-      walk(t.output, f);
-      break;
-    }
-    case Type::Kind::ImplTrait:
-      walk(ty.get_if<TypeImplTrait>()->bounds, f);
-      break;
-    case Type::Kind::TraitObject:
-      walk(ty.get_if<TypeTraitObject>()->bounds, f);
-      break;
-    case Type::Kind::Never:
-    case Type::Kind::Infer:
-      break;
-    case Type::Kind::Macro: {
-      Macro& m = *ty.get_if<Macro>();
-      walk(m.path, f);
-      for_each_ident_mut(m.tokens, f);
-      break;
-    }
-    case Type::Kind::Paren:
-      walk(ty.get_if<TypeParen>()->elem, f);
-      break;
-    case Type::Kind::Group:
-      walk(ty.get_if<TypeGroup>()->elem, f);
-      break;
-    case Type::Kind::Verbatim:
-      for_each_ident_mut(*ty.get_if<TokenStream>(), f);
-      break;
+#define MORVANE_TYPE_KIND(kind, payload) \
+  case Type::Kind::kind:                 \
+    walk_type(*ty.get_if<payload>(), f); \
+    break;
+#include "syntax/ast/type_kind.def"
   }
 }
 

@@ -121,119 +121,29 @@ void Macro::to_tokens(TokenStream& out) const {
   out.push_back(delim_span.make(delimiter, tokens));
 }
 
-Type::Type(TypeReference p) : kind_(Kind::Reference), payload_(new TypeReference(std::move(p))) {}
-Type::Type(TypePtr p) : kind_(Kind::Ptr), payload_(new TypePtr(std::move(p))) {}
-Type::Type(TypeSlice p) : kind_(Kind::Slice), payload_(new TypeSlice(std::move(p))) {}
-Type::Type(TypeArray p) : kind_(Kind::Array), payload_(new TypeArray(std::move(p))) {}
-Type::Type(TypeTuple p) : kind_(Kind::Tuple), payload_(new TypeTuple(std::move(p))) {}
-Type::Type(TypeBareFn p) : kind_(Kind::BareFn), payload_(new TypeBareFn(std::move(p))) {}
-Type::Type(TypeImplTrait p) : kind_(Kind::ImplTrait), payload_(new TypeImplTrait(std::move(p))) {}
-Type::Type(TypeTraitObject p)
-    : kind_(Kind::TraitObject), payload_(new TypeTraitObject(std::move(p))) {}
-Type::Type(TypeNever p) : kind_(Kind::Never), payload_(new TypeNever(std::move(p))) {}
-Type::Type(TypeInfer p) : kind_(Kind::Infer), payload_(new TypeInfer(std::move(p))) {}
-Type::Type(Macro p) : kind_(Kind::Macro), payload_(new Macro(std::move(p))) {}
-Type::Type(TypeParen p) : kind_(Kind::Paren), payload_(new TypeParen(std::move(p))) {}
-Type::Type(TypeGroup p) : kind_(Kind::Group), payload_(new TypeGroup(std::move(p))) {}
+#define MORVANE_TYPE_KIND(kind, payload) \
+  Type::Type(payload p) : kind_(Kind::kind), payload_(new payload(std::move(p))) {}
+#define MORVANE_TYPE_VERBATIM_KIND(kind, payload)
+#include "syntax/ast/type_kind.def"
 
 Type::Type(const Type& other) : kind_(other.kind_) {
   if (!other.payload_) return;
   switch (kind_) {
-    case Kind::Path:
-      payload_ = new TypePath(*other.as<TypePath>());
-      break;
-    case Kind::Reference:
-      payload_ = new TypeReference(*other.as<TypeReference>());
-      break;
-    case Kind::Ptr:
-      payload_ = new TypePtr(*other.as<TypePtr>());
-      break;
-    case Kind::Slice:
-      payload_ = new TypeSlice(*other.as<TypeSlice>());
-      break;
-    case Kind::Array:
-      payload_ = new TypeArray(*other.as<TypeArray>());
-      break;
-    case Kind::Tuple:
-      payload_ = new TypeTuple(*other.as<TypeTuple>());
-      break;
-    case Kind::BareFn:
-      payload_ = new TypeBareFn(*other.as<TypeBareFn>());
-      break;
-    case Kind::ImplTrait:
-      payload_ = new TypeImplTrait(*other.as<TypeImplTrait>());
-      break;
-    case Kind::TraitObject:
-      payload_ = new TypeTraitObject(*other.as<TypeTraitObject>());
-      break;
-    case Kind::Never:
-      payload_ = new TypeNever(*other.as<TypeNever>());
-      break;
-    case Kind::Infer:
-      payload_ = new TypeInfer(*other.as<TypeInfer>());
-      break;
-    case Kind::Macro:
-      payload_ = new Macro(*other.as<Macro>());
-      break;
-    case Kind::Paren:
-      payload_ = new TypeParen(*other.as<TypeParen>());
-      break;
-    case Kind::Group:
-      payload_ = new TypeGroup(*other.as<TypeGroup>());
-      break;
-    case Kind::Verbatim:
-      payload_ = new TokenStream(*other.as<TokenStream>());
-      break;
+#define MORVANE_TYPE_KIND(kind, payload)          \
+  case Kind::kind:                                \
+    payload_ = new payload(*other.as<payload>()); \
+    break;
+#include "syntax/ast/type_kind.def"
   }
 }
 
 void Type::destroy() noexcept {
   switch (kind_) {
-    case Kind::Path:
-      delete as<TypePath>();
-      break;
-    case Kind::Reference:
-      delete as<TypeReference>();
-      break;
-    case Kind::Ptr:
-      delete as<TypePtr>();
-      break;
-    case Kind::Slice:
-      delete as<TypeSlice>();
-      break;
-    case Kind::Array:
-      delete as<TypeArray>();
-      break;
-    case Kind::Tuple:
-      delete as<TypeTuple>();
-      break;
-    case Kind::BareFn:
-      delete as<TypeBareFn>();
-      break;
-    case Kind::ImplTrait:
-      delete as<TypeImplTrait>();
-      break;
-    case Kind::TraitObject:
-      delete as<TypeTraitObject>();
-      break;
-    case Kind::Never:
-      delete as<TypeNever>();
-      break;
-    case Kind::Infer:
-      delete as<TypeInfer>();
-      break;
-    case Kind::Macro:
-      delete as<Macro>();
-      break;
-    case Kind::Paren:
-      delete as<TypeParen>();
-      break;
-    case Kind::Group:
-      delete as<TypeGroup>();
-      break;
-    case Kind::Verbatim:
-      delete as<TokenStream>();
-      break;
+#define MORVANE_TYPE_KIND(kind, payload) \
+  case Kind::kind:                       \
+    delete as<payload>();                \
+    break;
+#include "syntax/ast/type_kind.def"
   }
   payload_ = nullptr;
   kind_ = Kind::Verbatim;
@@ -244,50 +154,107 @@ const TokenStream& Type::empty_tokens() {
   return empty;
 }
 
+namespace {
+
+// Each kind's span (of its first token) and tokens, chosen by the payload's type.
+
+Span type_span(const TypePath& t) { return t.qself ? t.qself->span() : t.path.span(); }
+Span type_span(const TypeReference& t) { return t.and_token.span(); }
+Span type_span(const TypePtr& t) { return t.star.span(); }
+Span type_span(const TypeSlice& t) { return t.delim.open; }
+Span type_span(const TypeArray& t) { return t.delim.open; }
+Span type_span(const TypeTuple& t) { return t.delim.open; }
+Span type_span(const TypeBareFn& t) {
+  if (t.for_lifetimes) return t.for_lifetimes->span();
+  if (t.unsafe_token) return t.unsafe_token->span();
+  if (t.abi) return t.abi->extern_token.span();
+  return t.fn_token.span();
+}
+Span type_span(const TypeImplTrait& t) { return t.impl_token.span(); }
+Span type_span(const TypeTraitObject& t) {
+  if (t.dyn_token) return t.dyn_token->span();
+  return t.bounds.empty() ? Span::call_site() : t.bounds.front().span();
+}
+Span type_span(const TypeNever& t) { return t.bang.span(); }
+Span type_span(const TypeInfer& t) { return t.underscore.span(); }
+Span type_span(const Macro& t) { return t.span(); }
+Span type_span(const TypeParen& t) { return t.delim.open; }
+Span type_span(const TypeGroup& t) { return t.delim.open; }
+Span type_span(const TokenStream& t) { return t.empty() ? Span::call_site() : t.front().span(); }
+
+// The element of a reference, pointer, slice, array, or a parenthesized or grouped type.
+auto elem_tokens(const Box<Type>& elem) {
+  return [&elem](TokenStream& o) {
+    if (elem) elem->to_tokens(o);
+  };
+}
+
+void type_to_tokens(const TypePath& t, TokenStream& out) {
+  if (t.qself) t.qself->to_tokens(out);
+  t.path.to_tokens(out);
+}
+void type_to_tokens(const TypeReference& t, TokenStream& out) {
+  out.push_back(t.and_token);
+  if (t.lifetime) t.lifetime->to_tokens(out);
+  opt(out, t.mut_token);
+  elem_tokens(t.elem)(out);
+}
+void type_to_tokens(const TypePtr& t, TokenStream& out) {
+  out.push_back(t.star);
+  out.push_back(t.const_or_mut);
+  elem_tokens(t.elem)(out);
+}
+void type_to_tokens(const TypeSlice& t, TokenStream& out) {
+  group(out, Delimiter::Bracket, t.delim, elem_tokens(t.elem));
+}
+void type_to_tokens(const TypeArray& t, TokenStream& out) {
+  group(out, Delimiter::Bracket, t.delim, [&](TokenStream& o) {
+    elem_tokens(t.elem)(o);
+    o.push_back(t.semi);
+    if (t.len) t.len->to_tokens(o);
+  });
+}
+void type_to_tokens(const TypeTuple& t, TokenStream& out) {
+  group(out, Delimiter::Parenthesis, t.delim, [&](TokenStream& o) { t.elems.to_tokens(o); });
+}
+void type_to_tokens(const TypeBareFn& t, TokenStream& out) {
+  if (t.for_lifetimes) t.for_lifetimes->to_tokens(out);
+  opt(out, t.unsafe_token);
+  if (t.abi) t.abi->to_tokens(out);
+  out.push_back(t.fn_token);
+  group(out, Delimiter::Parenthesis, t.delim, [&](TokenStream& o) {
+    t.inputs.to_tokens(o);
+    if (t.variadic) t.variadic->to_tokens(o);
+  });
+  t.output.to_tokens(out);
+}
+void type_to_tokens(const TypeImplTrait& t, TokenStream& out) {
+  out.push_back(t.impl_token);
+  t.bounds.to_tokens(out);
+}
+void type_to_tokens(const TypeTraitObject& t, TokenStream& out) {
+  opt(out, t.dyn_token);
+  t.bounds.to_tokens(out);
+}
+void type_to_tokens(const TypeNever& t, TokenStream& out) { out.push_back(t.bang); }
+void type_to_tokens(const TypeInfer& t, TokenStream& out) { out.push_back(t.underscore); }
+void type_to_tokens(const Macro& t, TokenStream& out) { t.to_tokens(out); }
+void type_to_tokens(const TypeParen& t, TokenStream& out) {
+  group(out, Delimiter::Parenthesis, t.delim, elem_tokens(t.elem));
+}
+void type_to_tokens(const TypeGroup& t, TokenStream& out) {
+  group(out, Delimiter::None, t.delim, elem_tokens(t.elem));
+}
+void type_to_tokens(const TokenStream& t, TokenStream& out) { out.extend(t); }
+
+}  // namespace
+
 Span Type::span() const {
-  switch (kind()) {
-    case Kind::Path: {
-      const TypePath& t = *as<TypePath>();
-      return t.qself ? t.qself->span() : t.path.span();
-    }
-    case Kind::Reference:
-      return as<TypeReference>()->and_token.span();
-    case Kind::Ptr:
-      return as<TypePtr>()->star.span();
-    case Kind::Slice:
-      return as<TypeSlice>()->delim.open;
-    case Kind::Array:
-      return as<TypeArray>()->delim.open;
-    case Kind::Tuple:
-      return as<TypeTuple>()->delim.open;
-    case Kind::Paren:
-      return as<TypeParen>()->delim.open;
-    case Kind::Group:
-      return as<TypeGroup>()->delim.open;
-    case Kind::BareFn: {
-      const TypeBareFn& t = *as<TypeBareFn>();
-      if (t.for_lifetimes) return t.for_lifetimes->span();
-      if (t.unsafe_token) return t.unsafe_token->span();
-      if (t.abi) return t.abi->extern_token.span();
-      return t.fn_token.span();
-    }
-    case Kind::ImplTrait:
-      return as<TypeImplTrait>()->impl_token.span();
-    case Kind::Infer:
-      return as<TypeInfer>()->underscore.span();
-    case Kind::TraitObject: {
-      const TypeTraitObject& t = *as<TypeTraitObject>();
-      if (t.dyn_token) return t.dyn_token->span();
-      return t.bounds.empty() ? Span::call_site() : t.bounds.front().span();
-    }
-    case Kind::Never:
-      return as<TypeNever>()->bang.span();
-    case Kind::Macro:
-      return as<Macro>()->span();
-    case Kind::Verbatim: {
-      const TokenStream& t = *get_if<TokenStream>();
-      return t.empty() ? Span::call_site() : t.front().span();
-    }
+  switch (kind_) {
+#define MORVANE_TYPE_KIND(kind, payload) \
+  case Kind::kind:                       \
+    return type_span(*get_if<payload>());
+#include "syntax/ast/type_kind.def"
   }
   return Span::call_site();
 }
@@ -296,102 +263,16 @@ Span Type::span() const {
 // through the switch over every kind.
 void Type::to_tokens(TokenStream& out) const {
   if (kind_ != Kind::Path) return other_to_tokens(out);
-  const TypePath& t = *as<TypePath>();
-  if (t.qself) t.qself->to_tokens(out);
-  t.path.to_tokens(out);
+  type_to_tokens(*as<TypePath>(), out);
 }
 
 void Type::other_to_tokens(TokenStream& out) const {
-  auto elem_tokens = [](const Box<Type>& elem) {
-    return [&elem](TokenStream& o) {
-      if (elem) elem->to_tokens(o);
-    };
-  };
-  switch (kind()) {
-    case Kind::Path:
-      to_tokens(out);
-      break;
-    case Kind::Reference: {
-      const TypeReference& t = *as<TypeReference>();
-      out.push_back(t.and_token);
-      if (t.lifetime) t.lifetime->to_tokens(out);
-      opt(out, t.mut_token);
-      elem_tokens(t.elem)(out);
-      break;
-    }
-    case Kind::Ptr: {
-      const TypePtr& t = *as<TypePtr>();
-      out.push_back(t.star);
-      out.push_back(t.const_or_mut);
-      elem_tokens(t.elem)(out);
-      break;
-    }
-    case Kind::Slice: {
-      const TypeSlice& t = *as<TypeSlice>();
-      group(out, Delimiter::Bracket, t.delim, elem_tokens(t.elem));
-      break;
-    }
-    case Kind::Array: {
-      const TypeArray& t = *as<TypeArray>();
-      group(out, Delimiter::Bracket, t.delim, [&](TokenStream& o) {
-        elem_tokens(t.elem)(o);
-        o.push_back(t.semi);
-        if (t.len) t.len->to_tokens(o);
-      });
-      break;
-    }
-    case Kind::Tuple: {
-      const TypeTuple& t = *as<TypeTuple>();
-      group(out, Delimiter::Parenthesis, t.delim, [&](TokenStream& o) { t.elems.to_tokens(o); });
-      break;
-    }
-    case Kind::BareFn: {
-      const TypeBareFn& t = *as<TypeBareFn>();
-      if (t.for_lifetimes) t.for_lifetimes->to_tokens(out);
-      opt(out, t.unsafe_token);
-      if (t.abi) t.abi->to_tokens(out);
-      out.push_back(t.fn_token);
-      group(out, Delimiter::Parenthesis, t.delim, [&](TokenStream& o) {
-        t.inputs.to_tokens(o);
-        if (t.variadic) t.variadic->to_tokens(o);
-      });
-      t.output.to_tokens(out);
-      break;
-    }
-    case Kind::ImplTrait: {
-      const TypeImplTrait& t = *as<TypeImplTrait>();
-      out.push_back(t.impl_token);
-      t.bounds.to_tokens(out);
-      break;
-    }
-    case Kind::TraitObject: {
-      const TypeTraitObject& t = *as<TypeTraitObject>();
-      opt(out, t.dyn_token);
-      t.bounds.to_tokens(out);
-      break;
-    }
-    case Kind::Never:
-      out.push_back(as<TypeNever>()->bang);
-      break;
-    case Kind::Infer:
-      out.push_back(as<TypeInfer>()->underscore);
-      break;
-    case Kind::Macro:
-      as<Macro>()->to_tokens(out);
-      break;
-    case Kind::Paren: {
-      const TypeParen& t = *as<TypeParen>();
-      group(out, Delimiter::Parenthesis, t.delim, elem_tokens(t.elem));
-      break;
-    }
-    case Kind::Group: {
-      const TypeGroup& t = *as<TypeGroup>();
-      group(out, Delimiter::None, t.delim, elem_tokens(t.elem));
-      break;
-    }
-    case Kind::Verbatim:
-      out.extend(*get_if<TokenStream>());
-      break;
+  switch (kind_) {
+#define MORVANE_TYPE_KIND(kind, payload)     \
+  case Kind::kind:                           \
+    type_to_tokens(*get_if<payload>(), out); \
+    break;
+#include "syntax/ast/type_kind.def"
   }
 }
 

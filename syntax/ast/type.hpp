@@ -206,44 +206,21 @@ struct TypeGroup {
 // a type is small to move and a default one (an empty verbatim type) allocates nothing; a
 // field of a derive input has a type, and each of its generic arguments another. Copies are
 // deep. Invariant: the payload is null only for an empty verbatim type (the default, and what
-// a move leaves behind).
+// a move leaves behind). The kinds and their payloads are listed once, in `type_kind.def`;
+// what a kind does (its span, its tokens, its walk) is a function of its payload's type.
 struct Type {
  public:
   enum class Kind : std::uint8_t {
-    Path,
-    Reference,
-    Ptr,
-    Slice,
-    Array,
-    Tuple,
-    BareFn,
-    ImplTrait,
-    TraitObject,
-    Never,
-    Infer,
-    Macro,
-    Paren,
-    Group,
-    Verbatim,
+#define MORVANE_TYPE_KIND(kind, payload) kind,
+#include "syntax/ast/type_kind.def"
   };
 
   Type() = default;
-  // Out of line but for the commonest kind: the other payloads hold nodes (generic parameters,
+  // A type of the payload's kind. Out of line: the payloads hold nodes (generic parameters,
   // bounds) that are not complete here.
-  Type(TypePath p) : kind_(Kind::Path), payload_(new TypePath(std::move(p))) {}
-  Type(TypeReference p);
-  Type(TypePtr p);
-  Type(TypeSlice p);
-  Type(TypeArray p);
-  Type(TypeTuple p);
-  Type(TypeBareFn p);
-  Type(TypeImplTrait p);
-  Type(TypeTraitObject p);
-  Type(TypeNever p);
-  Type(TypeInfer p);
-  Type(Macro p);
-  Type(TypeParen p);
-  Type(TypeGroup p);
+#define MORVANE_TYPE_KIND(kind, payload) Type(payload p);
+#define MORVANE_TYPE_VERBATIM_KIND(kind, payload)
+#include "syntax/ast/type_kind.def"
   // Makes this an empty path type for a parser to fill, its payload made in its place (no type
   // moved in); the type it was is dropped.
   TypePath& emplace_path() {
@@ -308,21 +285,9 @@ struct Type {
 
  private:
   // The kind whose payload is of the pointed-to type.
-  static constexpr Kind kind_of(const TypePath*) { return Kind::Path; }
-  static constexpr Kind kind_of(const TypeReference*) { return Kind::Reference; }
-  static constexpr Kind kind_of(const TypePtr*) { return Kind::Ptr; }
-  static constexpr Kind kind_of(const TypeSlice*) { return Kind::Slice; }
-  static constexpr Kind kind_of(const TypeArray*) { return Kind::Array; }
-  static constexpr Kind kind_of(const TypeTuple*) { return Kind::Tuple; }
-  static constexpr Kind kind_of(const TypeBareFn*) { return Kind::BareFn; }
-  static constexpr Kind kind_of(const TypeImplTrait*) { return Kind::ImplTrait; }
-  static constexpr Kind kind_of(const TypeTraitObject*) { return Kind::TraitObject; }
-  static constexpr Kind kind_of(const TypeNever*) { return Kind::Never; }
-  static constexpr Kind kind_of(const TypeInfer*) { return Kind::Infer; }
-  static constexpr Kind kind_of(const Macro*) { return Kind::Macro; }
-  static constexpr Kind kind_of(const TypeParen*) { return Kind::Paren; }
-  static constexpr Kind kind_of(const TypeGroup*) { return Kind::Group; }
-  static constexpr Kind kind_of(const TokenStream*) { return Kind::Verbatim; }
+#define MORVANE_TYPE_KIND(kind, payload) \
+  static constexpr Kind kind_of(const payload*) { return Kind::kind; }
+#include "syntax/ast/type_kind.def"
   template <class T>
   const T* as() const {
     return static_cast<const T*>(payload_);
