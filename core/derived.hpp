@@ -1,17 +1,15 @@
 // The derive input as the framework sees it: the owned item, and views into it.
 //
-// `ItemInput` owns the struct, enum or union that the host passed to a derive, moved over
-// from the parsed `syntax::DeriveInput` without checking, adding or dropping anything.
-// Everything else here is a view: `Input` and `Derived<T, P>` are a couple of pointers into
-// the one `ItemInput`, cheap to copy and pass by value, and valid as long as that `ItemInput`
-// neither moves nor dies. `Derived` pairs a node with what it belongs to, so code working on a
-// variant can always reach its enum and the whole input.
+// `ItemInput` owns the struct, enum or union that the host passed to a derive: it is the
+// `syntax::DeriveInput` the parser read, kept as it was read. Everything else here is a view:
+// `Input` and `Derived<T, P>` are a couple of pointers into the one `ItemInput`, cheap to copy and
+// pass by value, and valid as long as that `ItemInput` neither moves nor dies. `Derived` pairs a
+// node with what it belongs to, so code working on a variant can always reach its enum and the
+// whole input.
 //
 // The field views (`Fields`, `Field`, `FieldParent`) are in `core/field.hpp`.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "syntax/ast.hpp"
@@ -19,85 +17,11 @@
 
 namespace morvane::core {
 
-// `struct S<..> where .. { .. }`, `struct S(..) where ..;`, `struct S;`, as written.
-struct ItemStruct {
-  syntax::Attributes attrs;
-  syntax::Visibility vis;
-  syntax::Ident struct_token{syntax::Symbol(), syntax::Span()};
-  syntax::Ident ident{syntax::Symbol(), syntax::Span()};
-  syntax::Generics generics;
-  syntax::Fields fields;
-  std::optional<syntax::Punct> semi;
-
-  syntax::Span span() const;
-  void to_tokens(syntax::TokenStream& out) const;
-};
-
-// `enum E<..> where .. { A, B(..), C { .. } = 3 }`, as written.
-struct ItemEnum {
-  syntax::Attributes attrs;
-  syntax::Visibility vis;
-  syntax::Ident enum_token{syntax::Symbol(), syntax::Span()};
-  syntax::Ident ident{syntax::Symbol(), syntax::Span()};
-  syntax::Generics generics;
-  syntax::DelimSpan brace;
-  syntax::Punctuated<syntax::Variant> variants;
-
-  syntax::Span span() const;
-  void to_tokens(syntax::TokenStream& out) const;
-};
-
-// `union U<..> where .. { .. }`, as written.
-struct ItemUnion {
-  syntax::Attributes attrs;
-  syntax::Visibility vis;
-  syntax::Ident union_token{syntax::Symbol(), syntax::Span()};
-  syntax::Ident ident{syntax::Symbol(), syntax::Span()};
-  syntax::Generics generics;
-  syntax::FieldsNamed fields;
-
-  syntax::Span span() const;
-  void to_tokens(syntax::TokenStream& out) const;
-};
-
-// The owned derive input: one of the three items.
-class ItemInput {
- public:
-  enum class Kind : std::uint8_t { Struct, Enum, Union };
-
-  explicit ItemInput(ItemStruct item);
-  explicit ItemInput(ItemEnum item);
-  explicit ItemInput(ItemUnion item);
-  // Out of line: the item's members are whole syntax trees.
-  ItemInput(ItemInput&&) noexcept;
-  ItemInput& operator=(ItemInput&&) noexcept;
-  ~ItemInput();
-  // Moves the parts of a parsed derive input over.
-  static ItemInput from(syntax::DeriveInput&& input);
-
-  Kind kind() const { return kind_; }
-  // Null when the item is of another kind.
-  const ItemStruct* as_struct() const { return kind_ == Kind::Struct ? &struct_ : nullptr; }
-  const ItemEnum* as_enum() const { return kind_ == Kind::Enum ? &enum_ : nullptr; }
-  const ItemUnion* as_union() const { return kind_ == Kind::Union ? &union_ : nullptr; }
-
-  const syntax::Ident& ident() const;
-  const syntax::Generics& generics() const;
-  const syntax::Attributes& attrs() const;
-
-  // The span of the item's first token (its first attribute, visibility or keyword).
-  syntax::Span span() const;
-  // The whole item as written.
-  void to_tokens(syntax::TokenStream& out) const;
-
- private:
-  // The kind and a member for each kind, only `kind_`'s own set (no `std::variant`, whose
-  // special members every user of the input would compile).
-  Kind kind_;
-  ItemStruct struct_;
-  ItemEnum enum_;
-  ItemUnion union_;
-};
+// The owned derive input is the parsed item itself, and its items are the syntax tree's.
+using ItemInput = syntax::DeriveInput;
+using syntax::ItemEnum;
+using syntax::ItemStruct;
+using syntax::ItemUnion;
 
 class Fields;
 

@@ -61,11 +61,10 @@ DeriveGenerator DeriveGenerator::make(const TokenStream& input, const TraitItem&
   return DeriveGenerator(std::move(parsed).value(), trait_item, std::move(owned_trait));
 }
 
-// The parsed item's parts go straight into `input_`, not through an `ItemInput` moved over.
 DeriveGenerator::DeriveGenerator(syntax::DeriveInput&& input, const TraitItem& trait_item,
                                  std::unique_ptr<const TraitItem> owned_trait,
                                  std::optional<Diagnostic> refusal)
-    : input_(ItemInput::from(std::move(input))),
+    : input_(std::move(input)),
       refusal_(std::move(refusal)),
       owned_trait_(std::move(owned_trait)),
       trait_item_(&trait_item) {}

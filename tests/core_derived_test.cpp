@@ -21,7 +21,7 @@ std::optional<ItemInput> parse_item(const Source& src) {
     ADD_FAILURE() << "does not parse: " << parsed.error().to_string();
     return std::nullopt;
   }
-  return ItemInput::from(std::move(parsed).value());
+  return std::move(parsed).value();
 }
 
 template <class T>

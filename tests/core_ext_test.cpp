@@ -21,7 +21,7 @@ Generics generics_of(const Source& src) {
     ADD_FAILURE() << "does not parse: " << parsed.error().to_string();
     return {};
   }
-  return std::move(parsed->generics);
+  return parsed->generics();
 }
 
 std::string show_generics(const Source& src, const Generics& generics) {

@@ -28,7 +28,7 @@ struct Parsed {
       ADD_FAILURE() << "does not parse: " << parsed.error().to_string();
       return;
     }
-    item.emplace(ItemInput::from(std::move(parsed).value()));
+    item.emplace(std::move(parsed).value());
   }
   Input input() const { return Input(*item); }
 

@@ -299,11 +299,11 @@ TEST(Parse, DeriveInputModel) {
       lex("#[a] pub(crate) struct S<'a, T: Copy = u8, const N: usize = 3>(&'a T) where T: 'a;"));
   ASSERT_TRUE(input) << input.error().message();
   EXPECT_EQ(input->kind(), DeriveInput::Kind::Struct);
-  EXPECT_EQ(input->ident.text(), "S");
+  EXPECT_EQ(input->ident().text(), "S");
   EXPECT_EQ(position(input->span()), "1:1");  // the attribute's `#`
-  EXPECT_EQ(input->vis.kind, Visibility::Kind::Restricted);
-  EXPECT_TRUE(input->vis.path.is_ident("crate"));
-  const Generics& g = input->generics;
+  EXPECT_EQ(input->vis().kind, Visibility::Kind::Restricted);
+  EXPECT_TRUE(input->vis().path.is_ident("crate"));
+  const Generics& g = input->generics();
   ASSERT_EQ(g.params.size(), 3u);
   EXPECT_EQ(g.params[0].kind(), GenericParam::Kind::Lifetime);
   EXPECT_EQ(g.params[0].ident().text(), "a");
@@ -313,7 +313,7 @@ TEST(Parse, DeriveInputModel) {
   EXPECT_EQ(to_rust_text(to_token_stream(*g.params[2].as_const()->default_value)), "3");
   ASSERT_TRUE(g.where_clause);
   EXPECT_EQ(g.where_clause->predicates.size(), 1u);
-  const DataStruct* s = input->as_struct();
+  const ItemStruct* s = input->as_struct();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->fields.kind(), Fields::Kind::Unnamed);
   ASSERT_EQ(s->fields.size(), 1u);
@@ -323,7 +323,7 @@ TEST(Parse, DeriveInputModel) {
 
   auto e = parse_derive_input(lex("enum E { A = 1, B(u8), C { x: u8 } }"));
   ASSERT_TRUE(e);
-  const DataEnum* data = e->as_enum();
+  const ItemEnum* data = e->as_enum();
   ASSERT_TRUE(data);
   ASSERT_EQ(data->variants.size(), 3u);
   EXPECT_EQ(to_rust_text(to_token_stream(*data->variants[0].discriminant)), "1");
@@ -337,9 +337,9 @@ TEST(Parse, ImplGenericsTypeArgumentsAndWhereClause) {
       lex("struct S<T: Copy = u8, 'a, const N: usize = 3> where T: 'a { x: T }"));
   ASSERT_TRUE(input);
   TokenStream impl, args, where;
-  input->generics.impl_generics_to_tokens(impl);
-  input->generics.type_generics_to_tokens(args);
-  input->generics.where_clause_to_tokens(where);
+  input->generics().impl_generics_to_tokens(impl);
+  input->generics().type_generics_to_tokens(args);
+  input->generics().where_clause_to_tokens(where);
   EXPECT_EQ(to_rust_text(impl), "<'a, T: Copy, const N: usize>");
   EXPECT_EQ(to_rust_text(args), "<'a, T, N>");
   EXPECT_EQ(to_rust_text(where), "where T: 'a");
@@ -347,8 +347,8 @@ TEST(Parse, ImplGenericsTypeArgumentsAndWhereClause) {
   auto plain = parse_derive_input(lex("struct S where;"));
   ASSERT_TRUE(plain);
   TokenStream none;
-  plain->generics.impl_generics_to_tokens(none);
-  plain->generics.where_clause_to_tokens(none);
+  plain->generics().impl_generics_to_tokens(none);
+  plain->generics().where_clause_to_tokens(none);
   EXPECT_TRUE(none.empty());
 }
 

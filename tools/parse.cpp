@@ -74,18 +74,18 @@ void print_generics(std::ostream& out, const Generics& generics) {
 }
 
 void print_input(std::ostream& out, const DeriveInput& input, const std::string& prefix) {
-  std::string name = prefix + input.ident.to_string();
+  std::string name = prefix + input.ident().to_string();
   switch (input.kind()) {
     case DeriveInput::Kind::Struct: {
-      const DataStruct& s = *input.as_struct();
+      const ItemStruct& s = *input.as_struct();
       out << "struct " << name << ' ' << form_of(s.fields) << '\n';
-      print_generics(out, input.generics);
+      print_generics(out, input.generics());
       print_fields(out, s.fields.list(), "  ");
       break;
     }
     case DeriveInput::Kind::Enum: {
       out << "enum " << name << '\n';
-      print_generics(out, input.generics);
+      print_generics(out, input.generics());
       for (const Variant& v : input.as_enum()->variants) {
         out << "  variant " << v.ident.to_string() << ' ' << form_of(v.fields);
         if (v.discriminant) out << " = " << text_of_node(*v.discriminant);
@@ -96,7 +96,7 @@ void print_input(std::ostream& out, const DeriveInput& input, const std::string&
     }
     case DeriveInput::Kind::Union: {
       out << "union " << name << '\n';
-      print_generics(out, input.generics);
+      print_generics(out, input.generics());
       print_fields(out, &input.as_union()->fields.named, "  ");
       break;
     }

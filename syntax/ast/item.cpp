@@ -10,9 +10,9 @@ MORVANE_DEFAULT_ITEM_NODE_MEMBERS(FieldsNamed);
 MORVANE_DEFAULT_ITEM_NODE_MEMBERS(FieldsUnnamed);
 MORVANE_DEFAULT_ITEM_NODE_MEMBERS(Fields);
 MORVANE_DEFAULT_ITEM_NODE_MEMBERS(Variant);
-MORVANE_DEFAULT_ITEM_NODE_MEMBERS(DataStruct);
-MORVANE_DEFAULT_ITEM_NODE_MEMBERS(DataEnum);
-MORVANE_DEFAULT_ITEM_NODE_MEMBERS(DataUnion);
+MORVANE_DEFAULT_ITEM_NODE_MEMBERS(ItemStruct);
+MORVANE_DEFAULT_ITEM_NODE_MEMBERS(ItemEnum);
+MORVANE_DEFAULT_ITEM_NODE_MEMBERS(ItemUnion);
 MORVANE_DEFAULT_ITEM_NODE_MEMBERS(DeriveInput);
 MORVANE_DEFAULT_ITEM_NODE_MEMBERS(ItemImpl);
 
@@ -77,79 +77,120 @@ void Variant::to_tokens(TokenStream& out) const {
   }
 }
 
-void DeriveInput::clear_data() {
-  struct_ = DataStruct();
-  enum_ = DataEnum();
-  union_ = DataUnion();
+namespace {
+
+Span first_token_span(std::span<const Attribute> attrs, const Visibility& vis,
+                      const Ident& keyword) {
+  if (!attrs.empty()) return attrs.front().span();
+  if (vis.kind != Visibility::Kind::Inherited) return vis.span();
+  return keyword.span();
 }
 
-DataEnum& DeriveInput::emplace_enum() {
-  clear_data();
+void where_to_tokens(const Generics& generics, TokenStream& out) {
+  if (generics.where_clause) generics.where_clause->to_tokens(out);
+}
+
+}  // namespace
+
+Span ItemStruct::span() const { return first_token_span(attrs, vis, struct_token); }
+Span ItemEnum::span() const { return first_token_span(attrs, vis, enum_token); }
+Span ItemUnion::span() const { return first_token_span(attrs, vis, union_token); }
+
+void ItemStruct::to_tokens(TokenStream& out) const {
+  attrs_to_tokens(attrs, out);
+  vis.to_tokens(out);
+  out.push_back(struct_token);
+  out.push_back(ident);
+  generics.to_tokens(out);
+  if (fields.kind() == Fields::Kind::Named) {
+    where_to_tokens(generics, out);
+    fields.to_tokens(out);
+  } else {
+    fields.to_tokens(out);
+    where_to_tokens(generics, out);
+  }
+  opt(out, semi);
+}
+
+void ItemEnum::to_tokens(TokenStream& out) const {
+  attrs_to_tokens(attrs, out);
+  vis.to_tokens(out);
+  out.push_back(enum_token);
+  out.push_back(ident);
+  generics.to_tokens(out);
+  where_to_tokens(generics, out);
+  group(out, Delimiter::Brace, brace, [&](TokenStream& in) { variants.to_tokens(in); });
+}
+
+void ItemUnion::to_tokens(TokenStream& out) const {
+  attrs_to_tokens(attrs, out);
+  vis.to_tokens(out);
+  out.push_back(union_token);
+  out.push_back(ident);
+  generics.to_tokens(out);
+  where_to_tokens(generics, out);
+  fields.to_tokens(out);
+}
+
+void DeriveInput::clear() {
+  struct_ = ItemStruct();
+  enum_ = ItemEnum();
+  union_ = ItemUnion();
+}
+
+ItemStruct& DeriveInput::emplace_struct() {
+  clear();
+  kind_ = Kind::Struct;
+  return struct_;
+}
+
+ItemEnum& DeriveInput::emplace_enum() {
+  clear();
   kind_ = Kind::Enum;
   return enum_;
 }
 
-DataUnion& DeriveInput::emplace_union() {
-  clear_data();
+ItemUnion& DeriveInput::emplace_union() {
+  clear();
   kind_ = Kind::Union;
   return union_;
 }
 
+// The three items share these parts; each operation picks the item's own.
+const Attributes& DeriveInput::attrs() const {
+  if (const ItemStruct* s = as_struct()) return s->attrs;
+  if (const ItemEnum* e = as_enum()) return e->attrs;
+  return union_.attrs;
+}
+
+const Visibility& DeriveInput::vis() const {
+  if (const ItemStruct* s = as_struct()) return s->vis;
+  if (const ItemEnum* e = as_enum()) return e->vis;
+  return union_.vis;
+}
+
+const Ident& DeriveInput::ident() const {
+  if (const ItemStruct* s = as_struct()) return s->ident;
+  if (const ItemEnum* e = as_enum()) return e->ident;
+  return union_.ident;
+}
+
+const Generics& DeriveInput::generics() const {
+  if (const ItemStruct* s = as_struct()) return s->generics;
+  if (const ItemEnum* e = as_enum()) return e->generics;
+  return union_.generics;
+}
+
 Span DeriveInput::span() const {
-  if (!attrs.empty()) return attrs.front().span();
-  if (vis.kind != Visibility::Kind::Inherited) return vis.span();
-  switch (kind()) {
-    case Kind::Struct:
-      return as_struct()->struct_token.span();
-    case Kind::Enum:
-      return as_enum()->enum_token.span();
-    case Kind::Union:
-      return as_union()->union_token.span();
-  }
-  return ident.span();
+  if (const ItemStruct* s = as_struct()) return s->span();
+  if (const ItemEnum* e = as_enum()) return e->span();
+  return union_.span();
 }
 
 void DeriveInput::to_tokens(TokenStream& out) const {
-  attrs_to_tokens(attrs, out);
-  vis.to_tokens(out);
-  auto where = [&] {
-    if (generics.where_clause) generics.where_clause->to_tokens(out);
-  };
-  switch (kind()) {
-    case Kind::Struct: {
-      const DataStruct& s = *as_struct();
-      out.push_back(s.struct_token);
-      out.push_back(ident);
-      generics.to_tokens(out);
-      if (s.fields.kind() == Fields::Kind::Named) {
-        where();
-        s.fields.to_tokens(out);
-      } else {
-        s.fields.to_tokens(out);
-        where();
-      }
-      opt(out, s.semi);
-      break;
-    }
-    case Kind::Enum: {
-      const DataEnum& e = *as_enum();
-      out.push_back(e.enum_token);
-      out.push_back(ident);
-      generics.to_tokens(out);
-      where();
-      group(out, Delimiter::Brace, e.brace, [&](TokenStream& in) { e.variants.to_tokens(in); });
-      break;
-    }
-    case Kind::Union: {
-      const DataUnion& u = *as_union();
-      out.push_back(u.union_token);
-      out.push_back(ident);
-      generics.to_tokens(out);
-      where();
-      u.fields.to_tokens(out);
-      break;
-    }
-  }
+  if (const ItemStruct* s = as_struct()) return s->to_tokens(out);
+  if (const ItemEnum* e = as_enum()) return e->to_tokens(out);
+  union_.to_tokens(out);
 }
 
 Span ItemImpl::span() const {

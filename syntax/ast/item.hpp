@@ -87,65 +87,97 @@ struct Variant {
   void to_tokens(TokenStream& out) const;
 };
 
-struct DataStruct {
-  MORVANE_ITEM_NODE_MEMBERS(DataStruct);
+// `struct S<..> where .. { .. }`, `struct S(..) where ..;`, `struct S;`, as written.
+struct ItemStruct {
+  MORVANE_ITEM_NODE_MEMBERS(ItemStruct);
 
+  Attributes attrs;
+  Visibility vis;
   Ident struct_token{Symbol(), Span()};
+  Ident ident{Symbol(), Span()};
+  Generics generics;
   Fields fields;
   std::optional<Punct> semi;
+
+  Span span() const;
+  // The where clause stands before a brace list and after a parenthesis list, as the grammar
+  // puts it.
+  void to_tokens(TokenStream& out) const;
 };
 
-struct DataEnum {
-  MORVANE_ITEM_NODE_MEMBERS(DataEnum);
+// `enum E<..> where .. { A, B(..), C { .. } = 3 }`, as written.
+struct ItemEnum {
+  MORVANE_ITEM_NODE_MEMBERS(ItemEnum);
 
+  Attributes attrs;
+  Visibility vis;
   Ident enum_token{Symbol(), Span()};
+  Ident ident{Symbol(), Span()};
+  Generics generics;
   DelimSpan brace;
   Punctuated<Variant> variants;
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
 };
 
-struct DataUnion {
-  MORVANE_ITEM_NODE_MEMBERS(DataUnion);
+// `union U<..> where .. { .. }`, as written.
+struct ItemUnion {
+  MORVANE_ITEM_NODE_MEMBERS(ItemUnion);
 
+  Attributes attrs;
+  Visibility vis;
   Ident union_token{Symbol(), Span()};
+  Ident ident{Symbol(), Span()};
+  Generics generics;
   FieldsNamed fields;
+
+  Span span() const;
+  void to_tokens(TokenStream& out) const;
 };
 
-// A struct, enum or union as a derive receives it. Its data is a kind and the payload of that
-// kind (the other two stay empty).
-struct DeriveInput {
+// A struct, enum or union as a derive receives it: the parser reads it into its place here,
+// and the derive framework (`core/derived.hpp`, as `ItemInput`) works on it as it is. A kind
+// and a member for each kind, only the kind's own one set (the others stay empty): no
+// `std::variant`, whose special members and visits every holder would compile.
+class DeriveInput {
+ public:
   MORVANE_ITEM_NODE_MEMBERS(DeriveInput);
 
   enum class Kind : std::uint8_t { Struct, Enum, Union };
-  Attributes attrs;
-  Visibility vis;
-  Ident ident{Symbol(), Span()};
-  Generics generics;
 
   Kind kind() const { return kind_; }
-  const DataStruct* as_struct() const { return kind_ == Kind::Struct ? &struct_ : nullptr; }
-  const DataEnum* as_enum() const { return kind_ == Kind::Enum ? &enum_ : nullptr; }
-  const DataUnion* as_union() const { return kind_ == Kind::Union ? &union_ : nullptr; }
-  DataStruct* as_struct() { return kind_ == Kind::Struct ? &struct_ : nullptr; }
-  DataEnum* as_enum() { return kind_ == Kind::Enum ? &enum_ : nullptr; }
-  DataUnion* as_union() { return kind_ == Kind::Union ? &union_ : nullptr; }
-  // Makes this item an enum or a union with empty data, for a parser to fill (a default item
-  // is a struct).
-  DataEnum& emplace_enum();
-  DataUnion& emplace_union();
+  // Null when the item is of another kind.
+  const ItemStruct* as_struct() const { return kind_ == Kind::Struct ? &struct_ : nullptr; }
+  const ItemEnum* as_enum() const { return kind_ == Kind::Enum ? &enum_ : nullptr; }
+  const ItemUnion* as_union() const { return kind_ == Kind::Union ? &union_ : nullptr; }
+  ItemStruct* as_struct() { return kind_ == Kind::Struct ? &struct_ : nullptr; }
+  ItemEnum* as_enum() { return kind_ == Kind::Enum ? &enum_ : nullptr; }
+  ItemUnion* as_union() { return kind_ == Kind::Union ? &union_ : nullptr; }
+  // Makes this an empty item of that kind, for a parser to fill; the item it was is dropped.
+  ItemStruct& emplace_struct();
+  ItemEnum& emplace_enum();
+  ItemUnion& emplace_union();
 
+  // What the three items share, read from the item's own.
+  const Attributes& attrs() const;
+  const Visibility& vis() const;
+  const Ident& ident() const;
+  const Generics& generics() const;
+
+  // The span of the item's first token (its first attribute, visibility or keyword).
   Span span() const;
-  // The whole item as written, the where clause at its place (before the fields of a
-  // struct with named fields, an enum or a union; after the fields of a tuple struct).
+  // The whole item as written.
   void to_tokens(TokenStream& out) const;
 
  private:
-  // Empties the data of every kind, before one is made.
-  void clear_data();
+  // Empties every kind's item, before one is made.
+  void clear();
 
   Kind kind_ = Kind::Struct;
-  DataStruct struct_;
-  DataEnum enum_;
-  DataUnion union_;
+  ItemStruct struct_;
+  ItemEnum enum_;
+  ItemUnion union_;
 };
 
 // `impl<...> Trait<...> for Type where ... { ... }`, with `unsafe` and `!`. The body's

@@ -94,13 +94,13 @@ namespace {
 // The name, generics and where clause of an enum or union, up to its brace body, which must
 // come next: anything else is "expected `where` or curly braces" (just the braces once a
 // where clause has been read).
-ParseResult<void> parse_braced_item_head(ParseStream& input, DeriveInput& d) {
-  MORVANE_TRY_ASSIGN(d.ident, input.parse_ident());
-  MORVANE_TRY(parse_generics_into(input, d.generics));
-  MORVANE_TRY_ASSIGN(d.generics.where_clause, parse_where_clause(input));
+ParseResult<void> parse_braced_item_head(ParseStream& input, Ident& ident, Generics& generics) {
+  MORVANE_TRY_ASSIGN(ident, input.parse_ident());
+  MORVANE_TRY(parse_generics_into(input, generics));
+  MORVANE_TRY_ASSIGN(generics.where_clause, parse_where_clause(input));
   if (input.peek_group(Delimiter::Brace)) return {};
   Lookahead body = input.lookahead();
-  if (!d.generics.where_clause) body.keyword("where");
+  if (!generics.where_clause) body.keyword("where");
   body.group(Delimiter::Brace);
   return unexpected(body.error());
 }
@@ -109,11 +109,14 @@ ParseResult<void> parse_braced_item_head(ParseStream& input, DeriveInput& d) {
 
 namespace {
 
-// Into `d`, a default one: the item is read where it stays (the caller's result), its data and
-// fields made in their places, so no large node is moved on the way up.
+// Into `d`, a default one: the item is read where it stays (the caller's result), its fields
+// made in their places, so no large node is moved on the way up. The attributes and visibility
+// come before the keyword that says which item they belong to, and are moved into it.
 ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
-  MORVANE_TRY(parse_outer_attributes_into(input, d.attrs));
-  MORVANE_TRY(parse_visibility_into(input, d.vis));
+  Attributes attrs;
+  Visibility vis;
+  MORVANE_TRY(parse_outer_attributes_into(input, attrs));
+  MORVANE_TRY(parse_visibility_into(input, vis));
   Lookahead la = input.lookahead();
   bool is_union = input.peek_keyword("union") && input.peek_cursor(1).ident().has_value();
   // The item keywords by their symbols (no text compared); `la.peek` records them under the
@@ -121,20 +124,22 @@ ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
   constexpr Symbol kStruct = Symbol::reserved("struct");
   constexpr Symbol kEnum = Symbol::reserved("enum");
   if (la.peek(input.peek_keyword(kStruct), "`struct`")) {
-    DataStruct& s = *d.as_struct();  // a default item is a struct
+    ItemStruct& s = *d.as_struct();  // a default item is a struct
+    s.attrs = std::move(attrs);
+    s.vis = std::move(vis);
     s.struct_token = *input.cursor().peek_ident();
     input.set_cursor(input.cursor().after_token());
-    MORVANE_TRY_ASSIGN(d.ident, input.parse_ident());
-    MORVANE_TRY(parse_generics_into(input, d.generics));
-    MORVANE_TRY_ASSIGN(d.generics.where_clause, parse_where_clause(input));
+    MORVANE_TRY_ASSIGN(s.ident, input.parse_ident());
+    MORVANE_TRY(parse_generics_into(input, s.generics));
+    MORVANE_TRY_ASSIGN(s.generics.where_clause, parse_where_clause(input));
     // The body: the lookahead that words the error is only made when none of the forms is
     // there (it names them in this order).
-    bool no_where = !d.generics.where_clause;
+    bool no_where = !s.generics.where_clause;
     if (no_where && input.peek_group(Delimiter::Parenthesis)) {
       MORVANE_TRY(parse_fields_unnamed_into(input, s.fields.emplace_unnamed()));
-      MORVANE_TRY_ASSIGN(d.generics.where_clause, parse_where_clause(input));
+      MORVANE_TRY_ASSIGN(s.generics.where_clause, parse_where_clause(input));
       Lookahead end = input.lookahead();
-      if (!d.generics.where_clause) end.keyword("where");
+      if (!s.generics.where_clause) end.keyword("where");
       if (!end.punct(';')) return unexpected(end.error());
       s.semi = *input.parse_punct(';');
     } else if (input.peek_group(Delimiter::Brace)) {
@@ -154,9 +159,11 @@ ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
     return {};
   }
   if (la.peek(input.peek_keyword(kEnum), "`enum`")) {
-    DataEnum& e = d.emplace_enum();
+    ItemEnum& e = d.emplace_enum();
+    e.attrs = std::move(attrs);
+    e.vis = std::move(vis);
     e.enum_token = *input.parse_keyword("enum");
-    MORVANE_TRY(parse_braced_item_head(input, d));
+    MORVANE_TRY(parse_braced_item_head(input, e.ident, e.generics));
     ParsedGroup g = *input.parse_group(Delimiter::Brace);
     e.brace = g.span;
     while (!g.content.is_empty()) {
@@ -169,9 +176,11 @@ ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
     return {};
   }
   if (la.peek(is_union, "`union`")) {
-    DataUnion& u = d.emplace_union();
+    ItemUnion& u = d.emplace_union();
+    u.attrs = std::move(attrs);
+    u.vis = std::move(vis);
     u.union_token = *input.parse_keyword("union");
-    MORVANE_TRY(parse_braced_item_head(input, d));
+    MORVANE_TRY(parse_braced_item_head(input, u.ident, u.generics));
     return parse_fields_named_into(input, u.fields);
   }
   return unexpected(la.error());
