@@ -4,8 +4,9 @@
 // and answers with another, inside a scope of interned texts (syntax/symbol.hpp). Nothing
 // thrown inside an operation leaves this file: a fatal stop comes back as status 1 with its
 // message as the output, and so does any other exception (the compiler process that loaded the
-// engine must never see one unwind into Rust frames). The engine never calls back into Rust, so
-// no Rust panic can cross the other way.
+// engine must never see one unwind into Rust frames). The engine calls back into Rust only for
+// the derive framework's mappers (derive.hpp), whose Rust side catches every panic before it
+// reaches the engine.
 //
 // Output buffers are allocated here with `malloc` and released with `morvane_bridge_free`, so
 // each side frees only what its own allocator made.
@@ -19,6 +20,7 @@
 
 #include "codegen/lib.hpp"
 #include "common/fatal.hpp"
+#include "derive.hpp"
 #include "facade.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/symbol.hpp"
@@ -110,6 +112,20 @@ void run(std::uint32_t op, Reader& in, Writer& out) {
       return meta_from_args(in, out);
     case Op::FromCompileErrors:
       return from_compile_errors(in, out);
+    case Op::DeriveBuild:
+      return derive_build(in, out);
+    case Op::DeriveFree:
+      return derive_free(in, out);
+    case Op::DeriveConfigure:
+      return derive_configure(in, out);
+    case Op::DeriveRun:
+      return derive_run(in, out);
+    case Op::DeriveDefault:
+      return derive_default(in, out);
+    case Op::DeriveNode:
+      return derive_node(in, out);
+    case Op::DeriveGenerics:
+      return derive_generics(in, out);
   }
   fatal("unknown bridge operation " + std::to_string(op));
 }

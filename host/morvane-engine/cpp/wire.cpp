@@ -249,9 +249,10 @@ std::string_view Reader::fixed_text() {
 
 syntax::TokenStream Reader::stream() {
   // Handles before the base were explicit span fields or earlier streams: the Rust side hands
-  // out at most three per byte it writes, which bounds the table a corrupt base could ask for.
+  // out at most three per byte it writes (after those of the exchanges this one continues),
+  // which bounds the table a corrupt base could ask for.
   std::uint64_t base = varint();
-  if (base == 0 || base > 3 * std::uint64_t{pos_} + 1) malformed("stream base handle");
+  if (base == 0 || base > known_ + 3 * std::uint64_t{pos_} + 1) malformed("stream base handle");
   if (base < sent_.size()) malformed("stream base handle reused");
   sent_.resize(base);
   auto next = [&](Sent sent) {

@@ -50,6 +50,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "syntax/span.hpp"
@@ -85,6 +86,18 @@ class Reader {
 
   // The leaves and groups of the streams read so far, by handle.
   const std::vector<Sent>& sent() const { return sent_; }
+  // An exchange that continues earlier ones (a derive generator's calls, which share one
+  // table of handles on the Rust side): `sent` is what they were sent, so this buffer's streams
+  // take the handles after it and its answers copy every leaf of any of them. `take_sent` hands
+  // the table on to the next one.
+  void resume(std::vector<Sent> sent) {
+    sent_ = std::move(sent);
+    known_ = sent_.size();
+  }
+  std::vector<Sent> take_sent() {
+    known_ = 0;
+    return std::exchange(sent_, {});
+  }
 
  private:
   std::string_view fixed_text();
@@ -92,6 +105,8 @@ class Reader {
   std::string_view in_;
   std::size_t pos_ = 0;
   std::vector<Sent> sent_;
+  // Handles of earlier exchanges (`resume`).
+  std::size_t known_ = 0;
 };
 
 class Writer {

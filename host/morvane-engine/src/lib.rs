@@ -3,8 +3,10 @@
 //! Every behaviour of morvane lives in the engine; this crate only moves token streams and
 //! values across, in the wire format of [`wire`]. An operation either answers or stops with a
 //! message (the engine's fatal stop, or a fault of the bridge itself): no C++ exception ever
-//! reaches Rust, and the engine never calls into Rust. The crates `morvane-codegen` (the derive
-//! that rustc loads) and `morvane` (the facade) are the users of this crate.
+//! reaches Rust, and the engine calls into Rust only for the mappers of a derive written with
+//! `morvane::derive`, through a callback that catches every panic before it could cross. The
+//! crates `morvane-codegen` (the derive that rustc loads) and `morvane` (the facade) are the
+//! users of this crate.
 
 // The compiler's own token types, which `wire::compiler` builds on (available to any crate,
 // usable only while rustc runs a macro).

@@ -17,7 +17,7 @@ use proc_macro2::{Delimiter, Punct, Span, TokenStream, TokenTree};
 use crate::meta::{Kind, MetaItem, Path};
 use crate::{Diagnostic, Level, Result};
 
-fn stop<T>(result: std::result::Result<T, String>) -> T {
+pub(crate) fn stop<T>(result: std::result::Result<T, String>) -> T {
     result.unwrap_or_else(|message| panic!("{message}"))
 }
 
@@ -54,7 +54,7 @@ fn run_on<T>(
     )
 }
 
-fn write_diagnostic(w: &mut Writer, spans: &mut Spans, diagnostic: &Diagnostic) {
+pub(crate) fn write_diagnostic(w: &mut Writer, spans: &mut Spans, diagnostic: &Diagnostic) {
     w.u8(diagnostic.level().code());
     w.text(diagnostic.message());
     w.varint(diagnostic.spans().len() as u64);
@@ -67,7 +67,7 @@ fn write_diagnostic(w: &mut Writer, spans: &mut Spans, diagnostic: &Diagnostic) 
     }
 }
 
-fn read_diagnostic(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Diagnostic, String> {
+pub(crate) fn read_diagnostic(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Diagnostic, String> {
     let level = Level::from_code(r.u8()?).ok_or("malformed engine output: level")?;
     let message = r.text()?.to_owned();
     let span_count = r.u32()?;

@@ -69,6 +69,7 @@
 #![deny(missing_docs)]
 
 mod bridge;
+pub mod derive;
 mod diagnostic;
 mod from_meta;
 mod meta;

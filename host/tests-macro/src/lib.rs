@@ -568,3 +568,12 @@ pub fn corrupt_answers(input: TokenStream) -> TokenStream {
     let text = format!("panics {panics}, refused {refused}, read {read}");
     quote!(#text).into()
 }
+
+mod framework;
+
+/// `#[derive(Describe)]` with `#[describe(...)]` on fields: a derive written with
+/// `morvane::derive` alone (tests-macro/src/framework.rs).
+#[proc_macro_derive(Describe, attributes(describe))]
+pub fn derive_describe(item: TokenStream) -> TokenStream {
+    framework::describe(item.into()).into()
+}

@@ -1,0 +1,255 @@
+//! The derive input as the engine parsed it: the item's parts as the user wrote them, read from
+//! the engine's answer to `build_for` (the views of `views.rs` refer into it).
+
+use morvane_engine::wire::{Reader, Spans};
+use proc_macro2::{Ident, TokenStream, TokenTree};
+use quote::ToTokens;
+
+use super::generics::{GenericKind, GenericParam, Generics};
+
+type Read<T> = std::result::Result<T, String>;
+
+/// An attribute of the item, a variant or a field, as written: `#[...]`, a doc comment
+/// included (as `#[doc = "..."]`).
+///
+/// It prints as written, so [`FromMeta::from_attrs`](crate::FromMeta::from_attrs) and
+/// [`one_from_attrs`](crate::FromMeta::one_from_attrs) take a node's `attrs()` as they are.
+#[derive(Clone)]
+pub struct Attribute {
+    tokens: TokenStream,
+}
+
+impl Attribute {
+    /// The attribute's tokens, `#` and the bracket group.
+    pub fn tokens(&self) -> &TokenStream {
+        &self.tokens
+    }
+}
+
+impl ToTokens for Attribute {
+    fn to_tokens(&self, tokens: &mut TokenStream) {
+        tokens.extend(self.tokens.clone());
+    }
+}
+
+impl std::fmt::Debug for Attribute {
+    fn fmt(&self, f: &mut std::fmt::Formatter<'_>) -> std::fmt::Result {
+        write!(f, "Attribute({})", self.tokens)
+    }
+}
+
+/// The form of a field list.
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub enum FieldsKind {
+    /// Fields with names, in braces: `{ x: u8 }`, `{}` included.
+    Named,
+    /// Fields without names, in parentheses: `(u8, u16)`, `()` included.
+    Unnamed,
+    /// No list: `struct S;`, a variant `A`.
+    Unit,
+}
+
+pub(crate) struct FieldList {
+    pub(crate) kind: FieldsKind,
+    pub(crate) fields: Vec<FieldNode>,
+}
+
+pub(crate) struct FieldNode {
+    pub(crate) attrs: Vec<Attribute>,
+    pub(crate) vis: TokenStream,
+    pub(crate) ident: Option<Ident>,
+    pub(crate) ty: TokenStream,
+    pub(crate) match_ident: Ident,
+}
+
+/// A struct item: what [`Derived`](super::Derived) of a struct dereferences to.
+pub struct ItemStruct {
+    pub(crate) header: Header,
+    pub(crate) fields: FieldList,
+}
+
+/// An enum item: what [`Derived`](super::Derived) of an enum dereferences to.
+pub struct ItemEnum {
+    pub(crate) header: Header,
+    pub(crate) variants: Vec<Variant>,
+}
+
+/// A union item: what [`Derived`](super::Derived) of a union dereferences to.
+pub struct ItemUnion {
+    pub(crate) header: Header,
+    pub(crate) fields: FieldList,
+}
+
+/// One variant of an enum: what [`Derived`](super::Derived) of a variant dereferences to.
+pub struct Variant {
+    pub(crate) attrs: Vec<Attribute>,
+    pub(crate) ident: Ident,
+    pub(crate) discriminant: Option<TokenStream>,
+    pub(crate) fields: FieldList,
+}
+
+impl Variant {
+    /// The variant's attributes, in source order.
+    pub fn attrs(&self) -> &[Attribute] {
+        &self.attrs
+    }
+    /// The variant's name.
+    pub fn ident(&self) -> &Ident {
+        &self.ident
+    }
+    /// The expression after `=`, if the variant has one.
+    pub fn discriminant(&self) -> Option<&TokenStream> {
+        self.discriminant.as_ref()
+    }
+}
+
+pub(crate) struct Header {
+    attrs: Vec<Attribute>,
+    vis: TokenStream,
+    ident: Ident,
+    generics: Generics,
+}
+
+macro_rules! header_accessors {
+    ($($item:ty),*) => {$(
+        impl $item {
+            /// The item's outer attributes, in source order.
+            pub fn attrs(&self) -> &[Attribute] {
+                &self.header.attrs
+            }
+            /// The item's visibility as written (no tokens when there is none).
+            pub fn vis(&self) -> &TokenStream {
+                &self.header.vis
+            }
+            /// The item's name.
+            pub fn ident(&self) -> &Ident {
+                &self.header.ident
+            }
+            /// The item's generic parameters and where clause.
+            pub fn generics(&self) -> &Generics {
+                &self.header.generics
+            }
+        }
+    )*};
+}
+header_accessors!(ItemStruct, ItemEnum, ItemUnion);
+
+impl ItemInput {
+    pub(crate) fn header(&self) -> &Header {
+        match &self.data {
+            Data::Struct(item) => &item.header,
+            Data::Enum(item) => &item.header,
+            Data::Union(item) => &item.header,
+        }
+    }
+    /// The item's outer attributes, in source order.
+    pub fn attrs(&self) -> &[Attribute] {
+        &self.header().attrs
+    }
+    /// The item's visibility as written (no tokens when there is none).
+    pub fn vis(&self) -> &TokenStream {
+        &self.header().vis
+    }
+    /// The item's name.
+    pub fn ident(&self) -> &Ident {
+        &self.header().ident
+    }
+    /// The item's generic parameters and where clause.
+    pub fn generics(&self) -> &Generics {
+        &self.header().generics
+    }
+}
+
+/// The whole derive input, a struct, an enum or a union: what an [`Input`](super::Input)
+/// dereferences to.
+pub struct ItemInput {
+    pub(crate) data: Data,
+}
+
+pub(crate) enum Data {
+    Struct(ItemStruct),
+    Enum(ItemEnum),
+    Union(ItemUnion),
+}
+
+pub(crate) fn ident(r: &mut Reader<'_>, spans: &Spans) -> Read<Ident> {
+    match r.stream(spans)?.into_iter().next() {
+        Some(TokenTree::Ident(ident)) => Ok(ident),
+        _ => Err("malformed engine output: an identifier".into()),
+    }
+}
+
+fn attrs(r: &mut Reader<'_>, spans: &Spans) -> Read<Vec<Attribute>> {
+    let count = r.u32()?;
+    (0..count).map(|_| Ok(Attribute { tokens: r.stream(spans)? })).collect()
+}
+
+pub(crate) fn generics(r: &mut Reader<'_>, spans: &Spans) -> Read<Generics> {
+    let count = r.u32()?;
+    let mut params = Vec::new();
+    for _ in 0..count {
+        let kind = match r.u8()? {
+            0 => GenericKind::Lifetime,
+            1 => GenericKind::Type,
+            2 => GenericKind::Const,
+            _ => return Err("malformed engine output: generic kind".into()),
+        };
+        params.push(GenericParam { kind, ident: ident(r, spans)?, tokens: r.stream(spans)? });
+    }
+    let tokens = r.stream(spans)?;
+    let where_clause = if r.u8()? != 0 { Some(r.stream(spans)?) } else { None };
+    Ok(Generics { params, tokens, where_clause })
+}
+
+fn fields(r: &mut Reader<'_>, spans: &Spans) -> Read<FieldList> {
+    let kind = match r.u8()? {
+        0 => FieldsKind::Named,
+        1 => FieldsKind::Unnamed,
+        2 => FieldsKind::Unit,
+        _ => return Err("malformed engine output: fields kind".into()),
+    };
+    let count = r.u32()?;
+    let mut fields = Vec::new();
+    for _ in 0..count {
+        let field_attrs = attrs(r, spans)?;
+        let vis = r.stream(spans)?;
+        let name = if r.u8()? != 0 { Some(ident(r, spans)?) } else { None };
+        let ty = r.stream(spans)?;
+        let match_ident = ident(r, spans)?;
+        fields.push(FieldNode { attrs: field_attrs, vis, ident: name, ty, match_ident });
+    }
+    Ok(FieldList { kind, fields })
+}
+
+/// The model that the engine writes after a generator's handle (derive.cpp, `write_model`).
+pub(crate) fn item(r: &mut Reader<'_>, spans: &Spans) -> Read<ItemInput> {
+    let kind = r.u8()?;
+    let header = Header {
+        attrs: attrs(r, spans)?,
+        vis: r.stream(spans)?,
+        ident: ident(r, spans)?,
+        generics: generics(r, spans)?,
+    };
+    let data = match kind {
+        0 => Data::Struct(ItemStruct { header, fields: fields(r, spans)? }),
+        1 => {
+            let count = r.u32()?;
+            let mut variants = Vec::new();
+            for _ in 0..count {
+                let variant_attrs = attrs(r, spans)?;
+                let name = ident(r, spans)?;
+                let discriminant = if r.u8()? != 0 { Some(r.stream(spans)?) } else { None };
+                variants.push(Variant {
+                    attrs: variant_attrs,
+                    ident: name,
+                    discriminant,
+                    fields: fields(r, spans)?,
+                });
+            }
+            Data::Enum(ItemEnum { header, variants })
+        }
+        2 => Data::Union(ItemUnion { header, fields: fields(r, spans)? }),
+        _ => return Err("malformed engine output: item kind".into()),
+    };
+    Ok(ItemInput { data })
+}
