@@ -11,6 +11,11 @@
 # of the split build over the one unit is what every unit repeats: the headers, and the inline
 # functions and templates that several units instantiate. `CXX` picks the compiler (default
 # g++), `OPT` the optimisation flags (default the build script's level for g++).
+#
+# Beside the trees, each round compiles a reference of plain C++ of about the engine's size
+# the same way: ten of the stb libraries (Debian's libstb-dev, 18,400 lines of C compiled as
+# C++) as one unit, each with its implementation. The last lines give each tree's one unit as
+# a multiple of it. `STB=0` leaves it out.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-3}
@@ -19,6 +24,13 @@ trees=("$@")
 ((${#trees[@]})) || trees=("$here")
 cxx=${CXX:-g++}
 units=${UNITS:-4}
+stb=${STB:-1}
+stb_libraries=(stb_rect_pack stb_truetype stb_image stb_image_write stb_c_lexer stb_perlin
+               stb_easy_font stb_divide stb_hexwave stb_include)
+if ((stb)) && [[ ! -f /usr/include/stb/stb_image.h ]]; then
+  echo "no /usr/include/stb (scripts/setup.sh installs libstb-dev), or STB=0" >&2
+  exit 2
+fi
 work=$(mktemp -d /tmp/morvane-engine-compile.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -92,6 +104,17 @@ measure() {
   echo "$one $many" >"$dir/result"
 }
 
+# measure_stb: compiles the reference unit; writes its CPU figure to $work/stb/result.
+measure_stb() {
+  local dir=$work/stb name
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  for name in "${stb_libraries[@]}"; do
+    printf '#define %s_IMPLEMENTATION\n#include <stb/%s.h>\n' "${name^^}" "$name"
+  done >"$dir/stb.cpp"
+  cpu "$dir" "$dir" "$dir/stb.cpp" >"$dir/result"
+}
+
 # The trees compile at the same time, so that each round finds them on the same machine: its
 # speed here varies by more than the differences to be seen, from one minute to the next.
 echo "$("$cxx" --version | head -1); flags: ${flags[*]}; best of $rounds rounds, the trees side by side"
@@ -102,6 +125,10 @@ for ((r = 1; r <= rounds; r++)); do
     measure "$i" &
     pids+=($!)
   done
+  if ((stb)); then
+    measure_stb &
+    pids+=($!)
+  fi
   for pid in "${pids[@]}"; do wait "$pid" || exit 1; done
   for i in "${!trees[@]}"; do
     read -r one many <"$work/tree$i/result"
@@ -113,10 +140,18 @@ for ((r = 1; r <= rounds; r++)); do
     fi
     echo "$line"
   done
+  if ((stb)); then
+    t=$(cat "$work/stb/result")
+    echo "round $r  stb reference (${#stb_libraries[@]} libraries): one unit $t s"
+    [[ -z ${best[stb]:-} ]] || awk -v a="$t" -v b="${best[stb]}" 'BEGIN { exit !(a < b) }' && best[stb]=$t
+  fi
 done
 echo
 for i in "${!trees[@]}"; do
   printf 'best  %s: one unit %s s' "${trees[$i]}" "${best[$i/1]}"
   ((units > 1)) && printf ', %s units %s s' "$units" "${best[$i/n]}"
+  ((stb)) && awk -v a="${best[$i/1]}" -v b="${best[stb]}" 'BEGIN { printf ", %.2fx the stb reference", a / b }'
   echo
 done
+((stb)) && echo "best  stb reference: one unit ${best[stb]} s"
+echo "targets: the engine as one unit at most 2 s of CPU with g++ 12, and at most 1.1x the stb reference"
