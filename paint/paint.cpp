@@ -1,6 +1,15 @@
 #include "paint/paint.hpp"
 
+#include <sstream>
+
 namespace morvane::paint::detail {
+
+std::string render(ShowFn show, const void* value) {
+  std::ostringstream rendered;
+  show(rendered, value);
+  // str(), not view(): some standard libraries (libc++ 14) lack the latter.
+  return std::move(rendered).str();
+}
 
 bool write_replacing_resets(Writer& sink, std::string_view text, std::string_view replacement) {
   constexpr std::string_view RESET = "\x1b[0m";

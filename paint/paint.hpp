@@ -14,7 +14,6 @@
 #pragma once
 
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -35,6 +34,15 @@ namespace detail {
 template <class T>
 constexpr bool is_text = std::is_convertible_v<const T&, std::string_view>;
 
+// A value of any displayable type, rendered to a string by its own display: the string stream
+// is in paint.cpp, so that this header goes without <sstream>.
+using ShowFn = void (*)(std::ostream&, const void*);
+std::string render(ShowFn show, const void* value);
+template <class T>
+void show_erased(std::ostream& os, const void* value) {
+  os << *static_cast<const T*>(value);
+}
+
 // The value's own display operation.
 template <class T>
 bool show(Writer& sink, const T& value) {
@@ -45,10 +53,7 @@ bool show(Writer& sink, const T& value) {
   if constexpr (is_text<T>) {
     return sink.write_str(std::string_view(value));
   } else {
-    std::ostringstream rendered;
-    rendered << value;
-    // str(), not view(): some standard libraries (libc++ 14) lack the latter.
-    return sink.write_str(rendered.str());
+    return sink.write_str(render(&show_erased<T>, &value));
   }
 }
 
@@ -60,9 +65,7 @@ class Text {
     if constexpr (is_text<T>) {
       view_ = std::string_view(value);
     } else {
-      std::ostringstream rendered;
-      rendered << value;
-      owned_ = std::move(rendered).str();
+      owned_ = render(&show_erased<T>, &value);
       view_ = owned_;
     }
   }

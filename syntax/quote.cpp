@@ -359,13 +359,23 @@ std::atomic<std::uint64_t> templates_lexed{0};
 std::uint64_t Template::lex_count() { return templates_lexed.load(std::memory_order_relaxed); }
 
 Template::Template(std::string_view text) : text_(text) {}
-Template::~Template() { delete compiled_.load(std::memory_order_acquire); }
+namespace {
+
+std::atomic_ref<const Compiled*> compiled_slot(const Compiled*& slot) {
+  return std::atomic_ref<const Compiled*>(slot);
+}
+
+}  // namespace
+
+Template::~Template() { delete compiled_slot(compiled_).load(std::memory_order_acquire); }
 
 const Template::Compiled& Template::compiled() const {
-  if (const Compiled* ready = compiled_.load(std::memory_order_acquire)) return *ready;
+  if (const Compiled* ready = compiled_slot(compiled_).load(std::memory_order_acquire))
+    return *ready;
   static std::mutex lexing;
   const std::lock_guard<std::mutex> lock(lexing);
-  if (const Compiled* ready = compiled_.load(std::memory_order_acquire)) return *ready;
+  if (const Compiled* ready = compiled_slot(compiled_).load(std::memory_order_acquire))
+    return *ready;
   // A template's texts go to the fixed table, whatever derive first fills it: it is the
   // library's own text, and most templates live as long as the process.
   Symbol::Fixed fixed;
@@ -379,7 +389,7 @@ const Template::Compiled& Template::compiled() const {
                    std::to_string(tokens.error().column));
   }
   out->top_size = Compiler(*out).lower(*tokens, nullptr);
-  compiled_.store(out.get(), std::memory_order_release);
+  compiled_slot(compiled_).store(out.get(), std::memory_order_release);
   return *out.release();
 }
 

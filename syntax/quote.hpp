@@ -51,7 +51,6 @@
 // takes another delimiter, `R"rs(...)rs"`.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -225,8 +224,10 @@ class Template {
   const Compiled& compiled() const;
 
   std::string text_;
-  // Null until the first fill lexes the text (once, under a lock of quote.cpp's).
-  mutable std::atomic<const Compiled*> compiled_{nullptr};
+  // Null until the first fill lexes the text (once, under a lock of quote.cpp's). Read and
+  // written only in quote.cpp, and there only atomically (`std::atomic_ref`), so that this
+  // header, which the whole engine includes, goes without <atomic>.
+  mutable const Compiled* compiled_ = nullptr;
 };
 
 // --- Templates checked as the program is compiled ------------------------------------------
