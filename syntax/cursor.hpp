@@ -62,12 +62,13 @@ class TokenBuffer {
   const TokenStream& stream() const { return stream_; }
 
   // The nesting state of the parse reading this buffer (see `ParseStream::enter_nested`): the
-  // levels entered, and where on the native stack the parse began. It lives here, where every
+  // levels entered, and the lowest address of the native stack the parse may reach (stacks
+  // grow down on every platform the engine builds for). It lives here, where every
   // stream over the buffer can reach it without sharing ownership; so a buffer is read by one
   // parse at a time, as every buffer is a local of the parse.
   struct Nesting {
     int depth = 0;
-    std::uintptr_t stack_base = 0;
+    std::uintptr_t stack_limit = 0;
   };
   Nesting* nesting() const { return &nesting_; }
 

@@ -16,16 +16,15 @@
 // for all of them.
 //
 // Recursion (types in types, bounds in parentheses, expressions in expressions) goes through
-// `enter_nested()`; past `kMaxNesting` levels, or past `kStackBudget` of native stack taken
-// since the parse began, the parse fails with "nesting is too deep". The budget keeps a parse
-// well inside the stack a host gives a macro (8 MiB on the compiler's thread, of which some
-// 0.6 MiB is taken when a macro is entered), and every walk over what was parsed takes less
-// than the parse did. A level costs a different amount per form: as the engine crate builds
-// the engine (g++ -Og) about 920 bytes for a parenthesized or reference type, 1.3 KB for a
-// generic argument list and 6.6 KB for a boxed closure type `Box<dyn Fn(..)>`, so it reads
-// some 2,800 parentheses, 2,000 nested generic paths or 390 such closure types (at -O2 a level
-// takes a quarter to a third less). A run of binary operators is read in a loop and is no level
-// at all.
+// `enter_nested()`; past `kMaxNesting` levels, or past the native stack the parse may take, the
+// parse fails with "nesting is too deep". What it may take is `kStackBudget` below where it
+// began, and never closer than `kStackReserve` to the end of the thread's own stack where the
+// platform tells where that is (Linux with glibc); elsewhere the budget is cut to what fits a
+// thread of 2 MiB. So a parse answers on the compiler's macro thread and on any thread a test
+// harness or a program gives, and every walk over what was parsed takes less than the parse
+// did. A level costs a different amount per form (a parenthesized type, a generic argument
+// list, a boxed closure type; see bench/README.md for the figures); a run of binary operators
+// is read in a loop and is no level at all.
 #pragma once
 
 #include <string>
@@ -106,11 +105,17 @@ class ParseStream {
   // The native stack a parse may take below where it began, whatever its levels. Unoptimized
   // (a user's `CXXFLAGS=-O0`), frames are larger still, so the budget is too and the same
   // depths parse. Under AddressSanitizer every frame carries redzones several times its
-  // own size, so the same input takes several times the stack; the test threads there have
-  // 8 MiB.
+  // own size, so the same input takes several times the stack.
   static constexpr std::size_t kStackBudget = kSanitized   ? std::size_t{6} << 20   // 6 MiB
                                               : kOptimized ? std::size_t{5} << 19   // 2.5 MiB
                                                            : std::size_t{3} << 20;  // 3 MiB
+  // The stack left untouched at the end of the thread's: for the frames of the level being
+  // entered, the error's making, and what runs after the parse.
+  static constexpr std::size_t kStackReserve = kSanitized ? std::size_t{1} << 20   // 1 MiB
+                                                          : std::size_t{1} << 18;  // 256 KiB
+  // The budget where the thread's stack is not known: what a thread of 2 MiB holds below the
+  // frames of a macro or a test that calls the engine.
+  static constexpr std::size_t kUnknownStackBudget = std::size_t{1} << 20;  // 1 MiB
 
   // A stream over a buffer; the buffer must outlive the stream. Where no parse of the buffer is
   // under way, a new one begins here, for the stack budget.
@@ -220,11 +225,11 @@ class ParseStream {
   // would pass `kMaxNesting` or the parse has taken `kStackBudget` of the native stack: the
   // stack a level takes differs from one form to another and from one build to another, and
   // the budget holds for all of them.
-  // Always inline, so the frame it reads is its caller's.
+  // Always inline, so the local whose address it reads is in its caller's frame.
   [[gnu::always_inline]] ParseResult<NestingGuard> enter_nested(int levels = 1) {
-    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (nesting_->depth + levels > kMaxNesting || nesting_->stack_base > here + kStackBudget)
-        [[unlikely]]
+    const char here = 0;
+    if (nesting_->depth + levels > kMaxNesting ||
+        reinterpret_cast<std::uintptr_t>(&here) < nesting_->stack_limit) [[unlikely]]
       return unexpected(nesting_error());
     nesting_->depth += levels;
     return NestingGuard(nesting_, levels);

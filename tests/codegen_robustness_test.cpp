@@ -91,7 +91,10 @@ TEST(DeriveRobustness, TheDeepestItemThatParsesDerivesWithinTheParsersStack) {
        [](int n) { return "[u8; " + repeat("S { a: ", n) + "1" + repeat(" }", n) + ".a]"; }},
       {"length of closures", [](int n) { return "[u8; " + repeat("|| ", n) + "1]"; }},
   };
-  const std::size_t stack = syntax::ParseStream::kStackBudget + (std::size_t{1} << 20);
+  // A thread with room for the budget, the reserve kept at its end, and 1 MiB for what calls
+  // the parse: what parses within the budget there derives too.
+  const std::size_t stack = syntax::ParseStream::kStackBudget + syntax::ParseStream::kStackReserve +
+                            (std::size_t{1} << 20);
   for (const Form& form : forms) {
     auto item = [&](int depth) { return "struct S { a: " + form.type(depth) + " }"; };
     auto parses = [&](int depth) {

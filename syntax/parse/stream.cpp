@@ -1,7 +1,13 @@
 // The parser state: token tests, token steps, the lookahead and error wording, nesting.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 #include "syntax/parse.hpp"
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <pthread.h>
+#endif
 
 namespace morvane::syntax {
 
@@ -47,10 +53,47 @@ std::string quoted(std::string_view token) {
   return s;
 }
 
+namespace {
+
+// The lowest address of the calling thread's stack, asked of the platform once per thread; 0
+// where it does not tell.
+std::uintptr_t thread_stack_end() {
+#if defined(__linux__) && defined(__GLIBC__)
+  thread_local const std::uintptr_t end = [] {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return std::uintptr_t{0};
+    void* low = nullptr;
+    std::size_t size = 0;
+    const int status = pthread_attr_getstack(&attr, &low, &size);
+    pthread_attr_destroy(&attr);
+    return status == 0 ? reinterpret_cast<std::uintptr_t>(low) : std::uintptr_t{0};
+  }();
+  return end;
+#else
+  return 0;
+#endif
+}
+
+// The lowest address a parse that begins at `here` may reach (see the file comment of
+// parse.hpp).
+std::uintptr_t stack_limit_below(std::uintptr_t here) {
+  const std::uintptr_t end = thread_stack_end();
+  const std::uintptr_t budget =
+      end != 0 ? ParseStream::kStackBudget
+               : std::min(ParseStream::kStackBudget, ParseStream::kUnknownStackBudget);
+  std::uintptr_t limit = here > budget ? here - budget : 0;
+  if (end != 0) limit = std::max(limit, end + ParseStream::kStackReserve);
+  return limit;
+}
+
+}  // namespace
+
 ParseStream::ParseStream(const TokenBuffer& buffer)
     : cursor_(buffer.begin()), nesting_(buffer.nesting()) {
-  if (nesting_->depth == 0)
-    nesting_->stack_base = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (nesting_->depth == 0) {
+    const char here = 0;
+    nesting_->stack_limit = stack_limit_below(reinterpret_cast<std::uintptr_t>(&here));
+  }
 }
 
 // ---- peeking ----
