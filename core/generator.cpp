@@ -49,7 +49,10 @@ DeriveGenerator DeriveGenerator::build_for(TokenStream input, const TraitItem& t
 
 DeriveGenerator DeriveGenerator::make(const TokenStream& input, const TraitItem& trait_item,
                                       std::unique_ptr<const TraitItem> owned_trait) {
-  syntax::ParseResult<syntax::DeriveInput> parsed = syntax::parse_derive_input(input);
+  // The item was parsed by the host in its crate's edition, which the tokens do not tell: a
+  // name such as `async` is one in an edition-2015 crate.
+  syntax::ParseResult<syntax::DeriveInput> parsed =
+      syntax::parse_derive_input(input, syntax::Edition::Rust2015);
   if (!parsed && syntax::is_too_deep(parsed.error())) {
     // The host hands a derive only items it parsed, so this one is valid Rust: the limit is
     // the parser's own, and the user gets an error at the item (its first token), not a stop.

@@ -35,11 +35,6 @@ std::size_t utf8_length(unsigned char lead) {
   return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
-// The path keywords and `_` have no raw form.
-bool cannot_be_raw(std::string_view name) {
-  return name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self";
-}
-
 // Which quoted literal is being checked; it decides which characters and escapes are allowed.
 enum class Mode { Char, Byte, Str, ByteStr, CStr };
 
@@ -328,9 +323,8 @@ bool Lexer::lex_raw_ident(std::size_t& i) {
   bool ascii = at(begin + 2) < 0x80;
   std::size_t end = ident_end(begin + 2 + utf8_length(at(begin + 2)), ascii);
   Symbol name = ident_symbol(begin + 2, end, ascii);
-  std::string_view text = name.text();
-  if (cannot_be_raw(text))
-    return fail(begin, "`" + std::string(text) + "` cannot be a raw identifier");
+  if (!name.has_raw_form())
+    return fail(begin, "`" + std::string(name.text()) + "` cannot be a raw identifier");
   push(Ident(name, span(begin), true));
   i = end;
   return true;
@@ -351,7 +345,7 @@ bool Lexer::lex_quote(std::size_t& i) {
     std::size_t end = ident_end(begin + 3 + utf8_length(at(begin + 3)), ascii);
     if (at(end) == '\'') return lex_char(i, begin, begin + 1, Mode::Char);  // `'r#a'`
     Symbol name = ident_symbol(begin + 3, end, ascii);
-    if (cannot_be_raw(name.text()))
+    if (!name.has_raw_form())
       return fail(begin, "`" + std::string(name.text()) + "` cannot be a raw lifetime");
     push(Punct('\'', Spacing::Joint, sp));
     push(Ident(name, sp, true));

@@ -39,16 +39,11 @@
 
 namespace morvane::syntax {
 
-// Reserved words of the language (strict and reserved, 2018 edition and later): never an
-// identifier unless written raw.
-bool is_keyword(std::string_view text);
-// An identifier that is not a keyword, or a raw one. Keywords and `_` are the reserved words,
-// whose symbols come first (see `Symbol`), so this is one comparison.
-inline bool is_plain_ident(const Ident& ident) {
-  return ident.is_raw() || !ident.symbol().is_reserved_word();
+// An identifier that is not a keyword of `edition` (nor `_`), or a raw one: one comparison of
+// its symbol (see `Symbol::is_reserved_word`).
+inline bool is_plain_ident(const Ident& ident, Edition edition = kEdition) {
+  return ident.is_raw() || !ident.symbol().is_reserved_word(edition);
 }
-// The keywords that can be a path segment: `self`, `super`, `crate`, `Self`.
-bool is_path_keyword(std::string_view text);
 
 class ParseStream;
 
@@ -119,8 +114,17 @@ class ParseStream {
 
   // A stream over a buffer; the buffer must outlive the stream. Where no parse of the buffer is
   // under way, a new one begins here, for the stack budget.
-  explicit ParseStream(const TokenBuffer& buffer);
-  ParseStream(Cursor cursor, TokenBuffer::Nesting* nesting) : cursor_(cursor), nesting_(nesting) {}
+  //
+  // `edition` decides which words are keywords where the grammar wants an identifier (a name,
+  // a path segment) or tells an identifier from a keyword. The engine's own text is read in
+  // `kEdition`. Items that the host parsed are read in `Edition::Rust2015`, whose keywords are
+  // keywords in every edition: the tokens do not say their crate's edition, and a word that a
+  // later edition reserves (`async`, `dyn`, `try`) can stand where an identifier does only in
+  // a crate where it is one. Where the grammar reads such a word as a keyword first (`dyn`
+  // before a bound, an `async` block), it does so in every edition.
+  explicit ParseStream(const TokenBuffer& buffer, Edition edition = kEdition);
+  ParseStream(Cursor cursor, TokenBuffer::Nesting* nesting, Edition edition)
+      : cursor_(cursor), nesting_(nesting), edition_(edition) {}
 
   Cursor cursor() const { return cursor_; }
   void set_cursor(Cursor c) { cursor_ = c; }
@@ -133,9 +137,10 @@ class ParseStream {
   // A stream over another buffer (tokens this parse took out and re-reads) that shares this
   // stream's nesting state, so re-reading cannot reset the nesting limit or the stack budget.
   ParseStream sub_stream(const TokenBuffer& buffer) const {
-    return ParseStream(buffer.begin(), nesting_);
+    return ParseStream(buffer.begin(), nesting_, edition_);
   }
   void advance_to(const ParseStream& fork) { cursor_ = fork.cursor_; }
+  Edition edition() const { return edition_; }
 
   // ---- peeking (never consumes) ----
   // The next token is the punctuation `ch` (its spacing is not looked at).
@@ -147,7 +152,7 @@ class ParseStream {
   bool peek_punct(std::string_view op) const;
   // The next token is the identifier `kw`, not raw.
   bool peek_keyword(std::string_view kw) const;
-  // The same for a reserved word given as its symbol (`Symbol::reserved("dyn")`): a
+  // The same for a keyword given as its symbol (`Symbol::keyword("dyn")`): a
   // comparison of indices, for the tests the grammar makes at every type and argument.
   bool peek_keyword(Symbol kw) const {
     const Ident* i = cursor_.peek_ident();
@@ -156,7 +161,7 @@ class ParseStream {
   // The next token is an identifier that is not a keyword (or a raw one).
   bool peek_ident() const {
     const Ident* i = cursor_.peek_ident();
-    return i && is_plain_ident(*i);
+    return i && is_plain_ident(*i, edition_);
   }
   // The next token is any identifier, keywords included.
   bool peek_any_ident() const { return cursor_.peek_ident() != nullptr; }
@@ -187,7 +192,7 @@ class ParseStream {
   // A non-keyword identifier ("expected identifier").
   ParseResult<Ident> parse_ident() {
     const Ident* i = cursor_.peek_ident();
-    if (!i || !is_plain_ident(*i)) return unexpected(ident_error());
+    if (!i || !is_plain_ident(*i, edition_)) return unexpected(ident_error());
     cursor_ = cursor_.after_token();
     return *i;
   }
@@ -245,6 +250,7 @@ class ParseStream {
 
   Cursor cursor_;
   TokenBuffer::Nesting* nesting_;  // the state of the buffer the parse started on
+  Edition edition_ = kEdition;
 };
 
 // The content of a parsed group: its spans, its delimiter and a stream over its content.
@@ -341,7 +347,8 @@ ParseResult<ItemImpl> parse_item_impl(ParseStream& input);
 // ---- entry points: a whole token stream ------------------------------------------------
 // Each parses all of `tokens` and fails with "unexpected token" at anything left over.
 
-ParseResult<DeriveInput> parse_derive_input(const TokenStream& tokens);
+// In `edition` (see `ParseStream`): a derive reads the host's item in `Edition::Rust2015`.
+ParseResult<DeriveInput> parse_derive_input(const TokenStream& tokens, Edition edition = kEdition);
 ParseResult<ItemImpl> parse_item_impl(const TokenStream& tokens);
 ParseResult<Type> parse_type(const TokenStream& tokens);
 ParseResult<Path> parse_path(const TokenStream& tokens, PathStyle style = PathStyle::Type);

@@ -43,8 +43,8 @@ using Block = std::array<std::string_view, kBlockSize>;
 
 // The fixed table's blocks, set once as the table is made, so that `text()` reads a text
 // without going through `fixed_table()` and its guard. Sound without a lock or an atomic: a
-// fixed symbol other than the empty one or a reserved word's (which `Symbol::reserved` makes
-// at compile time, and `text()` answers from `kReservedWords`) comes from `intern`, which made
+// fixed symbol other than the empty one or a keyword's (which `Symbol::keyword` makes at
+// compile time, and `text()` answers from `kKeywords`) comes from `intern`, which made
 // the table first, and a symbol reaches another thread only through whatever orders the two.
 constinit Block* const* published_blocks = nullptr;
 
@@ -52,7 +52,7 @@ class FixedTable {
  public:
   FixedTable() {
     insert("");
-    for (std::string_view word : kReservedWords) insert(word);
+    for (const Keyword& keyword : kKeywords) insert(keyword.text);
     published_blocks = blocks_;
   }
 
@@ -167,7 +167,7 @@ Symbol Symbol::intern_fixed(std::string_view text) {
 }
 
 std::string_view Symbol::text() const {
-  if (is_reserved_word()) return kReservedWords[index_ - 1];
+  if (index_ - 1 < std::size(kKeywords)) return kKeywords[index_ - 1].text;
   if (index_ == 0) return {};
   if (index_ & kDeriveBit) {
     const DeriveTable* table = derive_table;

@@ -199,23 +199,73 @@ TEST(Parse, EveryFormPrintsBackItsOwnTokens) {
   }
 }
 
-// The keyword test (a hash table) and the plain-identifier test (symbol indices) agree with
-// the list of reserved words, and with each other.
-TEST(Parse, KeywordsAreExactlyTheReservedWords) {
-  for (std::size_t i = 0; i < kReservedWords.size(); ++i) {
-    std::string_view word = kReservedWords[i];
-    bool underscore = word == "_";
-    EXPECT_EQ(is_keyword(word), !underscore) << word;
-    EXPECT_FALSE(is_plain_ident(Ident(word, Span()))) << word;
-    EXPECT_TRUE(is_plain_ident(Ident::new_raw(word, Span()))) << word;
-  }
-  for (std::string_view name : {"", "a", "Struct", "structs", "selfs", "sel", "metas", "r#as",
-                                "union", "macro_rules", "default", "auto", "ass", "tru"}) {
-    EXPECT_FALSE(is_keyword(name)) << name;
-    if (!name.empty()) {
-      EXPECT_TRUE(is_plain_ident(Ident(name, Span()))) << name;
+// Which words are keywords, and in which edition: the keyword tests of `Symbol` (comparisons
+// of indices) against the classes and editions of the list, and the plain-identifier test.
+TEST(Parse, KeywordsByEdition) {
+  const Edition editions[] = {Edition::Rust2015, Edition::Rust2018, Edition::Rust2021,
+                              Edition::Rust2024};
+  for (const Keyword& k : kKeywords) {
+    const Symbol word = Symbol::intern(k.text);
+    const bool keyword_class = k.kind == KeywordClass::Path || k.kind == KeywordClass::Strict ||
+                               k.kind == KeywordClass::Reserved;
+    for (Edition e : editions) {
+      const bool keyword = keyword_class && k.since <= e;
+      EXPECT_EQ(word.is_keyword(e), keyword) << k.text;
+      EXPECT_EQ(is_plain_ident(Ident(k.text, Span()), e), !keyword && k.text != "_") << k.text;
     }
+    EXPECT_EQ(word.is_keyword(), word.is_keyword(Edition::Rust2021)) << k.text;
+    EXPECT_EQ(word.is_path_keyword(), k.kind == KeywordClass::Path) << k.text;
+    EXPECT_EQ(word.has_raw_form(), k.kind != KeywordClass::Path && k.text != "_") << k.text;
+    EXPECT_EQ(word.is_weak_keyword(), k.kind == KeywordClass::Weak) << k.text;
+    EXPECT_TRUE(is_plain_ident(Ident::new_raw(k.text, Span()))) << k.text;
+    EXPECT_EQ(word.as_keyword(), &k) << k.text;
   }
+  // What later editions reserve: identifiers in 2015, and `gen` in 2024 only.
+  EXPECT_FALSE(Symbol::keyword("async").is_keyword(Edition::Rust2015));
+  EXPECT_TRUE(Symbol::keyword("try").is_keyword(Edition::Rust2018));
+  EXPECT_FALSE(Symbol::keyword("gen").is_keyword(Edition::Rust2021));
+  EXPECT_TRUE(Symbol::keyword("gen").is_keyword(Edition::Rust2024));
+  for (std::string_view name : {"a", "Struct", "structs", "selfs", "sel", "metas", "r#as", "auto",
+                                "ass", "tru", "name_1"}) {
+    const Symbol word = Symbol::intern(name);
+    EXPECT_FALSE(word.is_keyword(Edition::Rust2024) || word.is_reserved_word(Edition::Rust2024) ||
+                 word.is_path_keyword() || word.is_weak_keyword() || word.as_keyword())
+        << name;
+    EXPECT_TRUE(word.has_raw_form()) << name;
+    EXPECT_FALSE(Symbol::find_keyword(name)) << name;
+    EXPECT_TRUE(is_plain_ident(Ident(name, Span()))) << name;
+  }
+  EXPECT_EQ(Symbol::find_keyword("union"), Symbol::keyword("union"));
+  EXPECT_FALSE(Symbol().is_keyword() || Symbol().is_reserved_word() || Symbol().as_keyword());
+}
+
+// A derive reads the host's item with 2015's keywords: a word that a later edition reserves
+// is a name where a name stands, and `dyn` before a bound is still a trait object, as the
+// compiler reads a 2015 crate. The engine's own reading, 2021's, refuses those names.
+TEST(Parse, DeriveInputInEdition2015) {
+  TokenStream tokens =
+      lex("struct K<async, 'try> where async: await { async: u8, await: Vec<async>, dyn: dyn::T, "
+          "try: Box<dyn Tr + 'try>, f: &'try (dyn Tr), g: Vec<dyn>, h: dyn Tr, i: [u8; try!(N)] }");
+  ParseResult<DeriveInput> parsed = parse_derive_input(tokens, Edition::Rust2015);
+  ASSERT_TRUE(parsed) << parsed.error().message() << " at " << position(parsed.error().span());
+  EXPECT_EQ(dump(to_token_stream(*parsed)), dump(tokens));
+  const Punctuated<Field>& fields = *parsed->as_struct()->fields.list();
+  const std::pair<std::string_view, Type::Kind> want[] = {
+      {"async", Type::Kind::Path},    {"await", Type::Kind::Path},  {"dyn", Type::Kind::Path},
+      {"try", Type::Kind::Path},      {"f", Type::Kind::Reference}, {"g", Type::Kind::Path},
+      {"h", Type::Kind::TraitObject}, {"i", Type::Kind::Array},
+  };
+  ASSERT_EQ(fields.size(), std::size(want));
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    EXPECT_EQ(fields[i].ident->text(), want[i].first);
+    EXPECT_EQ(fields[i].ty.kind(), want[i].second) << want[i].first;
+  }
+  EXPECT_TRUE(
+      parse_derive_input(lex("enum E { A = async, B = await, C = async {} }"), Edition::Rust2015));
+
+  ParseResult<DeriveInput> strict = parse_derive_input(lex("struct K { async: u8 }"));
+  ASSERT_FALSE(strict);
+  EXPECT_EQ(strict.error().message(), "expected identifier, found keyword `async`");
 }
 
 struct Failure {

@@ -32,19 +32,18 @@ TEST(Symbol, InterningIsOneSymbolPerTextOnEveryThread) {
   EXPECT_NE(Symbol::intern("name_1"), Symbol::intern("name_2"));
 }
 
-// Reserved words are the first symbols, in table order, and read back their own text (which
+// The keywords are the first symbols, in table order, and read back their own text (which
 // `text()` takes from the word table rather than from the interner), in a derive's scope too.
-TEST(Symbol, ReservedWordsAreTheFirstSymbols) {
+TEST(Symbol, KeywordsAreTheFirstSymbols) {
   Symbol::Scope scope;
-  for (std::size_t i = 0; i < kReservedWords.size(); ++i) {
-    const Symbol word = Symbol::intern(kReservedWords[i]);
-    EXPECT_EQ(word.index(), i + 1) << kReservedWords[i];
-    EXPECT_TRUE(word.is_reserved_word());
-    EXPECT_EQ(word.text(), kReservedWords[i]);
+  for (std::size_t i = 0; i < std::size(kKeywords); ++i) {
+    const Symbol word = Symbol::intern(kKeywords[i].text);
+    EXPECT_EQ(word.index(), i + 1) << kKeywords[i].text;
+    EXPECT_EQ(word.text(), kKeywords[i].text);
   }
-  EXPECT_EQ(Symbol::reserved("where").text(), "where");
-  EXPECT_EQ(Symbol::reserved("_").text(), "_");
-  EXPECT_FALSE(Symbol::intern("wherever").is_reserved_word());
+  EXPECT_EQ(Symbol::keyword("where").text(), "where");
+  EXPECT_EQ(Symbol::keyword("_").text(), "_");
+  EXPECT_FALSE(Symbol::intern("wherever").as_keyword());
   EXPECT_EQ(Symbol().text(), "");
 }
 

@@ -186,7 +186,7 @@ std::optional<Error> not_an_item(Cursor c, std::optional<Span> vis) {
     auto segment = c.ident();
     if (!segment) break;
     const Ident& word = segment->first;
-    if (!word.is_raw() && is_keyword(word.text()) && !is_path_keyword(word.text())) break;
+    if (!word.is_raw() && word.symbol().is_keyword() && !word.symbol().is_path_keyword()) break;
     path = true;
     last = c;
     c = segment->second;

@@ -44,6 +44,7 @@ fn main() {
 
     write_ops(&bridge.join("ops.def"), &out.join("ops.rs"));
     write_descriptions(&root.join("core/from_meta/descriptions.def"), &out.join("descriptions.rs"));
+    write_keywords(&root.join("syntax/keywords.def"), &out.join("keywords.rs"));
 
     let mut build = cc::Build::new();
     build
@@ -235,6 +236,32 @@ fn write_descriptions(list: &Path, dest: &Path) {
          pub const DESCRIPTIONS: [&str; {}] = [{}];\n",
         texts.len(),
         texts.join(", ")
+    );
+    fs::write(dest, rust).unwrap_or_else(|e| panic!("writing {}: {e}", dest.display()));
+}
+
+/// Writes the Rust test of the words that have no raw form (`r#self` is an error) from the
+/// engine's keyword list: the lines `MORVANE_KEYWORD("text", CLASS, EDITION)` of the classes
+/// `Underscore` and `Path`.
+fn write_keywords(list: &Path, dest: &Path) {
+    let text = fs::read_to_string(list).unwrap_or_else(|e| panic!("reading {}: {e}", list.display()));
+    let mut words = Vec::new();
+    for line in text.lines() {
+        let Some(rest) = line.trim().strip_prefix("MORVANE_KEYWORD(") else { continue };
+        let fields: Vec<&str> = rest.trim_end_matches(')').split(',').map(str::trim).collect();
+        let [word, class, _edition] = fields[..] else { panic!("bad line in {}: {line}", list.display()) };
+        if !(word.len() >= 2 && word.starts_with('"') && word.ends_with('"')) {
+            panic!("bad line in {}: {line}", list.display());
+        }
+        if class == "Underscore" || class == "Path" {
+            words.push(word);
+        }
+    }
+    let rust = format!(
+        "/// Whether `text` has a raw form: all but {} (the engine's `syntax/keywords.def`).\n\
+         fn has_raw_form(text: &str) -> bool {{\n    !matches!(text, {})\n}}\n",
+        words.join(", "),
+        words.join(" | ")
     );
     fs::write(dest, rust).unwrap_or_else(|e| panic!("writing {}: {e}", dest.display()));
 }

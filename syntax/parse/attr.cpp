@@ -52,7 +52,7 @@ ParseResult<void> parse_attribute_into(ParseStream& input, Punct pound, std::opt
   return parse_meta_into(g.content, attr.meta);
 }
 
-constexpr Symbol kPub = Symbol::reserved("pub");
+constexpr Symbol kPub = Symbol::keyword("pub");
 
 // After `pub`, at a parenthesized group: a restriction, or a tuple field's type.
 ParseResult<void> parse_visibility_restriction(ParseStream& input, Visibility& vis) {

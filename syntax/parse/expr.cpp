@@ -172,12 +172,18 @@ std::optional<BinOp> peek_binop(const ParseStream& in) {
   return op;
 }
 
-bool is_expr_keyword(std::string_view text) {
-  static constexpr std::array<std::string_view, 21> kWords = {
-      "true",   "false", "self",     "Self", "super",  "crate",  "if",
-      "match",  "loop",  "while",    "for",  "unsafe", "async",  "move",
-      "return", "break", "continue", "let",  "const",  "static", "_"};
-  return std::find(kWords.begin(), kWords.end(), text) != kWords.end();
+// The keywords that begin an expression: the path keywords (a path's first segment), and
+// these.
+bool is_expr_keyword(Symbol word) {
+  static constexpr Symbol kWords[] = {
+      Symbol::keyword("true"),     Symbol::keyword("false"),  Symbol::keyword("if"),
+      Symbol::keyword("match"),    Symbol::keyword("loop"),   Symbol::keyword("while"),
+      Symbol::keyword("for"),      Symbol::keyword("unsafe"), Symbol::keyword("async"),
+      Symbol::keyword("move"),     Symbol::keyword("return"), Symbol::keyword("break"),
+      Symbol::keyword("continue"), Symbol::keyword("let"),    Symbol::keyword("const"),
+      Symbol::keyword("static")};
+  return word.is_path_keyword() ||
+         std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
 }
 
 // Whether the next token can begin an expression: where an optional operand (a range's end,
@@ -189,7 +195,7 @@ bool can_begin_expr(const ParseStream& in, bool allow_struct) {
   if (auto g = c.any_group()) return g->group->delimiter() != Delimiter::Brace || allow_struct;
   if (auto i = c.ident()) {
     const Ident& id = i->first;
-    return id.is_raw() || !is_keyword(id.text()) || is_expr_keyword(id.text());
+    return id.is_raw() || !id.symbol().is_keyword(in.edition()) || is_expr_keyword(id.symbol());
   }
   if (auto p = c.punct()) {
     // By the glued operator: `!` and `<` begin an expression, `!=` and `<=` do not.
@@ -558,7 +564,11 @@ ParseResult<Node> parse_atom(ParseStream& in, bool allow_struct) {
     if ((text == "move" || text == "static" || text == "async") && closure_follows(in)) {
       return parse_closure(in, allow_struct);
     }
-    if (text == "async") {
+    // Where `async` is no keyword (a stream read as 2015's), it is a block only before one.
+    const Ident* next = in.peek_cursor(1).peek_ident();
+    if (text == "async" &&
+        (ident.symbol().is_keyword(in.edition()) || in.peek_cursor(1).group(Delimiter::Brace) ||
+         (next && !next->is_raw() && next->text() == "move"))) {
       skip_tokens(in, 1);
       in.try_keyword("move");
       return parse_block_like(in, start, Expr::Kind::Async);
@@ -585,7 +595,8 @@ ParseResult<Node> parse_atom(ParseStream& in, bool allow_struct) {
     if (text == "return" || text == "break" || text == "continue") {
       return parse_jump(in, start);
     }
-    if (ident.is_raw() || !is_keyword(text) || is_path_keyword(text)) {
+    if (ident.is_raw() || !ident.symbol().is_keyword(in.edition()) ||
+        ident.symbol().is_path_keyword()) {
       return parse_path_expr(in, allow_struct);
     }
   }

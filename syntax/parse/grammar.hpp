@@ -40,8 +40,9 @@ bool cursor_keyword(Cursor c, std::string_view kw);
 // The cursor after a lifetime at `c`, if there is one.
 std::optional<Cursor> cursor_after_lifetime(Cursor c);
 
-// An identifier that can be a path segment: a name, or `self`, `super`, `crate`, `Self`.
-bool segment_ident(const Ident& i);
+// An identifier that can be a path segment: a name (in `edition`), or `self`, `super`, `crate`,
+// `Self`.
+bool segment_ident(const Ident& i, Edition edition);
 ParseResult<Ident> parse_segment_ident(ParseStream& input);
 // `::` when it comes next.
 std::optional<Punct2> try_colon2(ParseStream& input);

@@ -121,8 +121,8 @@ ParseResult<void> parse_derive_input_into(ParseStream& input, DeriveInput& d) {
   bool is_union = input.peek_keyword("union") && input.peek_cursor(1).ident().has_value();
   // The item keywords by their symbols (no text compared); `la.peek` records them under the
   // names `Lookahead::keyword` gives.
-  constexpr Symbol kStruct = Symbol::reserved("struct");
-  constexpr Symbol kEnum = Symbol::reserved("enum");
+  constexpr Symbol kStruct = Symbol::keyword("struct");
+  constexpr Symbol kEnum = Symbol::keyword("enum");
   if (la.peek(input.peek_keyword(kStruct), "`struct`")) {
     ItemStruct& s = *d.as_struct();  // a default item is a struct
     s.attrs = std::move(attrs);
@@ -201,7 +201,7 @@ bool impl_has_generics(const ParseStream& input) {
   if (cursor_punct(c, '>') || cursor_punct(c, '#') || cursor_after_lifetime(c)) return true;
   if (cursor_keyword(c, "const")) return true;
   auto i = c.ident();
-  if (!i || !is_plain_ident(i->first)) return false;
+  if (!i || !is_plain_ident(i->first, input.edition())) return false;
   Cursor n = i->second;
   return cursor_punct(n, '>') || cursor_punct(n, ',') || cursor_single_colon(n) ||
          cursor_single_eq(n);
@@ -248,9 +248,9 @@ ParseResult<ItemImpl> parse_item_impl(ParseStream& input) {
 // The item is read into the result itself (made with a default item in place, returned by
 // name from one exit): a derive input is a large node, and each move of it costs about as much
 // as reading a field.
-ParseResult<DeriveInput> parse_derive_input(const TokenStream& tokens) {
+ParseResult<DeriveInput> parse_derive_input(const TokenStream& tokens, Edition edition) {
   TokenBuffer buffer(tokens);
-  ParseStream input(buffer);
+  ParseStream input(buffer, edition);
   ParseResult<DeriveInput> result(std::in_place);
   ParseResult<void> read = parse_derive_input_into(input, *result);
   if (read) read = input.expect_end();

@@ -13,12 +13,9 @@ using namespace grammar;
 
 namespace {
 
-constexpr Symbol kSelfValue = Symbol::reserved("self");
-constexpr Symbol kSelfType = Symbol::reserved("Self");
-constexpr Symbol kSuper = Symbol::reserved("super");
-constexpr Symbol kCrate = Symbol::reserved("crate");
-constexpr Symbol kTrue = Symbol::reserved("true");
-constexpr Symbol kFalse = Symbol::reserved("false");
+constexpr Symbol kDyn = Symbol::keyword("dyn");
+constexpr Symbol kTrue = Symbol::keyword("true");
+constexpr Symbol kFalse = Symbol::keyword("false");
 
 }  // namespace
 
@@ -52,15 +49,13 @@ std::optional<Cursor> cursor_after_lifetime(Cursor c) {
   return name.after_token();
 }
 
-bool segment_ident(const Ident& i) {
-  if (is_plain_ident(i)) return true;
-  Symbol s = i.symbol();
-  return s == kSelfValue || s == kSelfType || s == kSuper || s == kCrate;
+bool segment_ident(const Ident& i, Edition edition) {
+  return is_plain_ident(i, edition) || i.symbol().is_path_keyword();
 }
 
 ParseResult<Ident> parse_segment_ident(ParseStream& input) {
   const Ident* i = input.cursor().peek_ident();
-  if (i && segment_ident(*i)) {
+  if (i && segment_ident(*i, input.edition())) {
     input.set_cursor(input.cursor().after_token());
     return *i;
   }
@@ -102,11 +97,28 @@ bool peek_const_argument(const ParseStream& input) {
 
 }  // namespace grammar
 
+namespace {
+
+// `dyn` that starts a trait object. It is a keyword from 2018 on. In a stream read as 2015's,
+// where it is an identifier, it is the keyword as the compiler reads it there: before what can
+// start a bound (a path segment, a lifetime, `?`, `for`, `(`), unless a path goes on (`dyn::T`,
+// `dyn<T>`).
+bool peek_dyn(const ParseStream& input) {
+  if (!input.peek_keyword(kDyn)) return false;
+  if (kDyn.is_keyword(input.edition())) return true;
+  Cursor next = input.peek_cursor(1);
+  if (const Ident* i = next.peek_ident()) return segment_ident(*i, input.edition());
+  return cursor_after_lifetime(next) || cursor_punct(next, '?') || cursor_keyword(next, "for") ||
+         next.peek_group(Delimiter::Parenthesis);
+}
+
+}  // namespace
+
 bool peek_path_start(const ParseStream& input) {
   Cursor c = input.cursor();
   if (cursor_colon2(c)) return true;
   const Ident* i = c.peek_ident();
-  return i && segment_ident(*i);
+  return i && segment_ident(*i, input.edition()) && !peek_dyn(input);
 }
 
 // ---- generic arguments ----
@@ -214,7 +226,8 @@ ParseResult<void> parse_generic_argument_into(ParseStream& input, GenericArgumen
   // `Item = T`, `Item<'a> = T`, `N = 3`, `Item: Bound`, or a type path that starts with the
   // same name and arguments. The segment is read once into the path type, not tried and read
   // again, so nested arguments cost linear time; the associated forms take its parts out.
-  if (const Ident* ident = input.cursor().peek_ident(); ident && is_plain_ident(*ident)) {
+  if (const Ident* ident = input.cursor().peek_ident();
+      ident && is_plain_ident(*ident, input.edition()) && !peek_dyn(input)) {
     Path& path = arg.ty.emplace_path().path;
     MORVANE_TRY(parse_path_segment_into(input, PathStyle::Type, path.segments.emplace_value()));
     MORVANE_TRY_ASSIGN(bool associated, parse_assoc_argument(input, arg, path.segments.front()));

@@ -36,16 +36,6 @@ std::string expected_message(const ParseStream& input, std::string_view what) {
 
 }  // namespace
 
-bool is_keyword(std::string_view text) {
-  // Every reserved word but the last, `_`.
-  const auto keywords_end = kReservedWords.end() - 1;
-  return std::find(kReservedWords.begin(), keywords_end, text) != keywords_end;
-}
-
-bool is_path_keyword(std::string_view text) {
-  return text == "self" || text == "super" || text == "crate" || text == "Self";
-}
-
 std::string quoted(std::string_view token) {
   std::string s = "`";
   s += token;
@@ -88,8 +78,8 @@ std::uintptr_t stack_limit_below(std::uintptr_t here) {
 
 }  // namespace
 
-ParseStream::ParseStream(const TokenBuffer& buffer)
-    : cursor_(buffer.begin()), nesting_(buffer.nesting()) {
+ParseStream::ParseStream(const TokenBuffer& buffer, Edition edition)
+    : cursor_(buffer.begin()), nesting_(buffer.nesting()), edition_(edition) {
   if (nesting_->depth == 0) {
     const char here = 0;
     nesting_->stack_limit = stack_limit_below(reinterpret_cast<std::uintptr_t>(&here));
@@ -208,7 +198,7 @@ ParseResult<ParsedGroup> ParseStream::parse_group(Delimiter delimiter) {
   if (!g) return unexpected(expected(describe_group(delimiter)));
   cursor_ = g->next;
   return ParsedGroup{DelimSpan::of(*g->group), delimiter, g->group,
-                     ParseStream(g->inside, nesting_)};
+                     ParseStream(g->inside, nesting_, edition_)};
 }
 
 TokenStream ParseStream::take_until(bool (*stop)(const ParseStream&)) {

@@ -160,7 +160,7 @@ ParseResult<Type> parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes
     MORVANE_TRY(parse_outer_attributes_into(in, attrs));
     std::optional<std::pair<Ident, Punct>> name;
     auto i = in.cursor().ident();
-    if (i && (is_plain_ident(i->first) || i->first.text() == "_") &&
+    if (i && (is_plain_ident(i->first, in.edition()) || i->first.text() == "_") &&
         cursor_single_colon(i->second)) {
       Ident ident = *in.parse_any_ident();
       name = std::make_pair(ident, *in.parse_punct(':'));

@@ -12,10 +12,6 @@ namespace {
 
 enum class Prev : std::uint8_t { Start, Glue, Ident, Punct, Literal, Group };
 
-bool is_reserved(std::string_view text) {
-  return is_keyword(text) && text != "self" && text != "Self" && text != "super" && text != "crate";
-}
-
 struct Writer {
   std::string out;
   Prev prev = Prev::Start;
@@ -74,7 +70,8 @@ struct Writer {
     bool operand = false, prefix = false, lifetime = false;
     if (const Ident* i = t.ident()) {
       out += i->to_string();
-      operand = i->is_raw() || !is_reserved(i->text());
+      // A keyword ends no operand, but a path keyword (`self`) does.
+      operand = i->is_raw() || !i->symbol().is_keyword() || i->symbol().is_path_keyword();
       lifetime = prev == Prev::Punct && prev_punct == '\'' && prev_joint;
       prev = Prev::Ident;
     } else if (const Punct* p = t.punct()) {

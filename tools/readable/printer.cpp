@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -306,12 +307,15 @@ bool is_one_of(std::string_view s, std::initializer_list<std::string_view> optio
   return false;
 }
 
+// The words spaced as keywords: the keywords (2021's, as the tool reads) but the values among
+// them (`true`, `false`, `self`, `Self`), which print as names do, and the reserved words that
+// no code uses; then `union` and `yield`, which start an item and an expression.
 bool is_keyword(std::string_view s) {
-  return is_one_of(
-      s, {"as",    "async",  "await", "break", "const",  "continue", "crate",  "dyn",    "else",
-          "enum",  "extern", "fn",    "for",   "if",     "impl",     "in",     "let",    "loop",
-          "match", "mod",    "move",  "mut",   "pub",    "ref",      "return", "static", "struct",
-          "super", "trait",  "type",  "union", "unsafe", "use",      "where",  "while",  "yield"});
+  std::optional<Symbol> word = Symbol::find_keyword(s);
+  if (!word || !word->is_keyword()) return s == "union";
+  if (s == "yield") return true;
+  return word->as_keyword()->kind != KeywordClass::Reserved &&
+         !is_one_of(s, {"true", "false", "self", "Self"});
 }
 
 class Pretty {

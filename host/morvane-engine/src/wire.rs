@@ -43,6 +43,8 @@ const OUT_STRING: u8 = 11;
 const OUT_LITERAL: u8 = 12;
 const OUT_STRING_AGAIN: u8 = 13;
 
+include!(concat!(env!("OUT_DIR"), "/keywords.rs"));
+
 fn malformed(what: &str) -> String {
     format!("malformed engine output: {what}")
 }
@@ -52,7 +54,7 @@ fn malformed(what: &str) -> String {
 /// identifier classes, and is rare enough that the call does not matter.
 fn is_ident(text: &str, raw: bool) -> bool {
     let bytes = text.as_bytes();
-    if raw && matches!(text, "_" | "crate" | "self" | "super" | "Self") {
+    if raw && !has_raw_form(text) {
         return false;
     }
     // A plain loop of byte matches: iterator adapters and `u8` methods are calls each in an
