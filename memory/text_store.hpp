@@ -9,7 +9,7 @@
 namespace morvane::memory {
 
 // Chunks are left uninitialised (`new char[]`, not `make_unique`, which zeroes them): each
-// derive's table of interned texts starts one, and writing 64 KiB of zeroes each time cost
+// derive's table of interned texts starts one, and writing a chunk of zeroes each time cost
 // more than the rest of its interning.
 class TextStore {
  public:

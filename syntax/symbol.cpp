@@ -86,8 +86,8 @@ class FixedTable {
   std::unordered_map<std::string_view, std::uint32_t> map_;
   // Room for a pointer to every block there may ever be, so that a block never moves and a
   // text is read without the lock. From `calloc`, which takes so large a zeroed table straight
-  // from fresh pages: the table costs memory only for the few blocks in use, instead of 4 MiB
-  // written with zeroes when the table starts. Never freed, like the table.
+  // from fresh pages: the table costs memory only for the few blocks in use, instead of all of
+  // it written with zeroes when the table starts. Never freed, like the table.
   Block** blocks_ = allocate_blocks();
   static Block** allocate_blocks() {
     void* table = std::calloc(kMaxBlocks, sizeof(Block*));

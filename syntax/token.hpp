@@ -35,8 +35,9 @@ enum class Spacing : std::uint8_t { Alone, Joint };
 // The kind of a token tree (`TokenTree::Kind`). Each of the four tree classes keeps its kind as
 // its first member, so a `TokenTree`, a union of the four, reads its kind from whichever one it
 // holds (a common initial member of standard-layout classes may be read through any of them)
-// and needs no tag of its own: a tree takes 24 bytes instead of 32, and a derive's output a
-// quarter less memory to write and to walk again when it dies.
+// and needs no tag of its own: a tree is the size of the largest class, with no tag word
+// beside it, and a derive's output takes that much less memory to write and to walk again
+// when it dies.
 enum class TreeKind : std::uint8_t { Group, Ident, Punct, Literal };
 
 class Ident {

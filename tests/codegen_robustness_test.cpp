@@ -33,10 +33,10 @@ TEST(DeriveRobustness, DeepUnparsedTokensPassThrough) {
   }
 }
 
-// The derive runs on the compiler's thread, whose stack is 8 MiB; at the entry of a macro
-// about 0.6 MiB of it is taken. The parser stops at its stack budget, and every later walk over
-// the parsed item (the generator's reads of the fields, the printer, the destructors) must
-// take less than the parse did. So the deepest item of each form that parses derives on a
+// The derive runs on the compiler's thread, some of whose stack is taken when a macro is entered
+// (bench/README.md measures it inside rustc). The parser stops at its stack budget, and every later
+// walk over the parsed item (the generator's reads of the fields, the printer, the destructors)
+// must take less than the parse did. So the deepest item of each form that parses derives on a
 // stack of the budget plus a little, and one level deeper is an error at the item.
 struct Run {
   const std::string* source;

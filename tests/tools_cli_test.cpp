@@ -54,7 +54,7 @@ TEST(Cli, OutOfMemoryIsAnErrorNotAnAbort) {
     GTEST_SKIP() << "runs under an address-space limit, which the address sanitizer cannot";
   }
   std::string source;
-  for (int i = 0; i < 4'000'000; ++i) source += "a ";  // 4 million tokens, ~100 MB of trees
+  for (int i = 0; i < 4'000'000; ++i) source += "a ";  // 4 million tokens
   test::ScratchFile file("out_of_memory.rs", source);
   for (const char* command : {"lex", "parse", "expand"}) {
     test::Captured run =

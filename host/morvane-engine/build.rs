@@ -1,12 +1,12 @@
 //! Compiles the C++ engine with the `cc` crate into static archives, links them and the target's
 //! C++ runtime into whatever depends on this crate, and writes the Rust side of the bridge's
-//! operation list.
+//! operation list, the descriptions of meta items and the words without a raw form.
 //!
 //! The engine is every `*.cpp` under the folders named in `engine-folders.txt`, plus the bridge
-//! in `cpp/`, compiled as a few translation units
-//! that include them (see `units`), side by side (see `compile_units`): each unit parses the
-//! standard headers and the engine's own once, where one unit per source parsed them some
-//! forty times. It is compiled at `-Og` (`/O1` with MSVC) whatever the profile: a derive runs
+//! in `cpp/`, compiled as a few translation units that include them (see `units`), side by side
+//! (see `compile_units`): each unit parses the standard headers and the engine's own once, not
+//! once for each source. It is compiled at `-Og` (`/O1` with
+//! MSVC) whatever the profile: a derive runs
 //! inside the user's compiler on every build, so an unoptimised engine would slow each of them,
 //! while `-Og` is the cheapest level to compile (cheaper than `-O0`, which emits every small
 //! inline function) and the engine is a few percent of a derive inside rustc, so its speed at
@@ -103,12 +103,11 @@ fn collect_cpp(dir: &Path, rel: &Path, into: &mut Vec<(PathBuf, PathBuf)>) {
 
 /// How many translation units the engine is compiled as: one per job that Cargo runs at once
 /// (`NUM_JOBS`, from `-j`), up to `MAX_UNITS`. Each unit compiles the headers again, and the
-/// inline functions and templates that its sources share with other units' (about 1–2 s of CPU
-/// a unit with g++), so fewer units cost less CPU in all, and more let more cores work at once.
-/// Past twelve the longest unit is a heavy source or two (the syntax tree's members, the
-/// expression parser, the generator) and more units only add CPU (g++ at `-Og`, units compiled
-/// side by side: six units 26 s of CPU and the longest 5.1 s, ten 33 s and 4.1 s, twelve 34 s
-/// and 3.9 s, fourteen 38 s and 3.8 s).
+/// inline functions and templates that its sources share with other units', so fewer units
+/// cost less CPU in all, and more let more cores work at once. Past `MAX_UNITS` the longest
+/// unit is a heavy source or two (the syntax tree's members, the expression parser, the
+/// generator), which more units cannot split, and more units only add CPU. The measurements
+/// behind the limit are in `bench/README.md` (a clean build).
 fn unit_count() -> usize {
     const MAX_UNITS: usize = 12;
     let jobs = env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok()).unwrap_or(1);
@@ -119,9 +118,9 @@ fn unit_count() -> usize {
 /// order given (so that a unit holds neighbouring sources, which share most of their headers),
 /// each about as costly to compile as the others. A source weighs its statements, roughly (its
 /// semicolons, so that a data table weighs little for its size), plus `PER_SOURCE` for what
-/// compiling any source costs beyond them (with g++ at `-Og`, six units so weighed took 25 s of
-/// CPU and the longest 5.2 s, where a split by statements alone took 31 s and 6.5 s). A source
-/// goes to the unit that holds its middle.
+/// compiling any source costs beyond them, without which the units of many small sources
+/// would be the longest (see `bench/README.md`). A source goes to the unit that holds its
+/// middle.
 ///
 /// The engine's sources compile together in any such grouping: the names at file scope
 /// (anonymous namespaces included) are unique across the engine, and each source includes what
@@ -159,9 +158,9 @@ fn units(sources: &[(PathBuf, PathBuf)], count: usize, dir: &Path) -> Vec<PathBu
 /// Compiles each unit into a static archive of its own, all at once, on a thread each, and
 /// links them. The `cc` crate's `parallel` feature would run one `compile` of all the units
 /// through Cargo's jobserver, but it brings the `jobserver` and `libc` crates, which Cargo
-/// compiles before this script can start: at `-j15` they held back the first compiler process
-/// by 0.8 s of a 7 s clean build. The units are at most `NUM_JOBS`, so their processes are at
-/// most as many as the jobs Cargo was asked for.
+/// compiles before this script can start, so they held back the first compiler process (see
+/// `bench/README.md`). The units are at most `NUM_JOBS`, so their processes are at most as many
+/// as the jobs Cargo was asked for.
 ///
 /// A unit calls into others, and rustc puts the members of the archives into this crate's
 /// rlib, so the linker finds those calls in the one archive it is given.

@@ -344,8 +344,8 @@ struct GenericArgument {
 };
 
 // `<'a, T, N, Item = u8, Item: Bound>`, optionally with the `::` of a turbofish before it.
-// Defined after `GenericArgument`, whose first value it holds inline (most lists have one);
-// the segments that hold it hold it by `Box`.
+// Defined after `GenericArgument`, whose list it holds; the segments that hold it hold it by
+// `Box`, so that a segment without arguments, the common one, stays small.
 struct AngleBracketedGenericArguments {
   std::optional<Punct2> colon2;
   Punct lt{'<', Span()};

@@ -208,8 +208,8 @@ namespace {
 //
 // A unit's text is a view: of the token's own interned text, of the tables below, or, for the
 // few texts that are neither (a lifetime, a raw identifier), of a string kept in `Texts`. So a
-// unit takes 24 bytes whatever its text, and a long expansion's units stay close to the size
-// of its tokens.
+// unit is a view and a few small fields whatever its text, and a long expansion's units stay close
+// to the size of its tokens.
 struct Unit {
   enum class Kind : std::uint8_t { Ident, Literal, Op, Lifetime, Open, Close };
   Kind kind;

@@ -37,7 +37,7 @@ fn item(n: usize, len: usize) -> TokenStream {
 #[test]
 fn ten_thousand_derives_with_new_doc_strings_stay_flat() {
     const CALLS: usize = 10_000;
-    // Long enough that keeping them shows (about 40 MB in all), short enough that building
+    // Long enough that keeping them shows (`CALLS` times this in all), short enough that building
     // them in an unoptimised test stays quick.
     const DOC_BYTES: usize = 4_000;
     // The first calls bring the allocator and the engine's fixed tables to their working size.
