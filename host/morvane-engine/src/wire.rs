@@ -190,14 +190,27 @@ macro_rules! token_wire {
 
             /// Writes a stream, each of its leaves kept in `spans` for the engine to copy.
             pub fn stream(&mut self, spans: &mut Spans, stream: TokenStream) {
+                self.trees(spans, stream);
+            }
+
+            /// Writes trees as a stream: those of a stream, or clones of those a caller keeps
+            /// (which costs the compiler no stream to make and take apart again).
+            pub fn trees(&mut self, spans: &mut Spans, trees: impl IntoIterator<Item = TokenTree>) {
                 let table = &mut spans.table;
                 let buf = &mut self.buf;
                 write_varint(buf, table.len() as u64 + 1);
-                let mut stack = vec![stream.into_iter()];
-                while let Some(top) = stack.last_mut() {
-                    let Some(tree) = top.next() else {
+                let mut top = trees.into_iter();
+                let mut stack: Vec<<TokenStream as IntoIterator>::IntoIter> = Vec::new();
+                loop {
+                    let next = match stack.last_mut() {
+                        Some(group) => group.next(),
+                        None => top.next(),
+                    };
+                    let Some(tree) = next else {
                         buf.push(IN_END);
-                        stack.pop();
+                        if stack.pop().is_none() {
+                            return;
+                        }
                         continue;
                     };
                     match tree {
@@ -331,6 +344,12 @@ macro_rules! token_wire {
             /// no call of its own: in a user's unoptimised build every call and `?` per token
             /// would cost more than the token itself.
             pub fn stream(&mut self, spans: &Spans) -> Result<TokenStream, String> {
+                self.trees(spans).map(|trees| trees.into_iter().collect())
+            }
+
+            /// A stream's trees, as `stream` reads them, for a caller that looks at them before
+            /// it makes a stream of them (or makes none).
+            pub fn trees(&mut self, spans: &Spans) -> Result<Vec<TokenTree>, String> {
                 let buf = self.buf;
                 let mut pos = self.pos;
                 // The next byte, or the end of the answer as an error.
@@ -421,13 +440,12 @@ macro_rules! token_wire {
                 loop {
                     let tag = byte!();
                     if tag == OUT_END {
-                        let stream: TokenStream = trees.into_iter().collect();
                         let Some((outer, delimiter, span)) = stack.pop() else {
                             self.pos = pos;
                             self.located = located;
-                            return Ok(stream);
+                            return Ok(trees);
                         };
-                        trees = outer;
+                        let stream: TokenStream = std::mem::replace(&mut trees, outer).into_iter().collect();
                         let mut group = Group::new(delimiter, stream);
                         group.set_span(span);
                         trees.push(TokenTree::Group(group));

@@ -15,7 +15,7 @@ use morvane_engine::{call, Op};
 use proc_macro2::{Delimiter, Punct, Span, TokenStream, TokenTree};
 
 use crate::meta::{Kind, MetaItem, Path};
-use crate::{Diagnostic, Level, Result};
+use crate::{Diagnostic, Level, Result, Spanned};
 
 pub(crate) fn stop<T>(result: std::result::Result<T, String>) -> T {
     result.unwrap_or_else(|message| panic!("{message}"))
@@ -85,12 +85,12 @@ pub(crate) fn read_diagnostic(r: &mut Reader<'_>, spans: &Spans) -> std::result:
 
 /// A path as its tokens: an optional leading `::`, then identifiers between `::`.
 fn read_path(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Path, String> {
-    let tokens = r.stream(spans)?;
+    let trees = r.trees(spans)?;
     let mut leading_colon = false;
     let mut segments = Vec::new();
-    for (i, tree) in tokens.clone().into_iter().enumerate() {
+    for (i, tree) in trees.iter().enumerate() {
         match tree {
-            TokenTree::Ident(ident) => segments.push(ident),
+            TokenTree::Ident(ident) => segments.push(ident.clone()),
             TokenTree::Punct(punct) if punct.as_char() == ':' => leading_colon |= i == 0,
             _ => return Err("malformed engine output: a path holds other tokens".into()),
         }
@@ -98,12 +98,19 @@ fn read_path(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Path, Str
     if segments.is_empty() {
         return Err("malformed engine output: a path without segments".into());
     }
-    Ok(Path { leading_colon, segments, tokens })
+    Ok(Path { leading_colon, segments, trees })
+}
+
+/// A stream and the span of its first tree (the call site when it has none).
+fn read_stream(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<(Span, TokenStream), String> {
+    let trees = r.trees(spans)?;
+    let span = trees.first().map_or_else(Span::call_site, TokenTree::span);
+    Ok((span, trees.into_iter().collect()))
 }
 
 /// The one punctuation token of a stream, or none for an empty one.
 fn read_punct(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Option<Punct>, String> {
-    let mut trees = r.stream(spans)?.into_iter();
+    let mut trees = r.trees(spans)?.into_iter();
     match (trees.next(), trees.next()) {
         (None, _) => Ok(None),
         (Some(TokenTree::Punct(punct)), None) => Ok(Some(punct)),
@@ -138,13 +145,21 @@ fn read_item(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<MetaItem,
     }
     let mut stack: Vec<Open> = Vec::new();
     loop {
-        let kind = match r.u8()? {
-            KIND_PATH => Kind::Path(read_path(r, spans)?),
-            KIND_TOKENS => Kind::Tokens(r.stream(spans)?),
+        let (span, kind) = match r.u8()? {
+            KIND_PATH => {
+                let path = read_path(r, spans)?;
+                (path.span(), Kind::Path(path))
+            }
+            KIND_TOKENS => {
+                let (span, tokens) = read_stream(r, spans)?;
+                (span, Kind::Tokens(tokens))
+            }
             KIND_KEY_VALUE => {
                 let path = read_path(r, spans)?;
                 let eq = read_punct(r, spans)?.ok_or("malformed engine output: no `=`")?;
-                Kind::KeyValue { path, eq, value: r.stream(spans)? }
+                let (first, value) = read_stream(r, spans)?;
+                let value_span = Some(first).filter(|_| !value.is_empty());
+                (path.span(), Kind::KeyValue { path, eq, value, value_span })
             }
             KIND_LIST => {
                 let path = read_path(r, spans)?;
@@ -160,11 +175,11 @@ fn read_item(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<MetaItem,
                     stack.push(Open { path, delimiter, span, left, items: Vec::new(), commas: Vec::new() });
                     continue;
                 }
-                Kind::List { path, delimiter, span, items: Vec::new(), commas: Vec::new() }
+                (path.span(), Kind::List { path, delimiter, span, items: Vec::new(), commas: Vec::new() })
             }
             _ => return Err("malformed engine output: meta item kind".into()),
         };
-        let mut item = MetaItem::new(kind);
+        let mut item = MetaItem::new(span, kind);
         // A finished item goes into the list that holds it, and so on up while lists finish.
         loop {
             let Some(top) = stack.last_mut() else { return Ok(item) };
@@ -175,7 +190,7 @@ fn read_item(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<MetaItem,
                 break;
             }
             let Open { path, delimiter, span, items, commas, .. } = stack.pop().unwrap();
-            item = MetaItem::new(Kind::List { path, delimiter, span, items, commas });
+            item = MetaItem::new(path.span(), Kind::List { path, delimiter, span, items, commas });
         }
     }
 }
@@ -186,21 +201,21 @@ fn write_item(w: &mut Writer, spans: &mut Spans, item: &MetaItem) {
     match &item.kind {
         Kind::Path(path) => {
             w.u8(KIND_PATH);
-            w.stream(spans, path.tokens.clone());
+            w.trees(spans, path.trees.iter().cloned());
         }
         Kind::Tokens(tokens) => {
             w.u8(KIND_TOKENS);
             w.stream(spans, tokens.clone());
         }
-        Kind::KeyValue { path, eq, value } => {
+        Kind::KeyValue { path, eq, value, .. } => {
             w.u8(KIND_KEY_VALUE);
-            w.stream(spans, path.tokens.clone());
-            w.stream(spans, TokenTree::Punct(eq.clone()).into());
+            w.trees(spans, path.trees.iter().cloned());
+            w.trees(spans, [TokenTree::Punct(eq.clone())]);
             w.stream(spans, value.clone());
         }
         Kind::List { path, delimiter, span, items, commas } => {
             w.u8(KIND_LIST);
-            w.stream(spans, path.tokens.clone());
+            w.trees(spans, path.trees.iter().cloned());
             w.u8(delimiter_code(*delimiter));
             w.span(spans, *span);
             w.stream(spans, crate::meta::print_items(items, commas));

@@ -294,11 +294,10 @@ impl<T: fmt::Debug> fmt::Debug for SpannedValue<T> {
 
 /// The span of a key/value pair's value (its first token), or of the item.
 fn value_span(meta: &MetaItem) -> Span {
-    let first = match &meta.kind {
-        Kind::KeyValue { value, .. } => value.clone().into_iter().next().map(|tree| tree.span()),
-        _ => None,
-    };
-    first.unwrap_or_else(|| meta.span())
+    match meta.kind {
+        Kind::KeyValue { value_span: Some(span), .. } => span,
+        _ => meta.span(),
+    }
 }
 
 /// `T`'s value and the span of its source; `T`'s fallback, at the call site.

@@ -24,7 +24,8 @@ pub trait Spanned {
 pub struct Path {
     pub(crate) leading_colon: bool,
     pub(crate) segments: Vec<Ident>,
-    pub(crate) tokens: TokenStream,
+    /// Its tokens: the segments and the `::` between them.
+    pub(crate) trees: Vec<TokenTree>,
 }
 
 impl Path {
@@ -54,13 +55,13 @@ impl Path {
 
 impl ToTokens for Path {
     fn to_tokens(&self, tokens: &mut TokenStream) {
-        tokens.extend(self.tokens.clone());
+        tokens.extend(self.trees.iter().cloned());
     }
 }
 
 impl Spanned for Path {
     fn span(&self) -> Span {
-        self.tokens.clone().into_iter().next().map_or_else(Span::call_site, |t| t.span())
+        self.trees.first().map_or_else(Span::call_site, TokenTree::span)
     }
 }
 
@@ -165,6 +166,8 @@ pub(crate) enum Kind {
         path: Path,
         eq: Punct,
         value: TokenStream,
+        /// The span of the value's first token; none for an empty value.
+        value_span: Option<Span>,
     },
     /// The items, each with the `,` that follows it, if any.
     List {
@@ -177,12 +180,8 @@ pub(crate) enum Kind {
 }
 
 impl MetaItem {
-    pub(crate) fn new(kind: Kind) -> MetaItem {
-        let first = match &kind {
-            Kind::Tokens(tokens) => tokens,
-            Kind::Path(path) | Kind::KeyValue { path, .. } | Kind::List { path, .. } => &path.tokens,
-        };
-        let span = first.clone().into_iter().next().map_or_else(Span::call_site, |t| t.span());
+    /// An item of `kind` whose first token is at `span` (the call site when it has none).
+    pub(crate) fn new(span: Span, kind: Kind) -> MetaItem {
         MetaItem { span, kind }
     }
 
@@ -332,15 +331,15 @@ fn print_content(items: &[MetaItem], commas: &[Option<Punct>], out: &mut Vec<Tok
             continue;
         };
         match &item.kind {
-            Kind::Path(path) => current.extend(path.tokens.clone()),
+            Kind::Path(path) => current.extend(path.trees.iter().cloned()),
             Kind::Tokens(tokens) => current.extend(tokens.clone()),
-            Kind::KeyValue { path, eq, value } => {
-                current.extend(path.tokens.clone());
+            Kind::KeyValue { path, eq, value, .. } => {
+                current.extend(path.trees.iter().cloned());
                 current.push(TokenTree::Punct(eq.clone()));
                 current.extend(value.clone());
             }
             Kind::List { path, delimiter, span, items, commas } => {
-                current.extend(path.tokens.clone());
+                current.extend(path.trees.iter().cloned());
                 let outer = std::mem::take(&mut current);
                 let parent = std::mem::replace(&mut level, items.iter().zip(commas.iter()));
                 stack.push(Open {
