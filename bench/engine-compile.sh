@@ -37,7 +37,9 @@ trap 'rm -rf "$work"' EXIT
 # The optimisation level the build script gives g++ and clang++ (`opt_level_str("g")`).
 opt=${OPT:-}
 if [[ -z $opt ]]; then
-  level=$(grep -oE 'opt_level_str\("[0-9a-z]+"\)' "${trees[0]}/host/morvane-engine/build.rs" | head -1 | cut -d'"' -f2 || true)
+  script=${trees[0]}/host/morvane-engine-cpp/build.rs
+  [[ -f $script ]] || script=${trees[0]}/host/morvane-engine/build.rs  # before the C++ had a crate
+  level=$(grep -oE 'opt_level_str\("[0-9a-z]+"\)' "$script" | head -1 | cut -d'"' -f2 || true)
   opt=-O${level:-1}
 fi
 # What the cc crate adds on Linux, then the build script's own flags.

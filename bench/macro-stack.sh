@@ -33,8 +33,10 @@ proc-macro = true
 [dependencies]
 libc = "0.2"
 morvane-engine = { path = "$here/host/morvane-engine" }
+morvane-engine-cpp = { path = "$here/host/morvane-engine-cpp" }
 EOF
 cat >"$work/probe/src/lib.rs" <<'EOF'
+use morvane_engine_cpp as _;
 use proc_macro::TokenStream;
 
 /// The compiler thread's stack: its lowest address and its size.

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Copies the engine's C++ sources (the folders of engine-folders.txt, and the list itself) into
-# host/morvane-engine/engine/, where the engine crate's build script looks first, so that
-# `cargo package` of that crate is self-contained.
+# Copies the engine's sources into the crates that read them, so that `cargo package` of each
+# is self-contained: into host/morvane-engine-cpp/engine/ the C++ (the folders of
+# engine-folders.txt, the list itself, and the bridge at host/morvane-engine/cpp, as in the
+# repository), which that crate's build script compiles; into host/morvane-engine/engine/ the
+# engine's `*.def` lists, from which that crate's build script writes Rust. Each build script
+# looks in `engine/` first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dest=host/morvane-engine/engine
-rm -rf "$dest"
-mkdir -p "$dest"
-cp engine-folders.txt "$dest/"
+cpp=host/morvane-engine-cpp/engine
+lists=host/morvane-engine/engine
+rm -rf "$cpp" "$lists"
+mkdir -p "$cpp/host/morvane-engine" "$lists"
+cp engine-folders.txt "$cpp/"
 while read -r folder; do
   [[ -z $folder || $folder == \#* ]] && continue
-  cp -r "$folder" "$dest/"
+  cp -r "$folder" "$cpp/"
+  find "$folder" -name '*.def' -exec cp --parents {} "$lists/" \;
 done <engine-folders.txt
-echo "engine sources copied to $dest"
+cp -r host/morvane-engine/cpp "$cpp/host/morvane-engine/"
+echo "engine sources copied to $cpp, its lists to $lists"

@@ -62,7 +62,7 @@ step "engine with g++ -Og: tests"
 run_ctest gcc
 
 # The engine crate compiles the engine's sources in as many units as Cargo runs jobs (see
-# host/morvane-engine/build.rs); if they compile as one, they compile in any such grouping.
+# host/morvane-engine-cpp/build.rs); if they compile as one, they compile in any such grouping.
 step "the engine as one translation unit (build/engine-unit.cpp)"
 { for folder in $(grep -vE '^(#|$)' engine-folders.txt); do find "$folder" -name '*.cpp'; done | sort
   find host/morvane-engine/cpp -name '*.cpp' | sort; } | sed 's/.*/#include "&"/' >build/engine-unit.cpp

@@ -5,6 +5,8 @@
 //! stop of the engine is a programming error, never a fault of the user's source, and becomes
 //! a panic with the engine's message, which rustc reports as a failed derive.
 
+// The engine's C++, linked into this plug-in.
+use morvane_engine_cpp as _;
 use proc_macro::TokenStream;
 
 /// `#[derive(FromMeta)]`: documented where users meet it, as `morvane::FromMeta`.

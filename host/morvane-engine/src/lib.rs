@@ -93,6 +93,10 @@ pub fn corruptions(valid: &[u8], count: usize) -> Vec<Vec<u8>> {
         .collect()
 }
 
+// The tests call the engine, so they link its C++.
+#[cfg(test)]
+use morvane_engine_cpp as _;
+
 #[cfg(test)]
 mod tests {
     use super::*;

@@ -4,6 +4,7 @@
 //! it.
 
 use morvane_engine::derive;
+use morvane_engine_cpp as _;
 use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 fn resident_bytes() -> u64 {

@@ -68,6 +68,9 @@
 
 #![deny(missing_docs)]
 
+// The engine's C++, linked into the macros that use this crate.
+use morvane_engine_cpp as _;
+
 mod bridge;
 pub mod derive;
 mod diagnostic;

@@ -7,6 +7,7 @@
 use std::cell::RefCell;
 use std::collections::HashMap;
 
+use morvane_engine_cpp as _;
 use proc_macro::{TokenStream, TokenTree};
 
 const PLACEHOLDER: &str = "MorvaneReplayName";
