@@ -86,8 +86,6 @@ void run(std::uint32_t op, Reader& in, Writer& out) {
       return echo(in, out);
     case Op::CheckToken:
       return check_token(in, out);
-    case Op::LevelFromStr:
-      return level_from_str(in, out);
     case Op::Emit:
       return emit(in, out);
     case Op::MetaFromAttr:

@@ -78,13 +78,6 @@ Diagnostic read_diagnostic(Reader& in) {
   return diagnostic;
 }
 
-void level_from_str(Reader& in, Writer& out) {
-  std::string_view text = in.text();
-  in.finish();
-  std::optional<Level> level = Level::from_str(text);
-  out.u8(level ? static_cast<std::uint8_t>(level->value()) : 255);
-}
-
 void emit(Reader& in, Writer& out) {
   Diagnostic diagnostic = read_diagnostic(in);
   bool item = in.u8() != 0;

@@ -17,8 +17,6 @@ namespace morvane::host {
 void write_diagnostic(Writer& out, const diagnostics::Diagnostic& diagnostic);
 diagnostics::Diagnostic read_diagnostic(Reader& in);
 
-// text -> u8: the level's number, or 255 when the text names none.
-void level_from_str(Reader& in, Writer& out);
 // diagnostic, u8 item -> stream: the compile-error invocations.
 void emit(Reader& in, Writer& out);
 // stream -> u8 0 when the stream is not compile-error invocations, or 1 and their diagnostic.

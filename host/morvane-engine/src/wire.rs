@@ -20,7 +20,7 @@
 
 use std::io::Write as _;
 
-use crate::{call, Op};
+use crate::{call, Error, Op};
 
 // Tags of the streams sent to the engine.
 const IN_END: u8 = 0;
@@ -45,8 +45,8 @@ const OUT_STRING_AGAIN: u8 = 13;
 
 include!(concat!(env!("OUT_DIR"), "/keywords.rs"));
 
-fn malformed(what: &str) -> String {
-    format!("malformed engine output: {what}")
+fn malformed(what: &str) -> Error {
+    Error::Malformed(what.to_owned())
 }
 
 /// Whether the compiler makes an identifier of `text` (with `raw`, as `r#text`) without
@@ -114,7 +114,7 @@ macro_rules! token_wire {
         use $tokens::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
         use $crate::wire::*;
-        use $crate::{call, Op};
+        use $crate::{call, Error, Op};
 
         enum Entry {
             Leaf(TokenTree),
@@ -137,7 +137,7 @@ macro_rules! token_wire {
                 u32::try_from(self.table.len()).expect("more spans than handles")
             }
 
-            pub fn span(&self, handle: u32) -> Result<Span, String> {
+            pub fn span(&self, handle: u32) -> Result<Span, Error> {
                 if handle == 0 {
                     return Ok(Span::call_site());
                 }
@@ -148,7 +148,7 @@ macro_rules! token_wire {
                 }
             }
 
-            fn leaf(&self, handle: u64) -> Result<TokenTree, String> {
+            fn leaf(&self, handle: u64) -> Result<TokenTree, Error> {
                 match usize::try_from(handle).ok().and_then(|h| self.table.get(h.wrapping_sub(1))) {
                     Some(Entry::Leaf(leaf)) => Ok(leaf.clone()),
                     _ => Err(malformed(&format!("no leaf to copy at handle {handle}"))),
@@ -256,7 +256,7 @@ macro_rules! token_wire {
 
         /// An identifier of `text` (raw: `r#text`) at `span`, or the error that the answer is
         /// malformed, where the token crate's constructor would panic.
-        pub fn ident(text: &str, raw: bool, span: Span) -> Result<Ident, String> {
+        pub fn ident(text: &str, raw: bool, span: Span) -> Result<Ident, Error> {
             if !is_ident(text, raw) {
                 return Err(malformed(&format!("`{text}` is not an identifier")));
             }
@@ -282,7 +282,7 @@ macro_rules! token_wire {
                 Self { buf, pos: 0, idents: Vec::new(), strings: Vec::new(), located: Vec::new() }
             }
 
-            pub fn finish(&self) -> Result<(), String> {
+            pub fn finish(&self) -> Result<(), Error> {
                 if self.pos == self.buf.len() {
                     Ok(())
                 } else {
@@ -290,7 +290,7 @@ macro_rules! token_wire {
                 }
             }
 
-            pub fn u8(&mut self) -> Result<u8, String> {
+            pub fn u8(&mut self) -> Result<u8, Error> {
                 match self.buf.get(self.pos) {
                     Some(&byte) => {
                         self.pos += 1;
@@ -300,7 +300,7 @@ macro_rules! token_wire {
                 }
             }
 
-            pub fn varint(&mut self) -> Result<u64, String> {
+            pub fn varint(&mut self) -> Result<u64, Error> {
                 let mut value = 0u64;
                 let mut shift = 0;
                 while shift < 64 {
@@ -315,16 +315,16 @@ macro_rules! token_wire {
                 Err(malformed("integer too long"))
             }
 
-            pub fn u32(&mut self) -> Result<u32, String> {
+            pub fn u32(&mut self) -> Result<u32, Error> {
                 u32::try_from(self.varint()?).map_err(|_| malformed("32-bit value out of range"))
             }
 
-            pub fn text(&mut self) -> Result<&'a str, String> {
+            pub fn text(&mut self) -> Result<&'a str, Error> {
                 let bytes = self.bytes()?;
                 std::str::from_utf8(bytes).map_err(|_| malformed("text is not UTF-8"))
             }
 
-            fn bytes(&mut self) -> Result<&'a [u8], String> {
+            fn bytes(&mut self) -> Result<&'a [u8], Error> {
                 let len = self.varint()?;
                 if len > (self.buf.len() - self.pos) as u64 {
                     return Err(malformed("text runs past the end"));
@@ -334,7 +334,7 @@ macro_rules! token_wire {
                 Ok(&self.buf[start..self.pos])
             }
 
-            pub fn span(&mut self, spans: &Spans) -> Result<Span, String> {
+            pub fn span(&mut self, spans: &Spans) -> Result<Span, Error> {
                 spans.span(self.u32()?)
             }
 
@@ -343,13 +343,13 @@ macro_rules! token_wire {
             /// the answer's size. The loop reads its bytes in place and makes each token with
             /// no call of its own: in a user's unoptimised build every call and `?` per token
             /// would cost more than the token itself.
-            pub fn stream(&mut self, spans: &Spans) -> Result<TokenStream, String> {
+            pub fn stream(&mut self, spans: &Spans) -> Result<TokenStream, Error> {
                 self.trees(spans).map(|trees| trees.into_iter().collect())
             }
 
             /// A stream's trees, as `stream` reads them, for a caller that looks at them before
             /// it makes a stream of them (or makes none).
-            pub fn trees(&mut self, spans: &Spans) -> Result<Vec<TokenTree>, String> {
+            pub fn trees(&mut self, spans: &Spans) -> Result<Vec<TokenTree>, Error> {
                 let buf = self.buf;
                 let mut pos = self.pos;
                 // The next byte, or the end of the answer as an error.
@@ -528,8 +528,8 @@ macro_rules! token_wire {
         pub fn exchange<T>(
             op: Op,
             write: impl FnOnce(&mut Writer, &mut Spans),
-            read: impl FnOnce(&mut Reader<'_>, &Spans) -> Result<T, String>,
-        ) -> Result<T, String> {
+            read: impl FnOnce(&mut Reader<'_>, &Spans) -> Result<T, Error>,
+        ) -> Result<T, Error> {
             let mut spans = Spans::new();
             let mut writer = Writer::new();
             write(&mut writer, &mut spans);
@@ -541,7 +541,7 @@ macro_rules! token_wire {
         }
 
         /// Runs the engine's derive for the trait `name` on an item's tokens.
-        pub fn derive(name: &str, item: TokenStream) -> Result<TokenStream, String> {
+        pub fn derive(name: &str, item: TokenStream) -> Result<TokenStream, Error> {
             exchange(
                 Op::Derive,
                 |w, spans| {
@@ -554,7 +554,7 @@ macro_rules! token_wire {
 
         /// Sends a stream through the engine and back: a test of the wire and of span handles.
         #[doc(hidden)]
-        pub fn echo(stream: TokenStream) -> Result<TokenStream, String> {
+        pub fn echo(stream: TokenStream) -> Result<TokenStream, Error> {
             exchange(Op::Echo, |w, spans| w.stream(spans, stream), |r, spans| r.stream(spans))
         }
     };

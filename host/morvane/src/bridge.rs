@@ -11,13 +11,16 @@
 //! the panic with its message at the macro.
 
 use morvane_engine::wire::{Reader, Spans, Writer};
-use morvane_engine::{call, Op};
+use morvane_engine::{call, Error, Op};
 use proc_macro2::{Delimiter, Punct, Span, TokenStream, TokenTree};
 
 use crate::meta::{Kind, MetaItem, Path};
 use crate::{Diagnostic, Level, Result, Spanned};
 
-pub(crate) fn stop<T>(result: std::result::Result<T, String>) -> T {
+/// What an operation reads, or why the bridge could not.
+pub(crate) type Read<T> = std::result::Result<T, Error>;
+
+pub(crate) fn stop<T>(result: Read<T>) -> T {
     result.unwrap_or_else(|message| panic!("{message}"))
 }
 
@@ -25,7 +28,7 @@ pub(crate) fn stop<T>(result: std::result::Result<T, String>) -> T {
 fn run<T>(
     op: Op,
     write: impl FnOnce(&mut Writer, &mut Spans),
-    read: impl FnOnce(&mut Reader<'_>, &Spans) -> std::result::Result<T, String>,
+    read: impl FnOnce(&mut Reader<'_>, &Spans) -> Read<T>,
 ) -> T {
     let mut spans = Spans::new();
     let mut w = Writer::new();
@@ -42,7 +45,7 @@ fn run_on<T>(
     item: &MetaItem,
     op: Op,
     write: impl FnOnce(&mut Writer),
-    read: impl FnOnce(&mut Reader<'_>, &Spans) -> std::result::Result<T, String>,
+    read: impl FnOnce(&mut Reader<'_>, &Spans) -> Read<T>,
 ) -> T {
     run(
         op,
@@ -67,8 +70,8 @@ pub(crate) fn write_diagnostic(w: &mut Writer, spans: &mut Spans, diagnostic: &D
     }
 }
 
-pub(crate) fn read_diagnostic(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Diagnostic, String> {
-    let level = Level::from_code(r.u8()?).ok_or("malformed engine output: level")?;
+pub(crate) fn read_diagnostic(r: &mut Reader<'_>, spans: &Spans) -> Read<Diagnostic> {
+    let level = Level::from_code(r.u8()?).ok_or_else(|| Error::Malformed("level".into()))?;
     let message = r.text()?.to_owned();
     let span_count = r.u32()?;
     let mut own_spans = Vec::new();
@@ -84,7 +87,7 @@ pub(crate) fn read_diagnostic(r: &mut Reader<'_>, spans: &Spans) -> std::result:
 }
 
 /// A path as its tokens: an optional leading `::`, then identifiers between `::`.
-fn read_path(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Path, String> {
+fn read_path(r: &mut Reader<'_>, spans: &Spans) -> Read<Path> {
     let trees = r.trees(spans)?;
     let mut leading_colon = false;
     let mut segments = Vec::new();
@@ -92,29 +95,29 @@ fn read_path(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Path, Str
         match tree {
             TokenTree::Ident(ident) => segments.push(ident.clone()),
             TokenTree::Punct(punct) if punct.as_char() == ':' => leading_colon |= i == 0,
-            _ => return Err("malformed engine output: a path holds other tokens".into()),
+            _ => return Err(Error::Malformed("a path holds other tokens".into())),
         }
     }
     if segments.is_empty() {
-        return Err("malformed engine output: a path without segments".into());
+        return Err(Error::Malformed("a path without segments".into()));
     }
     Ok(Path { leading_colon, segments, trees })
 }
 
 /// A stream and the span of its first tree (the call site when it has none).
-fn read_stream(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<(Span, TokenStream), String> {
+fn read_stream(r: &mut Reader<'_>, spans: &Spans) -> Read<(Span, TokenStream)> {
     let trees = r.trees(spans)?;
     let span = trees.first().map_or_else(Span::call_site, TokenTree::span);
     Ok((span, trees.into_iter().collect()))
 }
 
 /// The one punctuation token of a stream, or none for an empty one.
-fn read_punct(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Option<Punct>, String> {
+fn read_punct(r: &mut Reader<'_>, spans: &Spans) -> Read<Option<Punct>> {
     let mut trees = r.trees(spans)?.into_iter();
     match (trees.next(), trees.next()) {
         (None, _) => Ok(None),
         (Some(TokenTree::Punct(punct)), None) => Ok(Some(punct)),
-        _ => Err("malformed engine output: expected one punctuation token".into()),
+        _ => Err(Error::Malformed("expected one punctuation token".into())),
     }
 }
 
@@ -134,7 +137,7 @@ fn delimiter_code(delimiter: Delimiter) -> u8 {
 
 /// A tree, read with a stack of the lists being read: nesting as deep as the engine parsed
 /// costs this thread's stack nothing.
-fn read_item(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<MetaItem, String> {
+fn read_item(r: &mut Reader<'_>, spans: &Spans) -> Read<MetaItem> {
     struct Open {
         path: Path,
         delimiter: Delimiter,
@@ -156,7 +159,7 @@ fn read_item(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<MetaItem,
             }
             KIND_KEY_VALUE => {
                 let path = read_path(r, spans)?;
-                let eq = read_punct(r, spans)?.ok_or("malformed engine output: no `=`")?;
+                let eq = read_punct(r, spans)?.ok_or_else(|| Error::Malformed("no `=`".into()))?;
                 let (first, value) = read_stream(r, spans)?;
                 let value_span = Some(first).filter(|_| !value.is_empty());
                 (path.span(), Kind::KeyValue { path, eq, value, value_span })
@@ -167,7 +170,7 @@ fn read_item(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<MetaItem,
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
                     2 => Delimiter::Bracket,
-                    _ => return Err("malformed engine output: list delimiter".into()),
+                    _ => return Err(Error::Malformed("list delimiter".into())),
                 };
                 let span = r.span(spans)?;
                 let left = r.u32()?;
@@ -177,7 +180,7 @@ fn read_item(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<MetaItem,
                 }
                 (path.span(), Kind::List { path, delimiter, span, items: Vec::new(), commas: Vec::new() })
             }
-            _ => return Err("malformed engine output: meta item kind".into()),
+            _ => return Err(Error::Malformed("meta item kind".into())),
         };
         let mut item = MetaItem::new(span, kind);
         // A finished item goes into the list that holds it, and so on up while lists finish.
@@ -227,21 +230,17 @@ fn write_item(w: &mut Writer, spans: &mut Spans, item: &MetaItem) {
 fn read_result<T>(
     r: &mut Reader<'_>,
     spans: &Spans,
-    value: impl FnOnce(&mut Reader<'_>) -> std::result::Result<T, String>,
-) -> std::result::Result<Result<T>, String> {
+    value: impl FnOnce(&mut Reader<'_>) -> Read<T>,
+) -> Read<Result<T>> {
     match r.u8()? {
         0 => Ok(Err(read_diagnostic(r, spans)?)),
         1 => Ok(Ok(value(r)?)),
-        _ => Err("malformed engine output: result tag".into()),
+        _ => Err(Error::Malformed("result tag".into())),
     }
 }
 
-fn read_tree(r: &mut Reader<'_>, spans: &Spans) -> std::result::Result<Result<MetaItem>, String> {
+fn read_tree(r: &mut Reader<'_>, spans: &Spans) -> Read<Result<MetaItem>> {
     read_result(r, spans, |r| read_item(r, spans))
-}
-
-pub(crate) fn level_from_str(text: &str) -> Option<Level> {
-    run(Op::LevelFromStr, |w, _| w.text(text), |r, _| Ok(Level::from_code(r.u8()?)))
 }
 
 pub(crate) fn emit(diagnostic: &Diagnostic, item: bool) -> TokenStream {
@@ -262,7 +261,7 @@ pub(crate) fn from_compile_errors(tokens: TokenStream) -> Option<Diagnostic> {
         |r, spans| match r.u8()? {
             0 => Ok(None),
             1 => Ok(Some(read_diagnostic(r, spans)?)),
-            _ => Err("malformed engine output: compile errors tag".into()),
+            _ => Err(Error::Malformed("compile errors tag".into())),
         },
     )
 }
@@ -346,7 +345,7 @@ pub(crate) fn meta_description(item: &MetaItem) -> &'static str {
             morvane_engine::DESCRIPTIONS
                 .get(usize::from(code))
                 .copied()
-                .ok_or_else(|| format!("malformed engine output: description {code}"))
+                .ok_or_else(|| Error::Malformed(format!("description {code}")))
         },
     )
 }

@@ -55,12 +55,27 @@ impl fmt::Display for Level {
 /// Recognises the first level word that the text contains (anywhere, case-sensitively, tried
 /// in the order error, warning, note, help), so a word wrapped in escape sequences still reads.
 impl FromStr for Level {
-    type Err = ();
+    type Err = ParseLevelError;
 
-    fn from_str(text: &str) -> std::result::Result<Level, ()> {
-        bridge::level_from_str(text).ok_or(())
+    fn from_str(text: &str) -> std::result::Result<Level, ParseLevelError> {
+        [Level::Error, Level::Warning, Level::Note, Level::Help]
+            .into_iter()
+            .find(|level| text.contains(level.as_str()))
+            .ok_or(ParseLevelError)
     }
 }
+
+/// The error of [`Level::from_str`](FromStr::from_str): the text holds no level word.
+#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
+pub struct ParseLevelError;
+
+impl fmt::Display for ParseLevelError {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.write_str("no level word (error, warning, note or help) in the text")
+    }
+}
+
+impl std::error::Error for ParseLevelError {}
 
 /// Values that yield the spans a diagnostic points at.
 pub trait MultiSpan {

@@ -316,7 +316,7 @@ impl<T: FromMeta> FromMeta for SpannedValue<T> {
 }
 
 fn bridge_fault(what: &str) -> ! {
-    panic!("malformed engine output: {what}")
+    panic!("{}", morvane_engine::Error::Malformed(what.into()))
 }
 
 /// A string literal, plain or raw.

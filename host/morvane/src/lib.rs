@@ -77,7 +77,7 @@ mod diagnostic;
 mod from_meta;
 mod meta;
 
-pub use diagnostic::{Diagnostic, Level, MultiSpan, Result};
+pub use diagnostic::{Diagnostic, Level, MultiSpan, ParseLevelError, Result};
 pub use from_meta::{FromMeta, SpannedValue};
 pub use meta::{MetaItem, MetaItems, Name, Path, Spanned};
 #[doc = include_str!("derive.md")]

@@ -14,7 +14,7 @@ use quote::{quote, ToTokens};
 /// Sends its input through the engine and back, and expands to the engine's copy.
 #[proc_macro]
 pub fn echo(input: TokenStream) -> TokenStream {
-    morvane_engine::echo(input.into()).unwrap().into()
+    morvane_engine::testing::echo(input.into()).unwrap().into()
 }
 
 /// Sends its input through the engine and back and compares the two, token by token: kind,
@@ -25,7 +25,7 @@ pub fn echo(input: TokenStream) -> TokenStream {
 pub fn round_trip(input: TokenStream) -> TokenStream {
     let input = TokenStream2::from(input);
     let before = describe(input.clone());
-    let after = describe(morvane_engine::echo(input).unwrap());
+    let after = describe(morvane_engine::testing::echo(input).unwrap());
     let report = match before.iter().zip(&after).position(|(a, b)| a != b) {
         Some(i) => format!("token {i}: sent {}, got {}", before[i], after[i]),
         None if before.len() != after.len() => format!("sent {} tokens, got {}", before.len(), after.len()),
@@ -528,7 +528,7 @@ pub fn nested(input: TokenStream) -> TokenStream {
     for _ in 0..depth {
         stream = TokenTree::Group(Group::new(Delimiter::Parenthesis, stream)).into();
     }
-    let mut back = morvane_engine::echo(stream.clone()).unwrap();
+    let mut back = morvane_engine::testing::echo(stream.clone()).unwrap();
     let mut levels = 0;
     while let Some(TokenTree::Group(group)) = back.into_iter().next() {
         levels += 1;
@@ -554,7 +554,7 @@ pub fn corrupt_answers(input: TokenStream) -> TokenStream {
     w.stream(&mut spans, input);
     let answer = morvane_engine::call(morvane_engine::Op::Derive, &w.into_bytes()).unwrap();
     let (mut panics, mut refused, mut read) = (0, 0, 0);
-    for bytes in morvane_engine::corruptions(&answer, 3000) {
+    for bytes in morvane_engine::testing::corruptions(&answer, 3000) {
         let outcome = std::panic::catch_unwind(std::panic::AssertUnwindSafe(|| {
             let mut r = Reader::new(&bytes);
             r.stream(&spans).and_then(|_| r.finish())

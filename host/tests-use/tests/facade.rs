@@ -298,19 +298,20 @@ fn compile_errors_read_back_with_their_spans_and_lines() {
 
 #[test]
 fn levels_read_from_text_by_containment() {
-    use morvane::Level;
+    use morvane::{Level, ParseLevelError};
     let cases = [
         ("warning", Ok(Level::Warning)),
         ("xerrorx", Ok(Level::Error)),
         ("errors and warnings", Ok(Level::Error)),
         ("a help note", Ok(Level::Note)),
         ("\x1b[1;32mnote\x1b[0m", Ok(Level::Note)),
-        ("Error", Err(())),
-        ("", Err(())),
+        ("Error", Err(ParseLevelError)),
+        ("", Err(ParseLevelError)),
     ];
     for (text, level) in cases {
         assert_eq!(text.parse::<Level>(), level, "{text:?}");
     }
     assert_eq!(format!("[{:>7}]", Level::Note), "[   note]");
     assert_eq!(format!("{:?}", Level::Help), "Help");
+    assert_eq!(ParseLevelError.to_string(), "no level word (error, warning, note or help) in the text");
 }

@@ -23,7 +23,7 @@ use super::views::{Derived, Fields, Input};
 use crate::bridge::{read_diagnostic, stop, write_diagnostic};
 use crate::Result;
 
-type Read<T> = std::result::Result<T, String>;
+use crate::bridge::Read;
 
 /// A generator in the engine's table, freed when this goes.
 struct Handle {
@@ -57,7 +57,7 @@ impl Cx {
         w.stream(&mut spans, template);
         let answer = stop(call(Op::DeriveBuild, &w.into_bytes()));
         let mut r = Reader::new(&answer);
-        let (slot, generation) = stop((|| Ok::<_, String>((r.u32()?, r.u32()?)))());
+        let (slot, generation) = stop((|| Ok::<_, morvane_engine::Error>((r.u32()?, r.u32()?)))());
         // From here on the engine holds the generator, which `handle` frees even if the model
         // turns out malformed.
         let handle = Handle { slot, generation };
@@ -208,7 +208,7 @@ fn call_back(
             0 => Some(Err(read_diagnostic(&mut r, &spans)?)),
             1 => Some(Ok(r.stream(&spans)?)),
             2 => None,
-            _ => return Err("malformed engine output: outcome".into()),
+            _ => return Err(morvane_engine::Error::Malformed("outcome".into())),
         };
         r.finish()?;
         Ok(outcome)

@@ -125,7 +125,7 @@ impl Generics {
                     *self = super::model::generics(&mut r, &answer.spans)?;
                     Ok(())
                 }
-                _ => return Err("malformed engine output: result tag".to_owned()),
+                _ => return Err(morvane_engine::Error::Malformed("result tag".into())),
             };
             r.finish()?;
             Ok(result)

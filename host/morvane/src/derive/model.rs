@@ -7,7 +7,7 @@ use quote::ToTokens;
 
 use super::generics::{GenericKind, GenericParam, Generics};
 
-type Read<T> = std::result::Result<T, String>;
+use crate::bridge::Read;
 
 /// An attribute of the item, a variant or a field, as written: `#[...]`, a doc comment
 /// included (as `#[doc = "..."]`).
@@ -175,7 +175,7 @@ pub(crate) enum Data {
 pub(crate) fn ident(r: &mut Reader<'_>, spans: &Spans) -> Read<Ident> {
     match r.stream(spans)?.into_iter().next() {
         Some(TokenTree::Ident(ident)) => Ok(ident),
-        _ => Err("malformed engine output: an identifier".into()),
+        _ => Err(morvane_engine::Error::Malformed("an identifier".into())),
     }
 }
 
@@ -192,7 +192,7 @@ pub(crate) fn generics(r: &mut Reader<'_>, spans: &Spans) -> Read<Generics> {
             0 => GenericKind::Lifetime,
             1 => GenericKind::Type,
             2 => GenericKind::Const,
-            _ => return Err("malformed engine output: generic kind".into()),
+            _ => return Err(morvane_engine::Error::Malformed("generic kind".into())),
         };
         params.push(GenericParam { kind, ident: ident(r, spans)?, tokens: r.stream(spans)? });
     }
@@ -206,7 +206,7 @@ fn fields(r: &mut Reader<'_>, spans: &Spans) -> Read<FieldList> {
         0 => FieldsKind::Named,
         1 => FieldsKind::Unnamed,
         2 => FieldsKind::Unit,
-        _ => return Err("malformed engine output: fields kind".into()),
+        _ => return Err(morvane_engine::Error::Malformed("fields kind".into())),
     };
     let count = r.u32()?;
     let mut fields = Vec::new();
@@ -249,7 +249,7 @@ pub(crate) fn item(r: &mut Reader<'_>, spans: &Spans) -> Read<ItemInput> {
             Data::Enum(ItemEnum { header, variants })
         }
         2 => Data::Union(ItemUnion { header, fields: fields(r, spans)? }),
-        _ => return Err("malformed engine output: item kind".into()),
+        _ => return Err(morvane_engine::Error::Malformed("item kind".into())),
     };
     Ok(ItemInput { data })
 }
