@@ -6,10 +6,11 @@ set -euo pipefail
 # librust-syn-dev and time: bench/clean-build.sh's reference and its timer; libc++-dev and
 # libc++abi-dev: the host crates' build with `CXX=clang++ CXXFLAGS=-stdlib=libc++`;
 # clang-format: the test command checks the C++ sources' formatting; libstb-dev:
-# bench/engine-compile.sh's reference unit of plain C++.
+# bench/engine-compile.sh's reference unit of plain C++; librust-serde-json-dev: the
+# compile-fail runner reads cargo's JSON messages with serde_json.
 packages=(cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev googletest libbenchmark-dev
           cargo rustc librust-proc-macro2-dev librust-quote-dev librust-cc-dev
-          librust-syn-dev time libc++-dev libc++abi-dev libstb-dev)
+          librust-syn-dev librust-serde-json-dev time libc++-dev libc++abi-dev libstb-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

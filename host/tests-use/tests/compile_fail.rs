@@ -14,6 +14,8 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
+use serde_json::Value;
+
 fn main() {
     let host = Path::new(env!("CARGO_MANIFEST_DIR")).parent().unwrap().to_path_buf();
     let fixtures = host.join("tests-fail");
@@ -40,7 +42,8 @@ fn main() {
     let mut reported: BTreeMap<String, String> = BTreeMap::new();
     let mut compiled = Vec::new();
     for line in stdout.lines().filter(|l| l.starts_with('{')) {
-        let message = json::parse(line).unwrap_or_else(|e| panic!("bad JSON from cargo ({e}): {line}"));
+        let message: Value =
+            serde_json::from_str(line).unwrap_or_else(|e| panic!("bad JSON from cargo ({e}): {line}"));
         let target = message.get("target").and_then(|t| t.get("name")).and_then(|n| n.as_str());
         let kinds = message.get("target").and_then(|t| t.get("kind"));
         let is_example =
@@ -110,14 +113,14 @@ fn rustc_version() -> String {
 
 /// One error with its children as a block of text; `None` for what the comparison ignores:
 /// warnings and the closing "aborting due to" summary.
-fn render(diagnostic: &json::Value, root: &Path) -> Option<String> {
+fn render(diagnostic: &Value, root: &Path) -> Option<String> {
     let level = diagnostic.get("level")?.as_str()?;
     let message = diagnostic.get("message")?.as_str()?;
     if level != "error" || message.starts_with("aborting due to") {
         return None;
     }
     let mut text = format!("{}: {level}: {}\n", location(diagnostic, root), shown(message));
-    for child in diagnostic.get("children").and_then(|c| c.as_array()).unwrap_or(&[]) {
+    for child in diagnostic.get("children").and_then(|c| c.as_array()).map_or(&[][..], |c| c) {
         let level = child.get("level").and_then(|l| l.as_str()).unwrap_or("?");
         let message = child.get("message").and_then(|m| m.as_str()).unwrap_or("");
         text += &format!("    = {level}: {}\n", shown(message));
@@ -126,216 +129,17 @@ fn render(diagnostic: &json::Value, root: &Path) -> Option<String> {
 }
 
 /// `FILE:LINE:COL` of the primary span, the file relative to the fixtures crate.
-fn location(diagnostic: &json::Value, root: &Path) -> String {
-    let spans = diagnostic.get("spans").and_then(|s| s.as_array()).unwrap_or(&[]);
+fn location(diagnostic: &Value, root: &Path) -> String {
+    let spans = diagnostic.get("spans").and_then(|s| s.as_array()).map_or(&[][..], |s| s);
     let primary = spans.iter().find(|s| s.get("is_primary").and_then(|p| p.as_bool()) == Some(true));
     let Some(span) = primary else { return "<no span>".into() };
     let file = span.get("file_name").and_then(|f| f.as_str()).unwrap_or("?");
     let file = Path::new(file).strip_prefix(root).map_or(file.to_owned(), |p| p.display().to_string());
-    let line = span.get("line_start").and_then(|l| l.as_f64()).unwrap_or(0.0);
-    let column = span.get("column_start").and_then(|c| c.as_f64()).unwrap_or(0.0);
+    let line = span.get("line_start").and_then(|l| l.as_u64()).unwrap_or(0);
+    let column = span.get("column_start").and_then(|c| c.as_u64()).unwrap_or(0);
     format!("{file}:{line}:{column}")
 }
 
 fn shown(message: &str) -> String {
     message.replace('\x1b', "␛").replace('\n', "\n    ")
-}
-
-/// Just enough JSON for cargo's messages.
-mod json {
-    use std::collections::BTreeMap;
-
-    pub enum Value {
-        Null,
-        Bool(bool),
-        Number(f64),
-        String(String),
-        Array(Vec<Value>),
-        Object(BTreeMap<String, Value>),
-    }
-
-    impl Value {
-        pub fn get(&self, key: &str) -> Option<&Value> {
-            match self {
-                Value::Object(map) => map.get(key),
-                _ => None,
-            }
-        }
-        pub fn as_str(&self) -> Option<&str> {
-            match self {
-                Value::String(s) => Some(s),
-                _ => None,
-            }
-        }
-        pub fn as_f64(&self) -> Option<f64> {
-            match self {
-                Value::Number(n) => Some(*n),
-                _ => None,
-            }
-        }
-        pub fn as_bool(&self) -> Option<bool> {
-            match self {
-                Value::Bool(b) => Some(*b),
-                _ => None,
-            }
-        }
-        pub fn as_array(&self) -> Option<&[Value]> {
-            match self {
-                Value::Array(a) => Some(a),
-                _ => None,
-            }
-        }
-    }
-
-    pub fn parse(text: &str) -> Result<Value, String> {
-        let mut p = Parser { s: text.as_bytes(), i: 0 };
-        let v = p.value()?;
-        p.ws();
-        if p.i != p.s.len() {
-            return Err(format!("trailing text at {}", p.i));
-        }
-        Ok(v)
-    }
-
-    struct Parser<'a> {
-        s: &'a [u8],
-        i: usize,
-    }
-
-    impl Parser<'_> {
-        fn ws(&mut self) {
-            while self.i < self.s.len() && self.s[self.i].is_ascii_whitespace() {
-                self.i += 1;
-            }
-        }
-        fn eat(&mut self, b: u8) -> Result<(), String> {
-            self.ws();
-            if self.s.get(self.i) == Some(&b) {
-                self.i += 1;
-                Ok(())
-            } else {
-                Err(format!("expected `{}` at {}", b as char, self.i))
-            }
-        }
-        fn value(&mut self) -> Result<Value, String> {
-            self.ws();
-            match self.s.get(self.i).copied() {
-                Some(b'{') => {
-                    self.i += 1;
-                    let mut map = BTreeMap::new();
-                    self.ws();
-                    if self.s.get(self.i) == Some(&b'}') {
-                        self.i += 1;
-                        return Ok(Value::Object(map));
-                    }
-                    loop {
-                        self.ws();
-                        let key = self.string()?;
-                        self.eat(b':')?;
-                        map.insert(key, self.value()?);
-                        self.ws();
-                        match self.s.get(self.i) {
-                            Some(b',') => self.i += 1,
-                            Some(b'}') => {
-                                self.i += 1;
-                                return Ok(Value::Object(map));
-                            }
-                            _ => return Err(format!("bad object at {}", self.i)),
-                        }
-                    }
-                }
-                Some(b'[') => {
-                    self.i += 1;
-                    let mut items = Vec::new();
-                    self.ws();
-                    if self.s.get(self.i) == Some(&b']') {
-                        self.i += 1;
-                        return Ok(Value::Array(items));
-                    }
-                    loop {
-                        items.push(self.value()?);
-                        self.ws();
-                        match self.s.get(self.i) {
-                            Some(b',') => self.i += 1,
-                            Some(b']') => {
-                                self.i += 1;
-                                return Ok(Value::Array(items));
-                            }
-                            _ => return Err(format!("bad array at {}", self.i)),
-                        }
-                    }
-                }
-                Some(b'"') => Ok(Value::String(self.string()?)),
-                Some(b't') => self.word("true", Value::Bool(true)),
-                Some(b'f') => self.word("false", Value::Bool(false)),
-                Some(b'n') => self.word("null", Value::Null),
-                _ => {
-                    let start = self.i;
-                    while self.i < self.s.len()
-                        && matches!(self.s[self.i], b'-' | b'+' | b'.' | b'e' | b'E' | b'0'..=b'9')
-                    {
-                        self.i += 1;
-                    }
-                    let text = std::str::from_utf8(&self.s[start..self.i]).unwrap();
-                    text.parse().map(Value::Number).map_err(|_| format!("bad value at {start}"))
-                }
-            }
-        }
-        fn word(&mut self, word: &str, value: Value) -> Result<Value, String> {
-            if self.s[self.i..].starts_with(word.as_bytes()) {
-                self.i += word.len();
-                Ok(value)
-            } else {
-                Err(format!("bad word at {}", self.i))
-            }
-        }
-        fn string(&mut self) -> Result<String, String> {
-            if self.s.get(self.i) != Some(&b'"') {
-                return Err(format!("expected a string at {}", self.i));
-            }
-            self.i += 1;
-            let mut out = String::new();
-            loop {
-                let start = self.i;
-                while self.i < self.s.len() && self.s[self.i] != b'"' && self.s[self.i] != b'\\' {
-                    self.i += 1;
-                }
-                out.push_str(std::str::from_utf8(&self.s[start..self.i]).map_err(|e| e.to_string())?);
-                match self.s.get(self.i) {
-                    Some(b'"') => {
-                        self.i += 1;
-                        return Ok(out);
-                    }
-                    Some(b'\\') => {
-                        self.i += 1;
-                        let c = *self.s.get(self.i).ok_or("unterminated escape")?;
-                        self.i += 1;
-                        match c {
-                            b'n' => out.push('\n'),
-                            b't' => out.push('\t'),
-                            b'r' => out.push('\r'),
-                            b'b' => out.push('\u{8}'),
-                            b'f' => out.push('\u{c}'),
-                            b'u' => {
-                                let mut code = self.hex4()?;
-                                if (0xd800..0xdc00).contains(&code) && self.s[self.i..].starts_with(b"\\u") {
-                                    self.i += 2;
-                                    let low = self.hex4()?;
-                                    code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
-                                }
-                                out.push(char::from_u32(code).unwrap_or('\u{fffd}'));
-                            }
-                            other => out.push(other as char),
-                        }
-                    }
-                    _ => return Err("unterminated string".into()),
-                }
-            }
-        }
-        fn hex4(&mut self) -> Result<u32, String> {
-            let digits = self.s.get(self.i..self.i + 4).ok_or("short \\u escape")?;
-            self.i += 4;
-            u32::from_str_radix(std::str::from_utf8(digits).unwrap(), 16).map_err(|e| e.to_string())
-        }
-    }
 }
