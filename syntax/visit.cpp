@@ -24,9 +24,9 @@ void walk(Lifetime& l, const Visit& f) { f(l.ident); }
 void walk(std::span<Attribute> attrs, const Visit& f) {
   for (Attribute& a : attrs) {
     walk(a.meta.path_mut(), f);
-    if (auto* list = std::get_if<MetaList>(&a.meta.value)) {
+    if (MetaList* list = a.meta.list()) {
       for_each_ident_mut(list->tokens, f);
-    } else if (auto* nv = std::get_if<MetaNameValue>(&a.meta.value); nv && nv->value) {
+    } else if (MetaNameValue* nv = a.meta.name_value(); nv && nv->value) {
       walk(*nv->value, f);
     }
   }

@@ -28,20 +28,44 @@ void MetaNameValue::to_tokens(TokenStream& out) const {
 }
 
 const Path& Meta::path() const {
-  if (const MetaList* l = list()) return l->path;
-  if (const MetaNameValue* nv = name_value()) return nv->path;
-  return *std::get_if<Path>(&value);
+  switch (kind_) {
+    case Kind::Path:
+      break;
+    case Kind::List:
+      return list_.path;
+    case Kind::NameValue:
+      return name_value_.path;
+  }
+  return path_;
 }
 
 Path& Meta::path_mut() { return const_cast<Path&>(static_cast<const Meta*>(this)->path()); }
 
+Path& Meta::emplace_path() {
+  *this = Meta();
+  return path_;
+}
+
+MetaList& Meta::emplace_list() {
+  *this = Meta();
+  kind_ = Kind::List;
+  return list_;
+}
+
+MetaNameValue& Meta::emplace_name_value() {
+  *this = Meta();
+  kind_ = Kind::NameValue;
+  return name_value_;
+}
+
 void Meta::to_tokens(TokenStream& out) const {
-  if (const MetaList* l = list()) {
-    l->to_tokens(out);
-  } else if (const MetaNameValue* nv = name_value()) {
-    nv->to_tokens(out);
-  } else {
-    std::get_if<Path>(&value)->to_tokens(out);
+  switch (kind_) {
+    case Kind::Path:
+      return path_.to_tokens(out);
+    case Kind::List:
+      return list_.to_tokens(out);
+    case Kind::NameValue:
+      return name_value_.to_tokens(out);
   }
 }
 

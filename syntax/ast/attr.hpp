@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <variant>
 #include <vector>
 
 #include "syntax/ast/path.hpp"
@@ -37,22 +36,38 @@ struct MetaNameValue {
   void to_tokens(TokenStream& out) const;
 };
 
-// What an attribute holds between its brackets.
+// What an attribute holds between its brackets: a kind and the payload of that kind (the other
+// two stay empty), as `GenericParam` holds its own, where a `std::variant` would compile its
+// visits and special members for every file that holds an attribute.
 struct Meta {
   MORVANE_NODE_MEMBERS(Meta);
 
   enum class Kind : std::uint8_t { Path, List, NameValue };
-  std::variant<Path, MetaList, MetaNameValue> value;
 
-  Kind kind() const { return static_cast<Kind>(value.index()); }
+  Kind kind() const { return kind_; }
+  // The path of any kind: the whole meta, or the path before the group or the `=`.
   const Path& path() const;
   Path& path_mut();
   // Null when the meta is of another kind.
-  const MetaList* list() const { return std::get_if<MetaList>(&value); }
-  const MetaNameValue* name_value() const { return std::get_if<MetaNameValue>(&value); }
+  const MetaList* list() const { return kind_ == Kind::List ? &list_ : nullptr; }
+  const MetaNameValue* name_value() const {
+    return kind_ == Kind::NameValue ? &name_value_ : nullptr;
+  }
+  MetaList* list() { return kind_ == Kind::List ? &list_ : nullptr; }
+  MetaNameValue* name_value() { return kind_ == Kind::NameValue ? &name_value_ : nullptr; }
+  // Makes this an empty meta of that kind, for a parser to fill; the meta it was is dropped.
+  Path& emplace_path();
+  MetaList& emplace_list();
+  MetaNameValue& emplace_name_value();
 
   Span span() const { return path().span(); }
   void to_tokens(TokenStream& out) const;
+
+ private:
+  Kind kind_ = Kind::Path;
+  Path path_;
+  MetaList list_;
+  MetaNameValue name_value_;
 };
 
 // `#[meta]` (outer) or `#![meta]` (inner). A doc comment reaches us as `#[doc = "..."]`.

@@ -24,19 +24,19 @@ namespace {
 ParseResult<void> parse_meta_into(ParseStream& input, Meta& meta) {
   MORVANE_TRY_ASSIGN(Path path, parse_meta_path(input));
   if (auto g = input.cursor().any_group()) {
-    MetaList& list = meta.value.emplace<MetaList>();
+    MetaList& list = meta.emplace_list();
     list.path = std::move(path);
     list.delimiter = g->group->delimiter();
     list.delim_span = DelimSpan::of(*g->group);
     list.tokens = g->group->stream();
     input.set_cursor(g->next);
   } else if (input.peek_punct('=')) {
-    MetaNameValue& nv = meta.value.emplace<MetaNameValue>();
+    MetaNameValue& nv = meta.emplace_name_value();
     nv.path = std::move(path);
     nv.eq = *input.parse_punct('=');
     MORVANE_TRY(parse_expr_into(input, nv.value.emplace()));
   } else {
-    meta.value = std::move(path);
+    meta.emplace_path() = std::move(path);
   }
   return input.expect_end();
 }

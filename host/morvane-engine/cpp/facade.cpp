@@ -210,7 +210,7 @@ std::optional<syntax::Attribute> attribute_header(const syntax::TokenStream& tok
   syntax::ParseStream input(buffer);
   syntax::ParseResult<syntax::Path> path = syntax::parse_path(input, syntax::PathStyle::Mod);
   if (!path) return std::nullopt;
-  attr.meta.value = std::move(*path);
+  attr.meta.emplace_path() = std::move(*path);
   return attr;
 }
 
