@@ -5,7 +5,7 @@
 // field left without a parameter takes its type's fallback or is reported missing. Tokens of a
 // field's pieces are spanned at the field (its first token, so an attribute's `#`), except the
 // field's name, type and name literal, which keep their own spans; everything else is at the
-// call site.
+// call site. The function's own tokens resolve their names at the mixed site (see below).
 #include "codegen/from_meta.hpp"
 
 #include "codegen/naked.hpp"
@@ -19,11 +19,21 @@ using syntax::Literal;
 using syntax::Span;
 using syntax::TokenStream;
 
+// The function's own names are kept apart from the user's, who may name anything as they
+// like in the module of the struct (a field `__meta`, a type `Spanned`, a glob import of
+// variants `Ok` and `None`, a `macro_rules! format`, a `#[no_implicit_prelude]` module):
+// - its tokens resolve at the mixed site, so its locals are its own and no field of the same
+//   name meets them, while their positions stay where they were;
+// - it imports its traits as `_`, which names nothing;
+// - the prelude's items and `format!` are named by paths under `::morvane`, which re-exports
+//   them for a crate of any edition.
 const auto function = R"(
     fn from_meta(__meta: &::morvane::MetaItem) -> ::morvane::Result<Self> {
         #[allow(unused_imports)]
-        use ::morvane::ext::SpanDiagnosticExt;
-        use ::morvane::Spanned;
+        use ::morvane::ext::SpanDiagnosticExt as _;
+        use ::morvane::Spanned as _;
+        #[allow(unused_imports)]
+        use ::morvane::{FromMeta as _, __private::Iterator as _};
         let __span = __meta.span();
         let mut __list = __meta.list()?;
         #DECLARATIONS
@@ -31,30 +41,34 @@ const auto function = R"(
         for __meta in __list {
             let __span = __meta.span();
             let __name = match __meta.name() {
-                Some(__ident) => __ident,
-                None => return Err(__span.error("expected key/value `key = value`")),
+                ::morvane::__private::Some(__ident) => __ident,
+                ::morvane::__private::None => return ::morvane::__private::Err(
+                    __span.error("expected key/value `key = value`")),
             };
             #KEYED
-            let __msg = format!("unexpected attribute parameter: `{}`", __name);
-            return Err(__span.error(__msg));
+            let __msg = ::morvane::__private::format!("unexpected attribute parameter: `{}`", __name);
+            return ::morvane::__private::Err(__span.error(__msg));
         }
-        Ok(Self { #INITS })
+        ::morvane::__private::Ok(Self { #INITS })
     }
 )"_template;
 
 // One per field.
 const auto declaration = R"(
     #[allow(unused_assignments)]
-    let mut #FIELD = None;
+    let mut #FIELD = ::morvane::__private::None;
 )"_template;
 
 // One per naked field, in order: it takes the next parameter, which must be bare.
 const auto naked_piece = R"(
     match __list.next() {
-        Some(__i) if __i.is_bare() => { #FIELD = Some(<#TYPE>::from_meta(__i)?) },
-        Some(__i) => return Err(__i.span().error(
+        ::morvane::__private::Some(__i) if __i.is_bare() => {
+            #FIELD = ::morvane::__private::Some(<#TYPE>::from_meta(__i)?)
+        },
+        ::morvane::__private::Some(__i) => return ::morvane::__private::Err(__i.span().error(
             "unexpected keyed parameter: expected literal or identifier")),
-        None => return Err(__span.error(format!("missing expected parameter: `{}`", #NAME))),
+        ::morvane::__private::None => return ::morvane::__private::Err(__span.error(
+            ::morvane::__private::format!("missing expected parameter: `{}`", #NAME))),
     };
 )"_template;
 
@@ -62,9 +76,10 @@ const auto naked_piece = R"(
 const auto keyed_piece = R"(
     if __name == #NAME {
         if #FIELD.is_some() {
-            return Err(__span.error(format!("duplicate attribute parameter: {}", #NAME)));
+            return ::morvane::__private::Err(__span.error(
+                ::morvane::__private::format!("duplicate attribute parameter: {}", #NAME)));
         }
-        #FIELD = Some(<#TYPE>::from_meta(__meta)?);
+        #FIELD = ::morvane::__private::Some(<#TYPE>::from_meta(__meta)?);
         continue;
     }
 )"_template;
@@ -73,7 +88,8 @@ const auto keyed_piece = R"(
 const auto initializer = R"(
     #FIELD: #FIELD
         .or_else(::morvane::FromMeta::default)
-        .ok_or_else(|| __span.error(format!("missing required attribute parameter: `{}`", #NAME)))?,
+        .ok_or_else(|| __span.error(
+            ::morvane::__private::format!("missing required attribute parameter: `{}`", #NAME)))?,
 )"_template;
 
 // The string literal of a field's name, at the call site: the key that sets the field, which
@@ -95,7 +111,7 @@ diagnostics::Result<TokenStream> from_meta_function(core::MapperBuild&, core::Fi
       MORVANE_TRY_ASSIGN(const bool naked, is_naked(field.attrs));
       const syntax::Ident& ident = *field.ident;
       const Literal name = name_literal(ident);
-      const Span span = field.span();
+      const Span span = field.span().resolved_at_mixed_site();
       declaration.fill_into(declarations, span, {{"FIELD", ident}});
       if (naked) {
         naked_piece.fill_into(naked_pieces, span,
@@ -107,10 +123,10 @@ diagnostics::Result<TokenStream> from_meta_function(core::MapperBuild&, core::Fi
       initializer.fill_into(initializers, span, {{"FIELD", ident}, {"NAME", name}});
     }
   }
-  return function.fill(Span::call_site(), {{"DECLARATIONS", declarations},
-                                           {"NAKED", naked_pieces},
-                                           {"KEYED", keyed_pieces},
-                                           {"INITS", initializers}});
+  return function.fill(Span::mixed_site(), {{"DECLARATIONS", declarations},
+                                            {"NAKED", naked_pieces},
+                                            {"KEYED", keyed_pieces},
+                                            {"INITS", initializers}});
 }
 
 }  // namespace morvane::codegen

@@ -64,7 +64,7 @@ SourceMap& SourceMap::global() {
 
 const SourceFile& SourceMap::add(std::string name, std::string_view text) {
   std::string normalized = normalize_source(text);
-  if (normalized.size() >= 0xFFFFFFFFu - next_base_) fatal("source map is full");
+  if (normalized.size() >= Span::kMixedSite - next_base_) fatal("source map is full");
   auto base = next_base_;
   next_base_ += static_cast<std::uint32_t>(normalized.size()) + 1;
   files_.push_back(new SourceFile(std::move(name), std::move(normalized), base));
@@ -74,7 +74,7 @@ const SourceFile& SourceMap::add(std::string name, std::string_view text) {
 const SourceFile* SourceMap::file_of(Span span) const {
   if (span.is_call_site()) return nullptr;
   auto it =
-      std::upper_bound(files_.begin(), files_.end(), span.index(),
+      std::upper_bound(files_.begin(), files_.end(), span.position().index(),
                        [](std::uint32_t index, const auto& file) { return index < file->base(); });
   if (it == files_.begin()) return nullptr;
   const SourceFile* file = *std::prev(it);
@@ -84,7 +84,7 @@ const SourceFile* SourceMap::file_of(Span span) const {
 std::optional<Location> SourceMap::locate(Span span) const {
   const SourceFile* file = file_of(span);
   if (!file) return std::nullopt;
-  return file->locate(span.index() - file->base());
+  return file->locate(span.position().index() - file->base());
 }
 
 }  // namespace morvane::syntax

@@ -9,6 +9,11 @@
 //
 // Inside the host bridge, spans are opaque handles handed out by the Rust side; they never
 // resolve through the source map, and the engine only copies and compares them.
+//
+// The top bit of the index says how the names of a token at the span resolve: clear, at the
+// call site, as everything the user wrote; set, at the mixed site (as `macro_rules!` names
+// resolve): local variables and labels are the macro's own, and cannot meet the user's, while
+// every other name resolves at the call site. The position is that of the other 31 bits.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +26,23 @@ namespace morvane::syntax {
 
 class Span {
  public:
+  // The flag of mixed-site resolution in an index; positions and handles stay below it.
+  static constexpr std::uint32_t kMixedSite = 1u << 31;
+
   constexpr Span() = default;
   static constexpr Span call_site() { return Span(); }
+  // At the call site, resolving local variables and labels at the macro's own site.
+  static constexpr Span mixed_site() { return Span(kMixedSite); }
   static constexpr Span from_index(std::uint32_t index) { return Span(index); }
 
   constexpr std::uint32_t index() const { return index_; }
-  constexpr bool is_call_site() const { return index_ == 0; }
+  // Whether the span is at the call site, however its names resolve.
+  constexpr bool is_call_site() const { return position().index_ == 0; }
+  constexpr bool is_mixed_site() const { return (index_ & kMixedSite) != 0; }
+  // The same position, its names resolved at the mixed site.
+  constexpr Span resolved_at_mixed_site() const { return Span(index_ | kMixedSite); }
+  // The same position, its names resolved at the call site.
+  constexpr Span position() const { return Span(index_ & ~kMixedSite); }
 
   friend constexpr bool operator==(Span, Span) = default;
 
@@ -62,7 +78,8 @@ class SourceFile {
     return Span::from_index(base_ + static_cast<std::uint32_t>(offset));
   }
   bool contains(Span span) const {
-    return span.index() >= base_ && span.index() <= base_ + text_.size();
+    const std::uint32_t at = span.position().index();
+    return at >= base_ && at <= base_ + text_.size();
   }
   // Line and column of a byte offset of this file.
   Location locate(std::size_t offset) const;

@@ -38,10 +38,12 @@ const char* listing_close(Delimiter d) {
 }  // namespace
 
 std::string default_position(Span span) {
-  if (span.is_call_site()) return "call_site";
+  if (span.is_call_site()) return span.is_mixed_site() ? "mixed_site" : "call_site";
   auto loc = SourceMap::global().locate(span);
   if (!loc) return "?";
-  return std::to_string(loc->line) + ":" + std::to_string(loc->column);
+  std::string text = std::to_string(loc->line) + ":" + std::to_string(loc->column);
+  if (span.is_mixed_site()) text += "@mixed_site";
+  return text;
 }
 
 namespace {

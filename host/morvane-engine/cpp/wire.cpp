@@ -100,7 +100,9 @@ void Writer::text(std::string_view value) {
 bool Writer::copy(syntax::Span span, Sent leaf, std::uint64_t& code) const {
   std::uint32_t handle = span.index();
   code = std::uint64_t{handle} * 2;
-  if (handle == 0 || !sent_ || handle >= sent_->size()) return false;
+  // A leaf that resolves at the mixed site is the engine's own, whatever its position: the
+  // flag goes with the doubled handle, which no sent leaf has.
+  if (handle == 0 || span.is_mixed_site() || !sent_ || handle >= sent_->size()) return false;
   const Sent& sent = (*sent_)[handle];
   if (sent.kind == Sent::kNothing) return false;
   if (sent.kind == leaf.kind && sent.flag == leaf.flag && sent.value == leaf.value) return true;

@@ -43,6 +43,11 @@ const OUT_STRING: u8 = 11;
 const OUT_LITERAL: u8 = 12;
 const OUT_STRING_AGAIN: u8 = 13;
 
+// The flag of a span field in an answer that resolves its names at the mixed site: the engine
+// keeps it in the top bit of a span, which a field writes doubled. Handles stay below it.
+const MIXED_SITE: u64 = 1 << 32;
+const MAX_HANDLE: usize = (1 << 31) - 1;
+
 include!(concat!(env!("OUT_DIR"), "/keywords.rs"));
 
 fn malformed(what: &str) -> Error {
@@ -134,7 +139,8 @@ macro_rules! token_wire {
 
             pub fn handle(&mut self, span: Span) -> u32 {
                 self.table.push(Entry::Span(span));
-                u32::try_from(self.table.len()).expect("more spans than handles")
+                assert!(self.table.len() <= MAX_HANDLE, "more spans than handles");
+                self.table.len() as u32
             }
 
             pub fn span(&self, handle: u32) -> Result<Span, Error> {
@@ -273,7 +279,8 @@ macro_rules! token_wire {
             idents: Vec<Ident>,
             // The answer's plain string literals, by the index the engine gives them.
             strings: Vec<Literal>,
-            // Handles' positions with the call site's resolution, made on first use.
+            // Handles' positions with the call site's resolution (at 2h) and the mixed site's
+            // (at 2h + 1), made on first use.
             located: Vec<Option<Span>>,
         }
 
@@ -398,18 +405,26 @@ macro_rules! token_wire {
                     }};
                 }
                 let call_site = Span::call_site();
+                let mixed_site = Span::mixed_site();
                 // Slices, whose indexing is no call even unoptimised.
                 let table: &[Entry] = &spans.table;
                 let mut located = std::mem::take(&mut self.located);
-                located.resize(table.len() + 1, None);
+                located.resize(2 * (table.len() + 1), None);
                 let located_by_handle: &mut [Option<Span>] = &mut located;
                 // A span field: 0 the call site, 2h a handle's span, 2h+1 that span's position
-                // resolved at the call site (made once per handle).
+                // resolved at the call site (made once per handle). With `MIXED_SITE` set, the
+                // same positions resolved at the mixed site.
                 macro_rules! span {
                     () => {{
                         let code = varint!();
+                        let mixed = code & MIXED_SITE != 0;
+                        let code = code & !MIXED_SITE;
                         if code == 0 {
-                            call_site
+                            if mixed {
+                                mixed_site
+                            } else {
+                                call_site
+                            }
                         } else {
                             let index = (code >> 1) as usize;
                             if index == 0 || index > table.len() {
@@ -419,14 +434,15 @@ macro_rules! token_wire {
                                 Entry::Span(span) => *span,
                                 Entry::Leaf(leaf) => leaf.span(),
                             };
-                            if code & 1 == 0 {
+                            if code & 1 == 0 && !mixed {
                                 span
                             } else {
-                                let slot = &mut located_by_handle[index];
+                                let slot = &mut located_by_handle[2 * index + mixed as usize];
                                 match *slot {
                                     Some(span) => span,
                                     None => {
-                                        let made = call_site.located_at(span);
+                                        let site = if mixed { mixed_site } else { call_site };
+                                        let made = site.located_at(span);
                                         *slot = Some(made);
                                         made
                                     }

@@ -87,3 +87,14 @@ pub use morvane_codegen::FromMeta;
 pub mod ext {
     pub use crate::diagnostic::SpanDiagnosticExt;
 }
+
+/// What the code of `#[derive(FromMeta)]` names by path, so that it means the same in any
+/// module of any crate: one whose names shadow the prelude's (`Ok`, `None`, a `format!` of
+/// its own) or a `#[no_implicit_prelude]` one. Not part of the API.
+#[doc(hidden)]
+pub mod __private {
+    pub use ::core::iter::Iterator;
+    pub use ::core::option::Option::{None, Some};
+    pub use ::core::result::Result::{Err, Ok};
+    pub use ::std::format;
+}

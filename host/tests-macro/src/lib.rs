@@ -398,6 +398,11 @@ pub fn derived(input: TokenStream) -> TokenStream {
         "Collected" => shown::<shapes::Collected>(&attr),
         "Deep" => shown::<shapes::Deep>(&attr),
         "Made" => shown::<shapes::Made>(&attr),
+        "TraitNames" => shown::<shapes::names::traits::TraitNames>(&attr),
+        "Locals" => shown::<shapes::names::Locals>(&attr),
+        "Shadowed" => shown::<shapes::names::variants::Shadowed>(&attr),
+        "OwnFormat" => shown::<shapes::names::formats::OwnFormat>(&attr),
+        "NoPrelude" => shown::<shapes::names::bare::NoPrelude>(&attr),
         other => panic!("unknown type {other}"),
     };
     quote!(#text).into()

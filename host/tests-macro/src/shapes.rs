@@ -140,6 +140,8 @@ impl<T: ?Sized> std::fmt::Debug for Any<T> {
 mod deep;
 pub use deep::Deep;
 
+pub mod names;
+
 /// A struct whose fields `macro_rules!` names: the field tokens carry the macro's hygiene, and
 /// the names the derive writes next to them must resolve all the same.
 macro_rules! made_by_macro {

@@ -217,3 +217,62 @@ fn fields_named_by_a_macro_derive_and_report_where_they_did() {
         "Err(unexpected attribute parameter: `third` @ `third`)"
     );
 }
+
+// Structs whose modules name what the derive's code names (see `tests-macro/src/shapes/names.rs`)
+// compile, and their functions take every path as any other: each error, at the same place.
+#[test]
+fn the_derive_keeps_its_names_apart_from_the_users() {
+    assert_eq!(
+        derived!(TraitNames, #[attr(1, second = 2)]),
+        "Ok(TraitNames { first: Spanned(1), second: SpanDiagnosticExt(2) })"
+    );
+    assert_eq!(
+        derived!(Locals, #[attr(1, 2, __meta = 3, __span = 4, __name = 5, __ident = 6, __msg = 7)]),
+        "Ok(Locals { __i: 1, __list: 2, __meta: 3, __span: Some(4), __name: Some(5), __ident: Some(6), \
+         __msg: Some(7) })"
+    );
+    assert_eq!(derived!(Locals, #[attr(1)]), "Err(missing expected parameter: `__list` @ `attr`)");
+    assert_eq!(
+        derived!(Locals, #[attr(1, 2)]),
+        "Err(missing required attribute parameter: `__meta` @ `attr`)"
+    );
+    assert_eq!(
+        derived!(Locals, #[attr(1, 2, __meta = 3, __meta = 4)]),
+        "Err(duplicate attribute parameter: __meta @ `__meta`)"
+    );
+    assert_eq!(
+        derived!(Locals, #[attr(1, 2, __x = 3)]),
+        "Err(unexpected attribute parameter: `__x` @ `__x`)"
+    );
+    // Every path of the function, where `Ok`, `Err`, `Some` and `None` are the user's variants,
+    // where `format!` is the user's macro, and where there is no prelude.
+    assert_eq!(
+        derived!(Shadowed, #[attr(1, second = 2, third = 3)]),
+        "Ok(Shadowed { first: 1, second: Some(2), third: 3 })"
+    );
+    assert_eq!(
+        derived!(OwnFormat, #[attr(1, second = 2, third = 3)]),
+        "Ok(OwnFormat { first: 1, second: Some(2), third: 3 })"
+    );
+    assert_eq!(
+        derived!(NoPrelude, #[attr(1, second = 2, third = 3)]),
+        "Ok(NoPrelude { first: 1, second: Some(2), third: 3 })"
+    );
+    macro_rules! errors {
+        ($($ty:ident),*) => {$(
+            assert_eq!(derived!($ty, #[attr()]), "Err(missing expected parameter: `first` @ `attr`)");
+            assert_eq!(
+                derived!($ty, #[attr(second = 2)]),
+                "Err(unexpected keyed parameter: expected literal or identifier @ `second`)"
+            );
+            assert_eq!(derived!($ty, #[attr(1, 2)]), "Err(expected key/value `key = value` @ `2`)");
+            assert_eq!(
+                derived!($ty, #[attr(1, second = 1, second = 2)]),
+                "Err(duplicate attribute parameter: second @ `second`)"
+            );
+            assert_eq!(derived!($ty, #[attr(1, x = 1)]), "Err(unexpected attribute parameter: `x` @ `x`)");
+            assert_eq!(derived!($ty, #[attr(1)]), "Err(missing required attribute parameter: `third` @ `attr`)");
+        )*};
+    }
+    errors!(Shadowed, OwnFormat, NoPrelude);
+}
