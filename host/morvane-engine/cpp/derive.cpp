@@ -8,7 +8,8 @@
 // bound mapper, 3 validator, 255 the mapper of a default mapping), its index, the level (6:
 // the validator's check) and the node, plus the tokens for the output level; it answers with
 // the mapper's mask of levels after the call and a result: 0, a diagnostic and an empty
-// stream, or 1 and a stream (nothing for the validator).
+// stream; 1 and a stream (nothing for the validator); or 2 and the number of a piece, tokens
+// the Rust side keeps (see `piece`).
 #include "derive.hpp"
 
 #include <cstdint>
@@ -129,8 +130,21 @@ void write_tokens(Writer& out, const Node& node) {
   out.stream(tokens);
 }
 
+// span, u8 raw, text: the Rust side makes the identifier itself, which costs less than a
+// stream of one.
 void write_ident(Writer& out, const syntax::Ident& ident) {
-  out.stream(TokenStream{syntax::TokenTree(ident)});
+  out.span(ident.span());
+  out.u8(ident.is_raw() ? 1 : 0);
+  out.text(ident.text());
+}
+
+// u8 and the stream, or 0 when the node prints as nothing.
+template <class Node>
+void write_optional_tokens(Writer& out, const Node& node) {
+  TokenStream tokens;
+  node.to_tokens(tokens);
+  out.u8(tokens.empty() ? 0 : 1);
+  if (!tokens.empty()) out.stream(tokens);
 }
 
 // count, each attribute as written.
@@ -153,15 +167,15 @@ void write_generics(Writer& out, const syntax::Generics& generics) {
   if (generics.where_clause) write_tokens(out, *generics.where_clause);
 }
 
-// u8 form (0 named, 1 unnamed, 2 unit), count, each field: attributes, visibility, u8 and its
-// name, type, binding identifier.
+// u8 form (0 named, 1 unnamed, 2 unit), count, each field: attributes, visibility (optional
+// tokens), u8 and its name, type, binding identifier.
 void write_fields(Writer& out, const core::Fields& fields) {
   out.u8(static_cast<std::uint8_t>(fields.form.kind()));
   std::vector<core::Field> list = fields.iter();
   out.varint(list.size());
   for (const core::Field& field : list) {
     write_attrs(out, field->attrs);
-    write_tokens(out, field->vis);
+    write_optional_tokens(out, field->vis);
     out.u8(field->ident ? 1 : 0);
     if (field->ident) write_ident(out, *field->ident);
     write_tokens(out, field->ty);
@@ -173,18 +187,19 @@ core::Fields union_fields(const core::UnionDerived& data) {
   return core::Fields(core::FieldParent(data), core::FieldsKind::from(data->fields));
 }
 
-// u8 kind (0 struct, 1 enum, 2 union), attributes, visibility, name, generics, then the fields,
+// u8 kind (0 struct, 1 enum, 2 union), attributes, visibility (optional tokens), name,
+// generics, then the fields,
 // or the variants (count, each: attributes, name, u8 and the discriminant, fields).
 void write_model(Writer& out, const core::ItemInput& item) {
   const core::Input input(item);
   out.u8(static_cast<std::uint8_t>(item.kind()));
   write_attrs(out, item.attrs());
   if (const core::StructDerived* data = input.as_struct()) {
-    write_tokens(out, (*data)->vis);
+    write_optional_tokens(out, (*data)->vis);
   } else if (const core::EnumDerived* data = input.as_enum()) {
-    write_tokens(out, (*data)->vis);
+    write_optional_tokens(out, (*data)->vis);
   } else {
-    write_tokens(out, (*input.as_union())->vis);
+    write_optional_tokens(out, (*input.as_union())->vis);
   }
   write_ident(out, item.ident());
   write_generics(out, item.generics());
@@ -253,6 +268,14 @@ class Nodes {
 };
 
 // --- Proxies of the Rust mappers ---------------------------------------------------------
+
+// What stands for tokens that the Rust side keeps: an identifier it replaces by them when it
+// reads an answer. The engine only places a mapper's tokens (but for the type bound mapper's,
+// which it parses and the Rust side sends as they are), so most of a derive's output never
+// crosses the wire.
+TokenStream piece(std::uint64_t index) {
+  return TokenStream{syntax::Ident("__morvane_piece_" + std::to_string(index), syntax::Span())};
+}
 
 // A Rust mapper as the engine walks it: a level in the mapper's mask goes to Rust, any other
 // runs its default mapping here, through this proxy.
@@ -341,8 +364,14 @@ class RustMapper final : public core::Mapper {
       in.finish();
       return unexpected(std::move(failure));
     }
-    if (tag != 1) fatal("malformed callback answer: result tag");
-    TokenStream tokens = level == kCheck ? TokenStream() : in.stream();
+    TokenStream tokens;
+    if (tag == 2) {
+      tokens = piece(in.varint());
+    } else if (tag != 1) {
+      fatal("malformed callback answer: result tag");
+    } else if (level != kCheck) {
+      tokens = in.stream();
+    }
     in.finish();
     return tokens;
   }
@@ -533,7 +562,7 @@ void derive_default(Reader& in, Writer& out) {
 }
 
 // Questions: 0 the node as written; 1 `match_tokens` of fields; 2 `surround` of fields, with
-// the stream to surround.
+// the piece to surround (its number plus one, 0 for no tokens).
 void derive_node(Reader& in, Writer& out) {
   using namespace derive_bridge;
   Slot& slot = find(in);
@@ -572,7 +601,8 @@ void derive_node(Reader& in, Writer& out) {
   } else if (question == 1) {
     tokens = nodes.fields(number).match_tokens();
   } else if (question == 2) {
-    tokens = nodes.fields(number).surround(in.stream());
+    std::uint64_t surrounded = in.varint();
+    tokens = nodes.fields(number).surround(surrounded ? piece(surrounded - 1) : TokenStream());
   } else {
     fatal("derive node: question");
   }

@@ -15,7 +15,7 @@ use std::panic::{catch_unwind, resume_unwind, AssertUnwindSafe};
 
 use morvane_engine::wire::{Reader, Spans, Writer};
 use morvane_engine::{call, Op};
-use proc_macro2::TokenStream;
+use proc_macro2::{Group, Ident, TokenStream, TokenTree};
 
 use super::mapper::Mapper;
 use super::model::{self, ItemInput};
@@ -24,6 +24,9 @@ use crate::bridge::{read_diagnostic, stop, write_diagnostic};
 use crate::Result;
 
 use crate::bridge::Read;
+
+/// The text of a placeholder of a mapper's tokens, before its number.
+const PIECE: &str = "__morvane_piece_";
 
 /// A generator in the engine's table, freed when this goes.
 struct Handle {
@@ -46,6 +49,8 @@ pub(crate) struct Cx {
     handle: Handle,
     pub(crate) spans: RefCell<Spans>,
     pub(crate) item: ItemInput,
+    // The tokens of the mappers, kept here while the engine holds a placeholder of each.
+    pieces: RefCell<Vec<TokenStream>>,
 }
 
 impl Cx {
@@ -62,7 +67,69 @@ impl Cx {
         // turns out malformed.
         let handle = Handle { slot, generation };
         let item = stop(model::item(&mut r, &spans).and_then(|item| r.finish().map(|()| item)));
-        Cx { handle, spans: RefCell::new(spans), item }
+        Cx { handle, spans: RefCell::new(spans), item, pieces: RefCell::new(Vec::new()) }
+    }
+
+    /// Keeps `tokens` for the engine to place: their number, which the engine writes as a
+    /// placeholder identifier that `splice` replaces by them (derive.cpp, `piece`). The engine
+    /// only places a mapper's tokens (but for the type bound mapper's, which it parses), so most
+    /// of a derive's output never crosses the wire, and keeps its spans as it is.
+    fn piece(&self, tokens: TokenStream) -> u64 {
+        let mut pieces = self.pieces.borrow_mut();
+        pieces.push(tokens);
+        pieces.len() as u64 - 1
+    }
+
+    /// `tokens` with each placeholder replaced by its piece (each is placed once); groups that
+    /// hold none are kept as they are.
+    fn splice(&self, tokens: TokenStream) -> TokenStream {
+        if self.pieces.borrow().is_empty() {
+            return tokens;
+        }
+        self.splice_in(tokens).unwrap_or_else(|tokens| tokens)
+    }
+
+    /// `Ok` with the new tokens when a placeholder was replaced, `Err` with the tokens as they
+    /// were otherwise. Trees between pieces are joined into streams, and the streams into one,
+    /// so that the compiler is asked as few times as it can be.
+    fn splice_in(&self, tokens: TokenStream) -> std::result::Result<TokenStream, TokenStream> {
+        let trees: Vec<TokenTree> = tokens.into_iter().collect();
+        let mut changed = false;
+        let mut streams: Vec<TokenStream> = Vec::new();
+        let mut run: Vec<TokenTree> = Vec::new();
+        for tree in &trees {
+            match tree {
+                TokenTree::Ident(ident) => match self.piece_of(ident) {
+                    Some(piece) => {
+                        changed = true;
+                        streams.push(std::mem::take(&mut run).into_iter().collect());
+                        streams.push(piece);
+                    }
+                    None => run.push(tree.clone()),
+                },
+                TokenTree::Group(group) => match self.splice_in(group.stream()) {
+                    Ok(inner) => {
+                        changed = true;
+                        let mut spliced = Group::new(group.delimiter(), inner);
+                        spliced.set_span(group.span());
+                        run.push(TokenTree::Group(spliced));
+                    }
+                    Err(_) => run.push(tree.clone()),
+                },
+                other => run.push(other.clone()),
+            }
+        }
+        if !changed {
+            return Err(trees.into_iter().collect());
+        }
+        streams.push(run.into_iter().collect());
+        Ok(streams.into_iter().collect())
+    }
+
+    fn piece_of(&self, ident: &Ident) -> Option<TokenStream> {
+        let text = ident.to_string();
+        let index: usize = text.strip_prefix(PIECE)?.parse().ok()?;
+        self.pieces.borrow_mut().get_mut(index).map(std::mem::take)
     }
 
     pub(crate) fn write_handle(&self, w: &mut Writer) {
@@ -127,7 +194,6 @@ pub(crate) fn node_tokens(
     tokens: Option<TokenStream>,
 ) -> TokenStream {
     let bytes = {
-        let mut spans = cx.spans.borrow_mut();
         let mut w = Writer::new();
         cx.write_handle(&mut w);
         w.u8(match question {
@@ -137,14 +203,16 @@ pub(crate) fn node_tokens(
         });
         write_node(&mut w, node);
         if let Some(tokens) = tokens {
-            w.stream(&mut spans, tokens);
+            w.varint(if tokens.is_empty() { 0 } else { cx.piece(tokens) + 1 });
         }
         w.into_bytes()
     };
     let answer = stop(call(Op::DeriveNode, &bytes));
     let spans = cx.spans.borrow();
     let mut r = Reader::new(&answer);
-    stop(r.stream(&spans).and_then(|tokens| r.finish().map(|()| tokens)))
+    let tokens = stop(r.stream(&spans).and_then(|tokens| r.finish().map(|()| tokens)));
+    drop(spans);
+    cx.splice(tokens)
 }
 
 // --- Callbacks ---------------------------------------------------------------------------
@@ -215,26 +283,30 @@ fn call_back(
     })();
     drop(spans);
     match stop(outcome) {
-        Some(result) => result,
+        Some(result) => result.map(|tokens| cx.splice(tokens)),
         None => resume_unwind(callee.panic.take().unwrap_or_else(|| Box::new("a derive mapper panicked"))),
     }
 }
 
-/// The answer to a request: the mapper's levels after the call, then the result. A diagnostic
-/// is followed by an empty stream, so that the engine's table of handles takes in those its
-/// spans used.
-fn answer(cx: &Cx, mask: u8, result: Result<Option<TokenStream>>) -> Vec<u8> {
-    let mut spans = cx.spans.borrow_mut();
+/// The answer to a request: the mapper's levels after the call, then the result: 1 and a stream
+/// (none for the validator), 2 and a piece (tokens kept here, see `Cx::piece`), or 0 and a
+/// diagnostic, followed by an empty stream, so that the engine's table of handles takes in those
+/// its spans used.
+fn answer(cx: &Cx, mask: u8, result: Result<Option<TokenStream>>, parsed: bool) -> Vec<u8> {
     let mut w = Writer::new();
     w.u8(mask);
     match result {
-        Ok(tokens) => {
+        Ok(None) => w.u8(1),
+        Ok(Some(tokens)) if parsed || tokens.is_empty() => {
             w.u8(1);
-            if let Some(tokens) = tokens {
-                w.stream(&mut spans, tokens);
-            }
+            w.stream(&mut cx.spans.borrow_mut(), tokens);
+        }
+        Ok(Some(tokens)) => {
+            w.u8(2);
+            w.varint(cx.piece(tokens));
         }
         Err(diagnostic) => {
+            let mut spans = cx.spans.borrow_mut();
             w.u8(0);
             write_diagnostic(&mut w, &mut spans, &diagnostic);
             w.stream(&mut spans, TokenStream::new());
@@ -300,7 +372,9 @@ fn map<M: Mapper + ?Sized>(cx: &Cx, mapper: &mut M, request: &Request) -> Vec<u8
         }
         _ => panic!("malformed engine request: level"),
     };
-    answer(cx, mapper.levels(), result.map(Some))
+    // The type bound mapper's tokens are parsed by the engine; any other mapper's are only
+    // placed, so they stay here.
+    answer(cx, mapper.levels(), result.map(Some), request.role == 2)
 }
 
 /// A level's default mapping in the engine, whose descent calls `mapper` back.
@@ -349,7 +423,7 @@ pub(crate) fn run(cx: &Cx, mappers: &mut Mappers<'_>, emit: bool) -> Result<Toke
             2 => map(cx, &mut **mappers.type_bound.as_mut().unwrap_or_else(|| missing()), &request),
             3 => {
                 let validator = mappers.validator.as_mut().unwrap_or_else(|| missing());
-                answer(cx, 0, validator.check_input(Input::new(cx)).map(|()| None))
+                answer(cx, 0, validator.check_input(Input::new(cx)).map(|()| None), false)
             }
             _ => missing(),
         }

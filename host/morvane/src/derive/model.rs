@@ -2,7 +2,7 @@
 //! the engine's answer to `build_for` (the views of `views.rs` refer into it).
 
 use morvane_engine::wire::{Reader, Spans};
-use proc_macro2::{Ident, TokenStream, TokenTree};
+use proc_macro2::{Ident, TokenStream};
 use quote::ToTokens;
 
 use super::generics::{GenericKind, GenericParam, Generics};
@@ -172,11 +172,16 @@ pub(crate) enum Data {
     Union(ItemUnion),
 }
 
+/// An identifier: span, u8 raw, text.
 pub(crate) fn ident(r: &mut Reader<'_>, spans: &Spans) -> Read<Ident> {
-    match r.stream(spans)?.into_iter().next() {
-        Some(TokenTree::Ident(ident)) => Ok(ident),
-        _ => Err(morvane_engine::Error::Malformed("an identifier".into())),
-    }
+    let span = r.span(spans)?;
+    let raw = r.u8()? != 0;
+    morvane_engine::wire::ident(r.text()?, raw, span)
+}
+
+/// u8 and a stream, or 0 for no tokens.
+fn optional_tokens(r: &mut Reader<'_>, spans: &Spans) -> Read<TokenStream> {
+    Ok(if r.u8()? != 0 { r.stream(spans)? } else { TokenStream::new() })
 }
 
 fn attrs(r: &mut Reader<'_>, spans: &Spans) -> Read<Vec<Attribute>> {
@@ -212,7 +217,7 @@ fn fields(r: &mut Reader<'_>, spans: &Spans) -> Read<FieldList> {
     let mut fields = Vec::new();
     for _ in 0..count {
         let field_attrs = attrs(r, spans)?;
-        let vis = r.stream(spans)?;
+        let vis = optional_tokens(r, spans)?;
         let name = if r.u8()? != 0 { Some(ident(r, spans)?) } else { None };
         let ty = r.stream(spans)?;
         let match_ident = ident(r, spans)?;
@@ -226,7 +231,7 @@ pub(crate) fn item(r: &mut Reader<'_>, spans: &Spans) -> Read<ItemInput> {
     let kind = r.u8()?;
     let header = Header {
         attrs: attrs(r, spans)?,
-        vis: r.stream(spans)?,
+        vis: optional_tokens(r, spans)?,
         ident: ident(r, spans)?,
         generics: generics(r, spans)?,
     };
