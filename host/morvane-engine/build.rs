@@ -14,6 +14,7 @@ fn main() {
         manifest.join("cpp/ops.def"),
         root.join("core/from_meta/descriptions.def"),
         root.join("syntax/keywords.def"),
+        manifest.join("cpp/wire.def"),
     ];
     for list in &lists {
         println!("cargo:rerun-if-changed={}", list.display());
@@ -21,6 +22,48 @@ fn main() {
     write_ops(&lists[0], &out.join("ops.rs"));
     write_descriptions(&lists[1], &out.join("descriptions.rs"));
     write_keywords(&lists[2], &out.join("keywords.rs"));
+    write_wire_codes(&lists[3], &out.join("wire_codes.rs"));
+}
+
+/// Writes the wire's codes from the list that the C++ side includes: each line
+/// `MORVANE_LIST_NAME(Name, code)  // what it is` becomes the constant `NAME` of the module
+/// `list_name`, its comment a doc comment.
+fn write_wire_codes(list: &Path, dest: &Path) {
+    let text = fs::read_to_string(list).unwrap_or_else(|e| panic!("reading {}: {e}", list.display()));
+    let mut modules: Vec<(String, String)> = Vec::new();
+    for line in text.lines() {
+        let Some(rest) = line.trim().strip_prefix("MORVANE_") else { continue };
+        let Some((list_name, rest)) = rest.split_once('(') else { continue };
+        let Some((args, comment)) = rest.split_once(')') else { continue };
+        let Some((name, code)) = args.split_once(',') else { continue };
+        let (name, code) = (name.trim(), code.trim());
+        if name == "name" {
+            continue; // the empty definitions at the top of the list
+        }
+        let module = list_name.to_lowercase();
+        let index = match modules.iter().position(|(m, _)| *m == module) {
+            Some(index) => index,
+            None => {
+                modules.push((module, String::new()));
+                modules.len() - 1
+            }
+        };
+        let body = &mut modules[index].1;
+        if let Some(doc) = comment.trim().strip_prefix("//") {
+            *body += &format!("    ///{doc}\n");
+        }
+        let mut constant = String::new();
+        for (i, c) in name.chars().enumerate() {
+            if c.is_uppercase() && i > 0 {
+                constant.push('_');
+            }
+            constant.push(c.to_ascii_uppercase());
+        }
+        *body += &format!("    pub const {constant}: u8 = {code};\n");
+    }
+    let rust: String =
+        modules.iter().map(|(module, body)| format!("pub mod {module} {{\n{body}}}\n")).collect();
+    fs::write(dest, rust).unwrap_or_else(|e| panic!("writing {}: {e}", dest.display()));
 }
 
 /// Where the engine's lists are: vendored beside the manifest in a published package, else the

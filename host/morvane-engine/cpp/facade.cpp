@@ -41,23 +41,37 @@ using diagnostics::Diagnostic;
 using diagnostics::Level;
 
 Level level_of(std::uint8_t code) {
-  switch (code) {
-    case 0:
+  switch (static_cast<WireLevel>(code)) {
+    case WireLevel::Error:
       return Level::Error;
-    case 1:
+    case WireLevel::Warning:
       return Level::Warning;
-    case 2:
+    case WireLevel::Note:
       return Level::Note;
-    case 3:
+    case WireLevel::Help:
       return Level::Help;
   }
   fatal("malformed bridge input: level");
 }
 
+std::uint8_t level_code(Level level) {
+  switch (level.value()) {
+    case Level::Error:
+      return static_cast<std::uint8_t>(WireLevel::Error);
+    case Level::Warning:
+      return static_cast<std::uint8_t>(WireLevel::Warning);
+    case Level::Note:
+      return static_cast<std::uint8_t>(WireLevel::Note);
+    case Level::Help:
+      return static_cast<std::uint8_t>(WireLevel::Help);
+  }
+  return static_cast<std::uint8_t>(WireLevel::Error);
+}
+
 }  // namespace
 
 void write_diagnostic(Writer& out, const Diagnostic& diagnostic) {
-  out.u8(static_cast<std::uint8_t>(diagnostic.level().value()));
+  out.u8(level_code(diagnostic.level()));
   out.text(diagnostic.message());
   out.varint(diagnostic.spans().size());
   for (syntax::Span span : diagnostic.spans()) out.span(span);
@@ -101,8 +115,6 @@ void from_compile_errors(Reader& in, Writer& out) {
 
 namespace {
 
-enum ResultTag : std::uint8_t { kFailure = 0, kValue = 1 };
-
 // A path is its tokens: the segment identifiers and the `::` between them.
 void write_path(Writer& out, const syntax::Path& path) { out.stream(path.to_token_stream()); }
 
@@ -113,8 +125,22 @@ syntax::TokenStream one_token(const syntax::Punct& punct) {
 }
 
 // The head of a node: its kind and what it holds besides a list's items.
+MetaKind kind_code(MetaItem::Kind kind) {
+  switch (kind) {
+    case MetaItem::Kind::Path:
+      return MetaKind::Path;
+    case MetaItem::Kind::Tokens:
+      return MetaKind::Tokens;
+    case MetaItem::Kind::KeyValue:
+      return MetaKind::KeyValue;
+    case MetaItem::Kind::List:
+      return MetaKind::List;
+  }
+  return MetaKind::Tokens;
+}
+
 void write_head(Writer& out, const MetaItem& item) {
-  out.u8(static_cast<std::uint8_t>(item.kind()));
+  out.u8(static_cast<std::uint8_t>(kind_code(item.kind())));
   switch (item.kind()) {
     case MetaItem::Kind::Path:
       write_path(out, *item.as_path());
@@ -130,7 +156,7 @@ void write_head(Writer& out, const MetaItem& item) {
     case MetaItem::Kind::List: {
       const MetaItem::List& list = *item.as_list();
       write_path(out, list.path);
-      out.u8(static_cast<std::uint8_t>(list.delimiter));
+      out.u8(delimiter_code(list.delimiter));
       out.span(list.span.whole);
       out.varint(list.items.size());
       break;
@@ -217,21 +243,20 @@ std::optional<syntax::Attribute> attribute_header(const syntax::TokenStream& tok
 }  // namespace
 
 MetaItem read_item(Reader& in) {
-  switch (in.u8()) {
-    case static_cast<std::uint8_t>(MetaItem::Kind::Path):
+  switch (static_cast<MetaKind>(in.u8())) {
+    case MetaKind::Path:
       return MetaItem(read_path(in));
-    case static_cast<std::uint8_t>(MetaItem::Kind::Tokens):
+    case MetaKind::Tokens:
       return MetaItem(in.stream());
-    case static_cast<std::uint8_t>(MetaItem::Kind::KeyValue): {
+    case MetaKind::KeyValue: {
       syntax::Path path = read_path(in);
       syntax::Punct eq = read_punct(in, '=');
       return MetaItem(MetaItem::KeyValue{.path = std::move(path), .eq = eq, .value = in.stream()});
     }
-    case static_cast<std::uint8_t>(MetaItem::Kind::List): {
+    case MetaKind::List: {
       syntax::Path path = read_path(in);
-      std::uint8_t delimiter = in.u8();
-      if (delimiter > static_cast<std::uint8_t>(syntax::Delimiter::Bracket))
-        malformed_item("delimiter");
+      std::optional<syntax::Delimiter> delimiter = delimiter_of(in.u8());
+      if (!delimiter || *delimiter == syntax::Delimiter::None) malformed_item("delimiter");
       syntax::Span span = in.span();
       // The items are read again from the content, as they were read the first time.
       syntax::TokenBuffer buffer(in.stream(), span);
@@ -239,7 +264,7 @@ MetaItem read_item(Reader& in) {
       syntax::ParseResult<MetaItem::NestedList> items = MetaItem::parse_sequence(input);
       if (!items) malformed_item("list content");
       return MetaItem(MetaItem::List{.path = std::move(path),
-                                     .delimiter = static_cast<syntax::Delimiter>(delimiter),
+                                     .delimiter = *delimiter,
                                      .span = syntax::DelimSpan::at(span),
                                      .items = std::move(*items)});
     }

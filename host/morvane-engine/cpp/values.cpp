@@ -2,11 +2,10 @@
 // and floats, for the facade's `FromMeta` implementations of those Rust types. The conversions
 // themselves are the engine's (core/from_meta/value.hpp); this is their wire.
 //
-// On the wire the wanted type is a class byte (0 string, 1 bool, 2 char, 3 integer, 4 float,
-// 5 literal, 6 tokens); an integer adds u8 signed, u8 bits and the type's name, a float u8 bits
-// and its name. The answer is a result: a string as text, a bool as u8, a char as its code
-// point, integers and floats as decimal text that Rust's `str::parse` reads back exactly, a
-// literal and tokens as a stream.
+// On the wire the wanted type is a class byte (`MORVANE_VALUE_CLASS` of wire.def); an integer
+// adds u8 signed, u8 bits and the type's name, a float u8 bits and its name. The answer is a
+// result: a string as text, a bool as u8, a char as its code point, integers and floats as
+// decimal text that Rust's `str::parse` reads back exactly, a literal and tokens as a stream.
 #include <cstdint>
 #include <string>
 
@@ -22,14 +21,10 @@ using diagnostics::Diagnostic;
 using diagnostics::Result;
 
 struct Wanted {
+  // The value types, from the list both sides share (wire.def).
   enum Class : std::uint8_t {
-    String = 0,
-    Bool = 1,
-    Char = 2,
-    Integer = 3,
-    Float = 4,
-    Literal = 5,
-    Tokens = 6
+#define MORVANE_VALUE_CLASS(name, code) name = code,
+#include "wire.def"
   } kind = String;
   bool is_signed = false;
   unsigned bits = 0;
@@ -56,7 +51,7 @@ void meta_value(Reader& in, Writer& out) {
   in.finish();
 
   auto fail = [&](const Diagnostic& diagnostic) {
-    out.u8(0);
+    out.u8(kFailure);
     write_diagnostic(out, diagnostic);
   };
   namespace values = core::from_meta;
@@ -65,21 +60,21 @@ void meta_value(Reader& in, Writer& out) {
     case Wanted::String: {
       Result<std::string> value = values::string_value(item);
       if (!value) return fail(value.error());
-      out.u8(1);
+      out.u8(kValue);
       out.text(*value);
       return;
     }
     case Wanted::Bool: {
       Result<bool> value = values::bool_value(item);
       if (!value) return fail(value.error());
-      out.u8(1);
+      out.u8(kValue);
       out.u8(*value ? 1 : 0);
       return;
     }
     case Wanted::Char: {
       Result<char32_t> value = values::char_value(item);
       if (!value) return fail(value.error());
-      out.u8(1);
+      out.u8(kValue);
       out.varint(*value);
       return;
     }
@@ -88,13 +83,13 @@ void meta_value(Reader& in, Writer& out) {
       if (wanted.kind == Wanted::Literal) {
         Result<syntax::Literal> literal = values::literal_value(item);
         if (!literal) return fail(literal.error());
-        out.u8(1);
+        out.u8(kValue);
         out.stream(syntax::TokenStream{*literal});
         return;
       }
       Result<syntax::TokenStream> tokens = values::tokens_value(item);
       if (!tokens) return fail(tokens.error());
-      out.u8(1);
+      out.u8(kValue);
       out.stream(*tokens);
       return;
     }
@@ -103,7 +98,7 @@ void meta_value(Reader& in, Writer& out) {
       Result<std::string> value = wanted.kind == Wanted::Integer ? values::integer_value(item, type)
                                                                  : values::float_value(item, type);
       if (!value) return fail(value.error());
-      out.u8(1);
+      out.u8(kValue);
       out.text(*value);
       return;
     }

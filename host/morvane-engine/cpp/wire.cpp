@@ -3,6 +3,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -11,47 +12,55 @@
 namespace morvane::host {
 namespace {
 
-// Tags of the streams the engine reads.
+// The tags of the streams the engine reads and writes, from the list both sides share.
 enum In : std::uint8_t {
-  kInEnd = 0,
-  kInGroup = 1,
-  kInIdent = 5,
-  kInPunct = 6,
-  kInJointPunct = 7,
-  kInLiteral = 8
+#define MORVANE_IN_TAG(name, code) kIn##name = code,
+#include "wire.def"
 };
-// Tags of the streams the engine writes.
 enum Out : std::uint8_t {
-  kOutEnd = 0,
-  kOutGroup = 1,
-  kOutCopy = 5,
-  kOutIdent = 6,
-  kOutNewIdent = 7,
-  kOutNewRawIdent = 8,
-  kOutPunct = 9,
-  kOutJointPunct = 10,
-  kOutString = 11,
-  kOutLiteral = 12,
-  kOutStringAgain = 13
+#define MORVANE_OUT_TAG(name, code) kOut##name = code,
+#include "wire.def"
+};
+enum DelimiterCode : std::uint8_t {
+#define MORVANE_DELIMITER(name, code) kDelimiter##name = code,
+#include "wire.def"
 };
 
 [[noreturn]] void malformed(const char* what) {
   fatal(std::string("malformed bridge input: ") + what);
 }
 
-std::uint8_t code_of(syntax::Delimiter delimiter) {
+}  // namespace
+
+std::uint8_t delimiter_code(syntax::Delimiter delimiter) {
   switch (delimiter) {
     case syntax::Delimiter::Parenthesis:
-      return 0;
+      return kDelimiterParenthesis;
     case syntax::Delimiter::Brace:
-      return 1;
+      return kDelimiterBrace;
     case syntax::Delimiter::Bracket:
-      return 2;
+      return kDelimiterBracket;
     case syntax::Delimiter::None:
-      return 3;
+      return kDelimiterNone;
   }
-  return 3;
+  return kDelimiterNone;
 }
+
+std::optional<syntax::Delimiter> delimiter_of(std::uint8_t code) {
+  switch (code) {
+    case kDelimiterParenthesis:
+      return syntax::Delimiter::Parenthesis;
+    case kDelimiterBrace:
+      return syntax::Delimiter::Brace;
+    case kDelimiterBracket:
+      return syntax::Delimiter::Bracket;
+    case kDelimiterNone:
+      return syntax::Delimiter::None;
+  }
+  return std::nullopt;
+}
+
+namespace {
 
 // A string literal that the compiler's `Literal::string` writes exactly so from the text
 // between its quotes: nothing in it is escaped.
@@ -68,13 +77,7 @@ bool is_plain_string(std::string_view text) {
 class Fields {
  public:
   void u8(std::uint8_t value) { bytes_[size_++] = static_cast<char>(value); }
-  void varint(std::uint64_t value) {
-    while (value >= 0x80) {
-      u8(static_cast<std::uint8_t>(value | 0x80));
-      value >>= 7;
-    }
-    u8(static_cast<std::uint8_t>(value));
-  }
+  void varint(std::uint64_t value) { size_ += encode_varint(value, bytes_.data() + size_); }
   std::string_view view() const { return {bytes_.data(), size_}; }
 
  private:
@@ -84,12 +87,19 @@ class Fields {
 
 }  // namespace
 
-void Writer::varint(std::uint64_t value) {
+std::size_t encode_varint(std::uint64_t value, char* out) {
+  std::size_t size = 0;
   while (value >= 0x80) {
-    u8(static_cast<std::uint8_t>(value | 0x80));
+    out[size++] = static_cast<char>(value | 0x80);
     value >>= 7;
   }
-  u8(static_cast<std::uint8_t>(value));
+  out[size++] = static_cast<char>(value);
+  return size;
+}
+
+void Writer::varint(std::uint64_t value) {
+  char bytes[kMaxVarint];
+  out_.append(bytes, encode_varint(value, bytes));
 }
 
 void Writer::text(std::string_view value) {
@@ -128,7 +138,7 @@ void Writer::stream(const syntax::TokenStream& stream) {
     switch (tree.kind()) {
       case syntax::TokenTree::Kind::Group: {
         const syntax::Group& group = *tree.group();
-        fields.u8(static_cast<std::uint8_t>(kOutGroup + code_of(group.delimiter())));
+        fields.u8(static_cast<std::uint8_t>(kOutGroup + delimiter_code(group.delimiter())));
         fields.varint(std::uint64_t{group.span().index()} * 2);
         stack.emplace_back(&group.stream(), 0);  // invalidates `current`; not used below
         break;

@@ -1,4 +1,6 @@
-// The wire format between the Rust host crates and the engine: a byte buffer of fields.
+// The wire format between the Rust host crates and the engine: a byte buffer of fields. Its
+// codes (the tags below, result tags, levels, meta item kinds, value types) are listed once, in
+// wire.def, which build.rs turns into the Rust side's constants.
 //
 // Fields are unsigned LEB128 integers (`varint`), raw bytes, length-prefixed text (a varint
 // length, then the bytes), span handles and token streams. Both sides keep the order of fields
@@ -46,7 +48,9 @@
 // not follow the format is a programming error of the bridge: `fatal`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -57,6 +61,29 @@
 #include "syntax/token.hpp"
 
 namespace morvane::host {
+
+// The codes of results, levels and meta item kinds, from the list both sides
+// share (wire.def).
+enum ResultTag : std::uint8_t {
+#define MORVANE_RESULT_TAG(name, code) k##name = code,
+#include "wire.def"
+};
+enum class WireLevel : std::uint8_t {
+#define MORVANE_LEVEL(name, code) name = code,
+#include "wire.def"
+};
+enum class MetaKind : std::uint8_t {
+#define MORVANE_META_KIND(name, code) name = code,
+#include "wire.def"
+};
+
+// A delimiter's code, and the delimiter of a code (none for a code that names none).
+std::uint8_t delimiter_code(syntax::Delimiter delimiter);
+std::optional<syntax::Delimiter> delimiter_of(std::uint8_t code);
+
+// The most bytes a varint takes, and its encoding into `out`: the bytes written.
+inline constexpr std::size_t kMaxVarint = 10;
+std::size_t encode_varint(std::uint64_t value, char* out);
 
 // What the engine was sent at one handle, for telling copies from its own leaves.
 struct Sent {

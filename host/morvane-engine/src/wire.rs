@@ -22,26 +22,16 @@ use std::io::Write as _;
 
 use crate::{call, Error, Op};
 
-// Tags of the streams sent to the engine.
-const IN_END: u8 = 0;
-const IN_GROUP: u8 = 1; // + delimiter code
-const IN_IDENT: u8 = 5;
-const IN_PUNCT: u8 = 6;
-const IN_JOINT_PUNCT: u8 = 7;
-const IN_LITERAL: u8 = 8;
+/// The codes of the wire, from the list both sides share (`cpp/wire.def`): a module of
+/// constants per list.
+pub mod code {
+    include!(concat!(env!("OUT_DIR"), "/wire_codes.rs"));
+}
 
-// Tags of the streams the engine answers with.
-const OUT_END: u8 = 0;
-const OUT_GROUP: u8 = 1; // + delimiter code, up to 4
-const OUT_COPY: u8 = 5;
-const OUT_IDENT: u8 = 6;
-const OUT_NEW_IDENT: u8 = 7;
-const OUT_NEW_RAW_IDENT: u8 = 8;
-const OUT_PUNCT: u8 = 9;
-const OUT_JOINT_PUNCT: u8 = 10;
-const OUT_STRING: u8 = 11;
-const OUT_LITERAL: u8 = 12;
-const OUT_STRING_AGAIN: u8 = 13;
+use code::{delimiter, in_tag, out_tag};
+
+// The tag of a group of the last delimiter: the group tags run from `out_tag::GROUP` to it.
+const LAST_GROUP_TAG: u8 = out_tag::GROUP + delimiter::NONE;
 
 // The flag of a span field in an answer that resolves its names at the mixed site: the engine
 // keeps it in the top bit of a span, which a field writes doubled. Handles stay below it.
@@ -97,6 +87,28 @@ fn is_punct_char(ch: u8) -> bool {
     matches!(ch, b'!' | b'#'..=b'\'' | b'*'..=b'/' | b':'..=b'@' | b'^' | b'|' | b'~')
 }
 
+/// Reads the varint at `*pos` and moves past it: the one reader of the Rust side. Inlined even
+/// in an unoptimised build, as the stream reader reads one or two per token.
+#[inline(always)]
+fn read_varint(buf: &[u8], pos: &mut usize) -> Result<u64, Error> {
+    let mut value = 0u64;
+    let mut shift = 0;
+    while shift < 64 {
+        if *pos >= buf.len() {
+            return Err(malformed("unexpected end"));
+        }
+        let byte = buf[*pos];
+        *pos += 1;
+        value |= u64::from(byte & 0x7f) << shift;
+        if byte < 0x80 {
+            return Ok(value);
+        }
+        shift += 7;
+    }
+    Err(malformed("integer too long"))
+}
+
+/// Writes `value` as a varint: the one writer of the Rust side.
 fn write_varint(buf: &mut Vec<u8>, mut value: u64) {
     while value >= 0x80 {
         buf.push(value as u8 | 0x80);
@@ -213,7 +225,7 @@ macro_rules! token_wire {
                         None => top.next(),
                     };
                     let Some(tree) = next else {
-                        buf.push(IN_END);
+                        buf.push(in_tag::END);
                         if stack.pop().is_none() {
                             return;
                         }
@@ -221,28 +233,28 @@ macro_rules! token_wire {
                     };
                     match tree {
                         TokenTree::Group(group) => {
-                            buf.push(IN_GROUP + delimiter_code(group.delimiter()));
+                            buf.push(in_tag::GROUP + delimiter_code(group.delimiter()));
                             table.push(Entry::Span(group.span()));
                             table.push(Entry::Span(group.span_open()));
                             table.push(Entry::Span(group.span_close()));
                             stack.push(group.stream().into_iter());
                         }
                         TokenTree::Ident(ref ident) => {
-                            buf.push(IN_IDENT);
+                            buf.push(in_tag::IDENT);
                             write_printed(buf, ident);
                             table.push(Entry::Leaf(tree));
                         }
                         TokenTree::Punct(ref punct) => {
                             buf.push(if punct.spacing() == Spacing::Joint {
-                                IN_JOINT_PUNCT
+                                in_tag::JOINT_PUNCT
                             } else {
-                                IN_PUNCT
+                                in_tag::PUNCT
                             });
                             buf.push(punct.as_char() as u8);
                             table.push(Entry::Leaf(tree));
                         }
                         TokenTree::Literal(ref literal) => {
-                            buf.push(IN_LITERAL);
+                            buf.push(in_tag::LITERAL);
                             write_printed(buf, literal);
                             table.push(Entry::Leaf(tree));
                         }
@@ -251,12 +263,24 @@ macro_rules! token_wire {
             }
         }
 
-        fn delimiter_code(delimiter: Delimiter) -> u8 {
+        /// A delimiter's code.
+        pub fn delimiter_code(delimiter: Delimiter) -> u8 {
             match delimiter {
-                Delimiter::Parenthesis => 0,
-                Delimiter::Brace => 1,
-                Delimiter::Bracket => 2,
-                Delimiter::None => 3,
+                Delimiter::Parenthesis => delimiter::PARENTHESIS,
+                Delimiter::Brace => delimiter::BRACE,
+                Delimiter::Bracket => delimiter::BRACKET,
+                Delimiter::None => delimiter::NONE,
+            }
+        }
+
+        /// The delimiter of a code; none for a code that names none.
+        pub fn delimiter_of(code: u8) -> Option<Delimiter> {
+            match code {
+                delimiter::PARENTHESIS => Some(Delimiter::Parenthesis),
+                delimiter::BRACE => Some(Delimiter::Brace),
+                delimiter::BRACKET => Some(Delimiter::Bracket),
+                delimiter::NONE => Some(Delimiter::None),
+                _ => None,
             }
         }
 
@@ -308,18 +332,7 @@ macro_rules! token_wire {
             }
 
             pub fn varint(&mut self) -> Result<u64, Error> {
-                let mut value = 0u64;
-                let mut shift = 0;
-                while shift < 64 {
-                    let Some(&byte) = self.buf.get(self.pos) else { return Err(malformed("unexpected end")) };
-                    self.pos += 1;
-                    value |= u64::from(byte & 0x7f) << shift;
-                    if byte < 0x80 {
-                        return Ok(value);
-                    }
-                    shift += 7;
-                }
-                Err(malformed("integer too long"))
+                read_varint(self.buf, &mut self.pos)
             }
 
             pub fn u32(&mut self) -> Result<u32, Error> {
@@ -370,25 +383,12 @@ macro_rules! token_wire {
                     }};
                 }
                 macro_rules! varint {
-                    () => {{
-                        let mut value = u64::from(byte!());
-                        if value >= 0x80 {
-                            value &= 0x7f;
-                            let mut shift = 7;
-                            loop {
-                                let next = byte!();
-                                if shift > 63 {
-                                    return Err(malformed("integer too long"));
-                                }
-                                value |= u64::from(next & 0x7f) << shift;
-                                if next < 0x80 {
-                                    break;
-                                }
-                                shift += 7;
-                            }
+                    () => {
+                        match read_varint(buf, &mut pos) {
+                            Ok(value) => value,
+                            Err(error) => return Err(error),
                         }
-                        value
-                    }};
+                    };
                 }
                 macro_rules! text {
                     () => {{
@@ -455,7 +455,7 @@ macro_rules! token_wire {
                 let mut trees: Vec<TokenTree> = Vec::new();
                 loop {
                     let tag = byte!();
-                    if tag == OUT_END {
+                    if tag == out_tag::END {
                         let Some((outer, delimiter, span)) = stack.pop() else {
                             self.pos = pos;
                             self.located = located;
@@ -467,13 +467,13 @@ macro_rules! token_wire {
                         trees.push(TokenTree::Group(group));
                         continue;
                     }
-                    if tag == OUT_COPY {
+                    if tag == out_tag::COPY {
                         trees.push(spans.leaf(varint!())?);
                         continue;
                     }
                     let span = span!();
                     match tag {
-                        OUT_IDENT => {
+                        out_tag::IDENT => {
                             let index = varint!();
                             if index >= self.idents.len() as u64 {
                                 return Err(malformed("unknown identifier index"));
@@ -482,27 +482,22 @@ macro_rules! token_wire {
                             ident.set_span(span);
                             trees.push(TokenTree::Ident(ident));
                         }
-                        OUT_PUNCT | OUT_JOINT_PUNCT => {
+                        out_tag::PUNCT | out_tag::JOINT_PUNCT => {
                             let ch = byte!();
                             if !is_punct_char(ch) {
                                 return Err(malformed("punctuation character"));
                             }
                             let spacing =
-                                if tag == OUT_JOINT_PUNCT { Spacing::Joint } else { Spacing::Alone };
+                                if tag == out_tag::JOINT_PUNCT { Spacing::Joint } else { Spacing::Alone };
                             let mut punct = Punct::new(ch as char, spacing);
                             punct.set_span(span);
                             trees.push(TokenTree::Punct(punct));
                         }
-                        OUT_GROUP..=4 => {
-                            let delimiter = match tag - OUT_GROUP {
-                                0 => Delimiter::Parenthesis,
-                                1 => Delimiter::Brace,
-                                2 => Delimiter::Bracket,
-                                _ => Delimiter::None,
-                            };
+                        out_tag::GROUP..=LAST_GROUP_TAG => {
+                            let Some(delimiter) = delimiter_of(tag - out_tag::GROUP) else { unreachable!() };
                             stack.push((std::mem::take(&mut trees), delimiter, span));
                         }
-                        OUT_STRING => {
+                        out_tag::STRING => {
                             // Any text makes a string literal; the engine sends here only text
                             // that `Literal::string` writes back unescaped.
                             let mut literal = Literal::string(text!());
@@ -510,7 +505,7 @@ macro_rules! token_wire {
                             literal.set_span(span);
                             trees.push(TokenTree::Literal(literal));
                         }
-                        OUT_STRING_AGAIN => {
+                        out_tag::STRING_AGAIN => {
                             let index = varint!();
                             if index >= self.strings.len() as u64 {
                                 return Err(malformed("unknown string index"));
@@ -519,12 +514,12 @@ macro_rules! token_wire {
                             literal.set_span(span);
                             trees.push(TokenTree::Literal(literal));
                         }
-                        OUT_NEW_IDENT | OUT_NEW_RAW_IDENT => {
-                            let ident = ident(text!(), tag == OUT_NEW_RAW_IDENT, span)?;
+                        out_tag::NEW_IDENT | out_tag::NEW_RAW_IDENT => {
+                            let ident = ident(text!(), tag == out_tag::NEW_RAW_IDENT, span)?;
                             self.idents.push(ident.clone());
                             trees.push(TokenTree::Ident(ident));
                         }
-                        OUT_LITERAL => {
+                        out_tag::LITERAL => {
                             let text = text!();
                             let parsed = if is_literal(text) { text.parse::<Literal>().ok() } else { None };
                             let Some(mut literal) = parsed else {
@@ -580,8 +575,8 @@ mod with_proc_macro2 {
     token_wire!(proc_macro2);
 }
 
+pub use with_proc_macro2::{delimiter_code, delimiter_of, ident, Reader, Spans, Writer};
 pub use with_proc_macro2::{derive, echo, exchange};
-pub use with_proc_macro2::{ident, Reader, Spans, Writer};
 
 /// The wire on the compiler's own `proc_macro` types, for the derive rustc loads: it makes
 /// none of `proc_macro2`'s extra calls per token. Usable only while rustc runs a macro.

@@ -10,7 +10,8 @@
 //! that is not a path) both panic with the message: inside a procedural macro, rustc reports
 //! the panic with its message at the macro.
 
-use morvane_engine::wire::{Reader, Spans, Writer};
+use morvane_engine::wire::code::{meta_kind, result_tag, value_class};
+use morvane_engine::wire::{delimiter_code, delimiter_of, Reader, Spans, Writer};
 use morvane_engine::{call, Error, Op};
 use proc_macro2::{Delimiter, Punct, Span, TokenStream, TokenTree};
 
@@ -121,20 +122,6 @@ fn read_punct(r: &mut Reader<'_>, spans: &Spans) -> Read<Option<Punct>> {
     }
 }
 
-const KIND_PATH: u8 = 0;
-const KIND_TOKENS: u8 = 1;
-const KIND_KEY_VALUE: u8 = 2;
-const KIND_LIST: u8 = 3;
-
-fn delimiter_code(delimiter: Delimiter) -> u8 {
-    match delimiter {
-        Delimiter::Parenthesis => 0,
-        Delimiter::Brace => 1,
-        Delimiter::Bracket => 2,
-        Delimiter::None => 3,
-    }
-}
-
 /// A tree, read with a stack of the lists being read: nesting as deep as the engine parsed
 /// costs this thread's stack nothing.
 fn read_item(r: &mut Reader<'_>, spans: &Spans) -> Read<MetaItem> {
@@ -149,27 +136,25 @@ fn read_item(r: &mut Reader<'_>, spans: &Spans) -> Read<MetaItem> {
     let mut stack: Vec<Open> = Vec::new();
     loop {
         let (span, kind) = match r.u8()? {
-            KIND_PATH => {
+            meta_kind::PATH => {
                 let path = read_path(r, spans)?;
                 (path.span(), Kind::Path(path))
             }
-            KIND_TOKENS => {
+            meta_kind::TOKENS => {
                 let (span, tokens) = read_stream(r, spans)?;
                 (span, Kind::Tokens(tokens))
             }
-            KIND_KEY_VALUE => {
+            meta_kind::KEY_VALUE => {
                 let path = read_path(r, spans)?;
                 let eq = read_punct(r, spans)?.ok_or_else(|| Error::Malformed("no `=`".into()))?;
                 let (first, value) = read_stream(r, spans)?;
                 let value_span = Some(first).filter(|_| !value.is_empty());
                 (path.span(), Kind::KeyValue { path, eq, value, value_span })
             }
-            KIND_LIST => {
+            meta_kind::LIST => {
                 let path = read_path(r, spans)?;
-                let delimiter = match r.u8()? {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
+                let delimiter = match delimiter_of(r.u8()?) {
+                    Some(delimiter) if delimiter != Delimiter::None => delimiter,
                     _ => return Err(Error::Malformed("list delimiter".into())),
                 };
                 let span = r.span(spans)?;
@@ -203,21 +188,21 @@ fn read_item(r: &mut Reader<'_>, spans: &Spans) -> Read<MetaItem> {
 fn write_item(w: &mut Writer, spans: &mut Spans, item: &MetaItem) {
     match &item.kind {
         Kind::Path(path) => {
-            w.u8(KIND_PATH);
+            w.u8(meta_kind::PATH);
             w.trees(spans, path.trees.iter().cloned());
         }
         Kind::Tokens(tokens) => {
-            w.u8(KIND_TOKENS);
+            w.u8(meta_kind::TOKENS);
             w.stream(spans, tokens.clone());
         }
         Kind::KeyValue { path, eq, value, .. } => {
-            w.u8(KIND_KEY_VALUE);
+            w.u8(meta_kind::KEY_VALUE);
             w.trees(spans, path.trees.iter().cloned());
             w.trees(spans, [TokenTree::Punct(eq.clone())]);
             w.stream(spans, value.clone());
         }
         Kind::List { path, delimiter, span, items, commas } => {
-            w.u8(KIND_LIST);
+            w.u8(meta_kind::LIST);
             w.trees(spans, path.trees.iter().cloned());
             w.u8(delimiter_code(*delimiter));
             w.span(spans, *span);
@@ -233,8 +218,8 @@ fn read_result<T>(
     value: impl FnOnce(&mut Reader<'_>) -> Read<T>,
 ) -> Read<Result<T>> {
     match r.u8()? {
-        0 => Ok(Err(read_diagnostic(r, spans)?)),
-        1 => Ok(Ok(value(r)?)),
+        result_tag::FAILURE => Ok(Err(read_diagnostic(r, spans)?)),
+        result_tag::VALUE => Ok(Ok(value(r)?)),
         _ => Err(Error::Malformed("result tag".into())),
     }
 }
@@ -378,22 +363,22 @@ pub(crate) fn meta_value(item: &MetaItem, wanted: Wanted) -> Result<Value> {
         item,
         Op::MetaValue,
         |w| match wanted {
-            Wanted::String => w.u8(0),
-            Wanted::Bool => w.u8(1),
-            Wanted::Char => w.u8(2),
+            Wanted::String => w.u8(value_class::STRING),
+            Wanted::Bool => w.u8(value_class::BOOL),
+            Wanted::Char => w.u8(value_class::CHAR),
             Wanted::Integer { signed, bits, name } => {
-                w.u8(3);
+                w.u8(value_class::INTEGER);
                 w.u8(u8::from(signed));
                 w.u8(bits as u8);
                 w.text(name);
             }
             Wanted::Float { bits, name } => {
-                w.u8(4);
+                w.u8(value_class::FLOAT);
                 w.u8(bits as u8);
                 w.text(name);
             }
-            Wanted::Literal => w.u8(5),
-            Wanted::Tokens => w.u8(6),
+            Wanted::Literal => w.u8(value_class::LITERAL),
+            Wanted::Tokens => w.u8(value_class::TOKENS),
         },
         |r, spans| {
             read_result(r, spans, |r| {

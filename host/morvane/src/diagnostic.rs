@@ -8,6 +8,7 @@
 use std::fmt;
 use std::str::FromStr;
 
+use morvane_engine::wire::code::level;
 use proc_macro2::{Span, TokenStream};
 
 use crate::bridge;
@@ -37,12 +38,24 @@ impl Level {
         }
     }
 
+    /// The level's code on the wire.
     pub(crate) fn code(self) -> u8 {
-        self as u8
+        match self {
+            Level::Error => level::ERROR,
+            Level::Warning => level::WARNING,
+            Level::Note => level::NOTE,
+            Level::Help => level::HELP,
+        }
     }
 
     pub(crate) fn from_code(code: u8) -> Option<Level> {
-        [Level::Error, Level::Warning, Level::Note, Level::Help].get(usize::from(code)).copied()
+        match code {
+            level::ERROR => Some(Level::Error),
+            level::WARNING => Some(Level::Warning),
+            level::NOTE => Some(Level::Note),
+            level::HELP => Some(Level::Help),
+            _ => None,
+        }
     }
 }
 
