@@ -148,18 +148,17 @@ class Symbol {
   constexpr const Keyword* as_keyword() const {
     return index_ - 1 < std::size(kKeywords) ? &kKeywords[index_ - 1] : nullptr;
   }
-  // The symbol of a word of `kKeywords`, found at compile time: `Symbol::keyword("where")`.
-  static consteval Symbol keyword(std::string_view word) {
-    for (std::size_t i = 0; i < std::size(kKeywords); ++i)
-      if (kKeywords[i].text == word) return Symbol(static_cast<std::uint32_t>(i + 1));
-    throw "not a keyword";  // a compile error: consteval cannot throw
-  }
-  // The same at run time, for code that holds a text rather than a symbol; none for a word
-  // not in the list.
+  // The symbol of a word of `kKeywords`, for code that holds a text rather than a symbol; none
+  // for a word not in the list.
   static constexpr std::optional<Symbol> find_keyword(std::string_view word) {
     for (std::size_t i = 0; i < std::size(kKeywords); ++i)
       if (kKeywords[i].text == word) return Symbol(static_cast<std::uint32_t>(i + 1));
     return std::nullopt;
+  }
+  // The same found at compile time: `Symbol::keyword("where")`.
+  static consteval Symbol keyword(std::string_view word) {
+    if (std::optional<Symbol> symbol = find_keyword(word)) return *symbol;
+    throw "not a keyword";  // a compile error: consteval cannot throw
   }
 
   // How many texts this thread's derive table holds (0 when none is open): for tests.

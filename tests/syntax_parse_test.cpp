@@ -245,7 +245,8 @@ TEST(Parse, KeywordsByEdition) {
 TEST(Parse, DeriveInputInEdition2015) {
   TokenStream tokens =
       lex("struct K<async, 'try> where async: await { async: u8, await: Vec<async>, dyn: dyn::T, "
-          "try: Box<dyn Tr + 'try>, f: &'try (dyn Tr), g: Vec<dyn>, h: dyn Tr, i: [u8; try!(N)] }");
+          "try: Box<dyn Tr + 'try>, f: &'try (dyn Tr), g: Vec<dyn>, h: dyn Tr, i: [u8; try!(N)], "
+          "j: Box<dyn ?Sized>, k: Box<dyn for<'x> Fn(&'x u8)>, l: Box<dyn ~const Tr> }");
   ParseResult<DeriveInput> parsed = parse_derive_input(tokens, Edition::Rust2015);
   ASSERT_TRUE(parsed) << parsed.error().message() << " at " << position(parsed.error().span());
   EXPECT_EQ(dump(to_token_stream(*parsed)), dump(tokens));
@@ -253,7 +254,8 @@ TEST(Parse, DeriveInputInEdition2015) {
   const std::pair<std::string_view, Type::Kind> want[] = {
       {"async", Type::Kind::Path},    {"await", Type::Kind::Path},  {"dyn", Type::Kind::Path},
       {"try", Type::Kind::Path},      {"f", Type::Kind::Reference}, {"g", Type::Kind::Path},
-      {"h", Type::Kind::TraitObject}, {"i", Type::Kind::Array},
+      {"h", Type::Kind::TraitObject}, {"i", Type::Kind::Array},     {"j", Type::Kind::Path},
+      {"k", Type::Kind::Path},        {"l", Type::Kind::Path},
   };
   ASSERT_EQ(fields.size(), std::size(want));
   for (std::size_t i = 0; i < fields.size(); ++i) {

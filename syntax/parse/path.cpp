@@ -102,13 +102,16 @@ namespace {
 // `dyn` that starts a trait object. It is a keyword from 2018 on. In a stream read as 2015's,
 // where it is an identifier, it is the keyword as the compiler reads it there: before what can
 // start a bound (a path segment, a lifetime, `?`, `for`, `(`), unless a path goes on (`dyn::T`,
-// `dyn<T>`).
+// `dyn<T>`). Before `~` and `const`, which a 2015 crate cannot write after a path, it is the
+// keyword of a later edition's crate.
 bool peek_dyn(const ParseStream& input) {
   if (!input.peek_keyword(kDyn)) return false;
   if (kDyn.is_keyword(input.edition())) return true;
   Cursor next = input.peek_cursor(1);
-  if (const Ident* i = next.peek_ident()) return segment_ident(*i, input.edition());
-  return cursor_after_lifetime(next) || cursor_punct(next, '?') || cursor_keyword(next, "for") ||
+  if (const Ident* i = next.peek_ident())
+    return segment_ident(*i, input.edition()) || cursor_keyword(next, "for") ||
+           cursor_keyword(next, "const");
+  return cursor_after_lifetime(next) || cursor_punct(next, '?') || cursor_punct(next, '~') ||
          next.peek_group(Delimiter::Parenthesis);
 }
 
