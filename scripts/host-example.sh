@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs the example: an attribute macro written with morvane (host/example/macros),
-# a program whose `#[route(...)]` attributes it checks (host/example/app), and a program with
-# a mistake in one (host/example/broken), whose compile error shows where it lands.
+# Builds and runs the example: an attribute macro and a derive written with morvane alone
+# (host/example/macros), a program whose `#[route(...)]` attributes it checks and whose values
+# `#[derive(Show)]` shows (host/example/app), and a program with a mistake in an attribute of
+# each (host/example/broken), whose compile errors show where they land.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -48,6 +48,11 @@
 //! # Ok::<(), morvane::Diagnostic>(())
 //! ```
 //!
+//! A whole derive is written with [`derive`](mod@derive): the generator checks the item's shape, walks it
+//! with closures for the levels a derive cares about (the item, its variants, its fields),
+//! writes the impl with the item's generics, and reports faults at the user's source; no
+//! syntax-tree crate is needed.
+//!
 //! A procedural macro crate depends on `morvane`, `proc-macro2` and `quote`, and converts the
 //! compiler's `proc_macro::TokenStream` to and from `proc_macro2::TokenStream` at its entry
 //! points (`args.into()`, `output.into()`). Everything here works outside a macro too, on

@@ -582,3 +582,10 @@ mod framework;
 pub fn derive_describe(item: TokenStream) -> TokenStream {
     framework::describe(item.into()).into()
 }
+
+/// `#[derive(Report)]`: what each level of a derive written with `morvane::derive` saw, as
+/// the constants `REPORT_OUTPUT` and an array of lines (tests-macro/src/framework.rs).
+#[proc_macro_derive(Report, attributes(report))]
+pub fn derive_report(item: TokenStream) -> TokenStream {
+    framework::report(item.into()).into()
+}

@@ -1,6 +1,13 @@
-//! A mistake in an attribute: rustc reports it where it was written.
+//! Mistakes in attributes: rustc reports each where it was written.
 
-use example_macros::route;
+use example_macros::{route, Show};
+
+#[derive(Show)]
+#[allow(dead_code)]
+struct Item {
+    #[show(rename = 3)]
+    name: String,
+}
 
 #[route(get, "/items", rank = "high")]
 fn items() -> &'static str {
