@@ -1,6 +1,9 @@
 // Printing attributes and visibility.
 #include "syntax/ast/attr.hpp"
 
+#include <new>
+#include <utility>
+
 #include "syntax/ast/expr.hpp"
 #include "syntax/ast/write.hpp"
 
@@ -8,7 +11,6 @@ namespace morvane::syntax {
 
 MORVANE_DEFAULT_NODE_MEMBERS(MetaList);
 MORVANE_DEFAULT_NODE_MEMBERS(MetaNameValue);
-MORVANE_DEFAULT_NODE_MEMBERS(Meta);
 MORVANE_DEFAULT_NODE_MEMBERS(Attribute);
 
 MORVANE_DEFAULT_ITEM_NODE_MEMBERS(Visibility);
@@ -41,19 +43,83 @@ const Path& Meta::path() const {
 
 Path& Meta::path_mut() { return const_cast<Path&>(static_cast<const Meta*>(this)->path()); }
 
+Meta::Meta() : path_() {}
+Meta::Meta(const Meta& other) { construct_from(other); }
+Meta::Meta(Meta&& other) noexcept { construct_from(std::move(other)); }
+Meta& Meta::operator=(const Meta& other) {
+  if (this != &other) *this = Meta(other);
+  return *this;
+}
+Meta& Meta::operator=(Meta&& other) noexcept {
+  if (this != &other) {
+    destroy();
+    construct_from(std::move(other));
+  }
+  return *this;
+}
+Meta::~Meta() { destroy(); }
+
+void Meta::construct_from(const Meta& other) {
+  switch (other.kind_) {
+    case Kind::Path:
+      new (&path_) Path(other.path_);
+      break;
+    case Kind::List:
+      new (&list_) MetaList(other.list_);
+      break;
+    case Kind::NameValue:
+      new (&name_value_) MetaNameValue(other.name_value_);
+      break;
+  }
+  kind_ = other.kind_;
+}
+
+void Meta::construct_from(Meta&& other) noexcept {
+  switch (other.kind_) {
+    case Kind::Path:
+      new (&path_) Path(std::move(other.path_));
+      break;
+    case Kind::List:
+      new (&list_) MetaList(std::move(other.list_));
+      break;
+    case Kind::NameValue:
+      new (&name_value_) MetaNameValue(std::move(other.name_value_));
+      break;
+  }
+  kind_ = other.kind_;
+}
+
+void Meta::destroy() noexcept {
+  switch (kind_) {
+    case Kind::Path:
+      path_.~Path();
+      break;
+    case Kind::List:
+      list_.~MetaList();
+      break;
+    case Kind::NameValue:
+      name_value_.~MetaNameValue();
+      break;
+  }
+}
+
 Path& Meta::emplace_path() {
-  *this = Meta();
+  destroy();
+  new (&path_) Path();
+  kind_ = Kind::Path;
   return path_;
 }
 
 MetaList& Meta::emplace_list() {
-  *this = Meta();
+  destroy();
+  new (&list_) MetaList();
   kind_ = Kind::List;
   return list_;
 }
 
 MetaNameValue& Meta::emplace_name_value() {
-  *this = Meta();
+  destroy();
+  new (&name_value_) MetaNameValue();
   kind_ = Kind::NameValue;
   return name_value_;
 }

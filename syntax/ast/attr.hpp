@@ -36,9 +36,10 @@ struct MetaNameValue {
   void to_tokens(TokenStream& out) const;
 };
 
-// What an attribute holds between its brackets: a kind and the payload of that kind (the other
-// two stay empty), as `GenericParam` holds its own, where a `std::variant` would compile its
-// visits and special members for every file that holds an attribute.
+// What an attribute holds between its brackets: a kind and the payload of that kind, in one
+// place (an attribute, on nearly every field, stays the size of its largest payload). Not a
+// `std::variant`, whose visits and special members every file that holds an attribute would
+// compile: the special members switch on the kind, once, in `syntax/ast/attr.cpp`.
 struct Meta {
   MORVANE_NODE_MEMBERS(Meta);
 
@@ -64,10 +65,18 @@ struct Meta {
   void to_tokens(TokenStream& out) const;
 
  private:
+  // Makes `other`'s payload, copied or moved, in this meta, which has none.
+  void construct_from(const Meta& other);
+  void construct_from(Meta&& other) noexcept;
+  // Ends the payload's life; a payload must be made next.
+  void destroy() noexcept;
+
   Kind kind_ = Kind::Path;
-  Path path_;
-  MetaList list_;
-  MetaNameValue name_value_;
+  union {
+    Path path_;
+    MetaList list_;
+    MetaNameValue name_value_;
+  };
 };
 
 // `#[meta]` (outer) or `#![meta]` (inner). A doc comment reaches us as `#[doc = "..."]`.
