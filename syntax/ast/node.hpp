@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -157,6 +158,11 @@ struct Lifetime {
   // Same name (spans not compared).
   friend bool operator==(const Lifetime& a, const Lifetime& b) { return a.ident == b.ident; }
 };
+
+// The leaves of the tree are plain records of tokens, with no special members of their own: a
+// node that holds them (or optionals of them) copies and drops them as bytes.
+static_assert(std::is_trivially_copyable_v<Punct2> && std::is_trivially_copyable_v<Lifetime>,
+              "a leaf of the syntax tree should stay a plain record");
 
 struct Type;
 struct Expr;
