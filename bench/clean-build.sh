@@ -109,4 +109,4 @@ for j in $jobs; do
       'BEGIN { printf "-j%-10s %4s %8.2f s %6.2f s %6.2fx %9.2f s\n", j, i, m, s, m / s, c }'
   done
 done
-echo "targets: morvane at most 1.5x syn at every job count; engine C++ at most 10 s CPU with g++ 12"
+echo "targets: morvane at most 1.0x syn at every job count (engine-compile.sh: the C++ as one unit at most 2 s of CPU, 1.1x the stb reference)"
