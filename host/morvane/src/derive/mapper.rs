@@ -149,10 +149,17 @@ type FieldFn<'m> = Box<dyn for<'a> FnMut(&mut MapperBuild<'m>, Field<'a>) -> Res
 /// runs it, a level without one its default mapping, which descends through the mapper again.
 /// So a derive sets closures only for the levels it cares about:
 ///
-/// ```ignore
-/// MapperBuild::new()
-///     .try_field_map(|_, field| Ok(/* this field's piece */))
-///     .with_output(|_, body| quote!(fn f(&self) { #body }))
+/// ```
+/// use morvane::derive::MapperBuild;
+/// use quote::quote;
+///
+/// let mapper = MapperBuild::new()
+///     .try_field_map(|_, field| {
+///         let ty = field.ty();
+///         Ok(quote!(assert_impl::<#ty>();))
+///     })
+///     .with_output(|_, body| quote!(fn check() { #body }));
+/// # drop(mapper);
 /// ```
 ///
 /// Each closure gets the mapper itself first, so it can call any level (`mapper.map_fields`
