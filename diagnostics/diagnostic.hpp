@@ -13,8 +13,8 @@
 // the invocation opened last as a painted line (diagnostics/line.hpp). A syntax error converts
 // back into a diagnostic by reading those lines (`Diagnostic(syntax::Error)`).
 //
-// Debug form: `debug(d)` and `debug(d, true)` write what Rust's `{:?}` and `{:#?}` print for
-// the record. A span's debug form is `#` and its index (`#0` is the call site).
+// The Debug form of the record (Rust's `{:?}`), which only the tests print, is in
+// tools/readable/diagnostic_debug.hpp.
 #pragma once
 
 #include <concepts>
@@ -45,8 +45,6 @@ class Level {
 
   // "error", "warning", "note", "help".
   std::string_view as_str() const;
-  // "Error", "Warning", "Note", "Help".
-  std::string_view debug_name() const;
 
   // The first of "error", "warning", "note", "help" (in that order) that `text` contains,
   // anywhere and case-sensitively; none when it contains no level word. Containment is what
@@ -149,8 +147,5 @@ Diagnostic error(Span span, std::string message);
 
 template <class T>
 using Result = Expected<T, Diagnostic>;
-
-// Rust's `{:?}` (and, with `pretty`, `{:#?}`) of the record.
-std::string debug(const Diagnostic& diagnostic, bool pretty = false);
 
 }  // namespace morvane::diagnostics

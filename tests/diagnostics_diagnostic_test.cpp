@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diagnostics/line.hpp"
+#include "tools/readable/diagnostic_debug.hpp"
 
 namespace morvane::diagnostics {
 namespace {
@@ -65,7 +66,7 @@ std::vector<std::string> concat(Parts... parts) {
 
 TEST(Level, WordsAndDisplay) {
   EXPECT_EQ(Level(Level::Warning).as_str(), "warning");
-  EXPECT_EQ(Level(Level::Help).debug_name(), "Help");
+  EXPECT_EQ(debug_name(Level::Help), "Help");
   std::ostringstream os;
   os << '[' << std::setw(7) << std::left << Level(Level::Note) << '|' << std::setw(6) << std::right
      << Level(Level::Help) << ']';
