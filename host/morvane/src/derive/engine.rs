@@ -51,6 +51,10 @@ pub(crate) struct Cx {
     pub(crate) item: ItemInput,
     // The tokens of the mappers, kept here while the engine holds a placeholder of each.
     pieces: RefCell<Vec<TokenStream>>,
+    // The number of the first piece: random, so that an identifier of the user's item that
+    // happens to read like a placeholder (the enum's default mapping writes the fields' names)
+    // is never taken for one.
+    first_piece: u64,
 }
 
 impl Cx {
@@ -67,7 +71,13 @@ impl Cx {
         // turns out malformed.
         let handle = Handle { slot, generation };
         let item = stop(model::item(&mut r, &spans).and_then(|item| r.finish().map(|()| item)));
-        Cx { handle, spans: RefCell::new(spans), item, pieces: RefCell::new(Vec::new()) }
+        let first_piece = {
+            use std::hash::{BuildHasher, Hasher};
+            let mut hasher = std::collections::hash_map::RandomState::new().build_hasher();
+            hasher.write_u32(slot);
+            hasher.finish() >> 2
+        };
+        Cx { handle, spans: RefCell::new(spans), item, pieces: RefCell::new(Vec::new()), first_piece }
     }
 
     /// Keeps `tokens` for the engine to place: their number, which the engine writes as a
@@ -77,7 +87,7 @@ impl Cx {
     fn piece(&self, tokens: TokenStream) -> u64 {
         let mut pieces = self.pieces.borrow_mut();
         pieces.push(tokens);
-        pieces.len() as u64 - 1
+        self.first_piece + pieces.len() as u64 - 1
     }
 
     /// `tokens` with each placeholder replaced by its piece (each is placed once); groups that
@@ -128,7 +138,8 @@ impl Cx {
 
     fn piece_of(&self, ident: &Ident) -> Option<TokenStream> {
         let text = ident.to_string();
-        let index: usize = text.strip_prefix(PIECE)?.parse().ok()?;
+        let number: u64 = text.strip_prefix(PIECE)?.parse().ok()?;
+        let index = usize::try_from(number.checked_sub(self.first_piece)?).ok()?;
         self.pieces.borrow_mut().get_mut(index).map(std::mem::take)
     }
 
