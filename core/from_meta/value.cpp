@@ -208,15 +208,21 @@ std::optional<std::string> shortest(std::string_view digits, bool negative) {
   return std::string(buffer, written.ptr);
 }
 
+// A literal of the wanted kind whose value does not read: an escape the compiler refuses
+// (`"\x80"`), two characters in a character literal. The compiler reports the literal too.
+Diagnostic invalid_literal(const Value& value, std::string_view what) {
+  return diagnostics::error(value.span, "invalid " + std::string(what));
+}
+
 }  // namespace
 
 Result<std::string> string_value(const MetaItem& item) {
   Value value = value_of(item);
   const syntax::Literal* literal = single_literal(value);
-  std::optional<std::string> text;
-  if (literal && syntax::classify_literal(*literal) == LitKind::Str)
-    text = syntax::string_literal_value(literal->text());
-  if (!text) return unexpected(wrong_value(item, value, "string literal"));
+  if (!literal || syntax::classify_literal(*literal) != LitKind::Str)
+    return unexpected(wrong_value(item, value, "string literal"));
+  std::optional<std::string> text = syntax::string_literal_value(literal->text());
+  if (!text) return unexpected(invalid_literal(value, "string literal"));
   return std::move(*text);
 }
 
@@ -235,10 +241,10 @@ Result<bool> bool_value(const MetaItem& item) {
 Result<char32_t> char_value(const MetaItem& item) {
   Value value = value_of(item);
   const syntax::Literal* literal = single_literal(value);
-  std::optional<char32_t> code;
-  if (literal && syntax::classify_literal(*literal) == LitKind::Char)
-    code = syntax::char_literal_value(literal->text());
-  if (!code) return unexpected(wrong_value(item, value, "character literal"));
+  if (!literal || syntax::classify_literal(*literal) != LitKind::Char)
+    return unexpected(wrong_value(item, value, "character literal"));
+  std::optional<char32_t> code = syntax::char_literal_value(literal->text());
+  if (!code) return unexpected(invalid_literal(value, "character literal"));
   return *code;
 }
 
