@@ -273,6 +273,36 @@ pub(crate) fn meta_from_args(name: &str, args: TokenStream) -> Result<MetaItem> 
 /// The attributes named `name` among `attrs`, each as a tree or its syntax error, in order;
 /// with `one`, the error for a second one before anything is converted.
 pub(crate) fn select_attrs(name: &str, one: bool, attrs: Vec<TokenStream>) -> Result<Vec<Result<MetaItem>>> {
+    // With no attribute to look at, the engine's answer is no match, once it has taken the
+    // name as a path (a name that is not one stops): a derive asks this for every field, most
+    // of which have no attribute, so such a name is not sent again.
+    let checked =
+        |name: &str| CHECKED_NAMES.with(|names| names.borrow().iter().any(|known| **known == *name));
+    if attrs.is_empty() && checked(name) {
+        return Ok(Vec::new());
+    }
+    let selected = select_attrs_in_engine(name, one, attrs);
+    if !checked(name) {
+        CHECKED_NAMES.with(|names| {
+            let mut names = names.borrow_mut();
+            if names.len() == CHECKED_NAMES_KEPT {
+                names.remove(0);
+            }
+            names.push(name.into());
+        });
+    }
+    selected
+}
+
+/// How many attribute names the engine has taken as paths are kept, the latest ones: a macro
+/// reads attributes of a few names.
+const CHECKED_NAMES_KEPT: usize = 8;
+
+thread_local! {
+    static CHECKED_NAMES: std::cell::RefCell<Vec<Box<str>>> = const { std::cell::RefCell::new(Vec::new()) };
+}
+
+fn select_attrs_in_engine(name: &str, one: bool, attrs: Vec<TokenStream>) -> Result<Vec<Result<MetaItem>>> {
     run(
         Op::MetaSelectAttrs,
         |w, spans| {

@@ -2,7 +2,9 @@
 //! the engine's answer to `build_for` (the views of `views.rs` refer into it).
 
 use morvane_engine::wire::{Reader, Spans};
-use proc_macro2::{Ident, TokenStream};
+use std::cell::{OnceCell, RefCell};
+
+use proc_macro2::{Ident, TokenStream, TokenTree};
 use quote::ToTokens;
 
 use super::generics::{GenericKind, GenericParam, Generics};
@@ -56,10 +58,27 @@ pub(crate) struct FieldList {
 
 pub(crate) struct FieldNode {
     pub(crate) attrs: Vec<Attribute>,
-    pub(crate) vis: TokenStream,
+    pub(crate) vis: LazyTokens,
     pub(crate) ident: Option<Ident>,
-    pub(crate) ty: TokenStream,
+    pub(crate) ty: LazyTokens,
     pub(crate) match_ident: Ident,
+}
+
+/// Tokens read as trees, made a stream when first asked for: inside the compiler each stream
+/// made is a call into it, and most derives never look at most fields' types and visibility.
+pub(crate) struct LazyTokens {
+    trees: RefCell<Vec<TokenTree>>,
+    stream: OnceCell<TokenStream>,
+}
+
+impl LazyTokens {
+    fn new(trees: Vec<TokenTree>) -> Self {
+        LazyTokens { trees: RefCell::new(trees), stream: OnceCell::new() }
+    }
+
+    pub(crate) fn get(&self) -> &TokenStream {
+        self.stream.get_or_init(|| self.trees.take().into_iter().collect())
+    }
 }
 
 /// A struct item: what [`Derived`](super::Derived) of a struct dereferences to.
@@ -179,6 +198,11 @@ pub(crate) fn ident(r: &mut Reader<'_>, spans: &Spans) -> Read<Ident> {
     morvane_engine::wire::ident(r.text()?, raw, span)
 }
 
+/// u8 and a stream, or 0 for no tokens, as trees.
+fn optional_trees(r: &mut Reader<'_>, spans: &Spans) -> Read<Vec<TokenTree>> {
+    Ok(if r.u8()? != 0 { r.trees(spans)? } else { Vec::new() })
+}
+
 /// u8 and a stream, or 0 for no tokens.
 fn optional_tokens(r: &mut Reader<'_>, spans: &Spans) -> Read<TokenStream> {
     Ok(if r.u8()? != 0 { r.stream(spans)? } else { TokenStream::new() })
@@ -217,9 +241,9 @@ fn fields(r: &mut Reader<'_>, spans: &Spans) -> Read<FieldList> {
     let mut fields = Vec::new();
     for _ in 0..count {
         let field_attrs = attrs(r, spans)?;
-        let vis = optional_tokens(r, spans)?;
+        let vis = LazyTokens::new(optional_trees(r, spans)?);
         let name = if r.u8()? != 0 { Some(ident(r, spans)?) } else { None };
-        let ty = r.stream(spans)?;
+        let ty = LazyTokens::new(r.trees(spans)?);
         let match_ident = ident(r, spans)?;
         fields.push(FieldNode { attrs: field_attrs, vis, ident: name, ty, match_ident });
     }

@@ -284,7 +284,7 @@ impl<'a> Field<'a> {
     }
     /// The field's visibility as written (no tokens when there is none).
     pub fn vis(&self) -> &'a TokenStream {
-        &self.node.vis
+        self.node.vis.get()
     }
     /// The field's name; none in a tuple struct or variant.
     pub fn ident(&self) -> Option<&'a Ident> {
@@ -292,7 +292,7 @@ impl<'a> Field<'a> {
     }
     /// The field's type as written.
     pub fn ty(&self) -> &'a TokenStream {
-        &self.node.ty
+        self.node.ty.get()
     }
     /// The field's position in its list, from 0.
     pub fn index(&self) -> usize {
