@@ -12,10 +12,13 @@
 // the Rust side keeps (see `piece`).
 #include "derive.hpp"
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -273,8 +276,48 @@ class Nodes {
 // reads an answer. The engine only places a mapper's tokens (but for the type bound mapper's,
 // which it parses and the Rust side sends as they are), so most of a derive's output never
 // crosses the wire.
+constexpr std::string_view kPiece = "__morvane_piece_";
+
 TokenStream piece(std::uint64_t index) {
-  return TokenStream{syntax::Ident("__morvane_piece_" + std::to_string(index), syntax::Span())};
+  return TokenStream{syntax::Ident(std::string(kPiece) + std::to_string(index), syntax::Span())};
+}
+
+// `tokens` after where they may hold placeholders of pieces: their count, then for each, in the
+// order of the stream, its number of levels, the index of the tree at each level (the outermost
+// first) and the number it names. The Rust side replaces those it keeps there, with no walk of its
+// own through every group it reads nor the text of any identifier.
+void write_placed(Writer& out, const TokenStream& tokens) {
+  std::uint32_t count = 0;
+  std::vector<std::uint64_t> paths;
+  // Each frame is a stream being walked and the index of its next tree.
+  std::vector<std::pair<const TokenStream*, std::uint32_t>> stack;
+  stack.emplace_back(&tokens, 0);
+  while (!stack.empty()) {
+    auto& [current, index] = stack.back();
+    if (index == current->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const syntax::TokenTree& tree = (*current)[index++];
+    if (const syntax::Group* group = tree.group()) {
+      stack.emplace_back(&group->stream(), 0);  // invalidates `current`; not used below
+      continue;
+    }
+    const syntax::Ident* ident = tree.ident();
+    if (!ident || ident->is_raw() || !ident->text().starts_with(kPiece)) continue;
+    std::string_view digits = ident->text().substr(kPiece.size());
+    std::uint64_t number = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    bool names = error == std::errc() && end == digits.data() + digits.size();
+    if (!names) continue;
+    ++count;
+    paths.push_back(stack.size());
+    for (const auto& frame : stack) paths.push_back(frame.second - 1);
+    paths.push_back(number);
+  }
+  out.varint(count);
+  for (std::uint64_t value : paths) out.varint(value);
+  out.stream(tokens);
 }
 
 // A Rust mapper as the engine walks it: a level in the mapper's mask goes to Rust, any other
@@ -391,11 +434,11 @@ class RustValidator final : public core::Validator {
   RustMapper mapper_;
 };
 
-// u8 1 and the stream, or u8 0 and the diagnostic.
+// u8 1 and the stream with its pieces' places, or u8 0 and the diagnostic.
 void write_result(Writer& out, const Result<TokenStream>& result) {
   if (result) {
     out.u8(1);
-    out.stream(*result);
+    write_placed(out, *result);
   } else {
     out.u8(0);
     write_diagnostic(out, result.error());
@@ -512,7 +555,7 @@ void derive_run(Reader& in, Writer& out) {
     if (emit) {
       TokenStream tokens = slot.generator->to_tokens();
       out.u8(1);
-      out.stream(tokens);
+      write_placed(out, tokens);
     } else {
       write_result(out, slot.generator->try_to_tokens());
     }
@@ -607,7 +650,7 @@ void derive_node(Reader& in, Writer& out) {
     fatal("derive node: question");
   }
   in.finish();
-  out.stream(tokens);
+  write_placed(out, tokens);
 }
 
 // Operations: 0 `add_where_predicates` (stream predicates); 1 `replace` (the identifier and its

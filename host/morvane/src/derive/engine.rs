@@ -15,7 +15,7 @@ use std::panic::{catch_unwind, resume_unwind, AssertUnwindSafe};
 
 use morvane_engine::wire::{Reader, Spans, Writer};
 use morvane_engine::{call, Op};
-use proc_macro2::{Group, Ident, TokenStream, TokenTree};
+use proc_macro2::{Group, TokenStream, TokenTree};
 
 use super::mapper::Mapper;
 use super::model::{self, ItemInput};
@@ -25,8 +25,18 @@ use crate::Result;
 
 use crate::bridge::Read;
 
-/// The text of a placeholder of a mapper's tokens, before its number.
-const PIECE: &str = "__morvane_piece_";
+/// An answer's stream as trees, with the paths to its placeholders of pieces: the index of
+/// the tree at each level, the outermost first.
+struct Placed {
+    paths: Vec<Path>,
+    trees: Vec<TokenTree>,
+}
+
+/// Where a placeholder sits, and the number it names.
+struct Path {
+    path: Vec<u32>,
+    number: u64,
+}
 
 /// A generator in the engine's table, freed when this goes.
 struct Handle {
@@ -90,55 +100,93 @@ impl Cx {
         self.first_piece + pieces.len() as u64 - 1
     }
 
-    /// `tokens` with each placeholder replaced by its piece (each is placed once); groups that
-    /// hold none are kept as they are.
-    fn splice(&self, tokens: TokenStream) -> TokenStream {
-        if self.pieces.borrow().is_empty() {
-            return tokens;
+    /// Reads a stream after the places of its placeholders (derive.cpp, `write_placed`).
+    fn read_placed(r: &mut Reader<'_>, spans: &Spans) -> Read<Placed> {
+        let count = r.u32()?;
+        let mut paths = Vec::new();
+        for _ in 0..count {
+            let depth = r.u32()?;
+            let path = (0..depth).map(|_| r.u32()).collect::<Read<Vec<u32>>>()?;
+            paths.push(Path { path, number: r.varint()? });
         }
-        self.splice_in(tokens).unwrap_or_else(|tokens| tokens)
+        Ok(Placed { paths, trees: r.trees(spans)? })
     }
 
-    /// `Ok` with the new tokens when a placeholder was replaced, `Err` with the tokens as they
-    /// were otherwise. Trees between pieces are joined into streams, and the streams into one,
-    /// so that the compiler is asked as few times as it can be.
-    fn splice_in(&self, tokens: TokenStream) -> std::result::Result<TokenStream, TokenStream> {
-        let trees: Vec<TokenTree> = tokens.into_iter().collect();
+    /// The placed stream with each placeholder replaced by its piece (each is placed once).
+    /// Only the groups on the way to a placeholder are taken apart and made again.
+    fn splice(&self, placed: Placed) -> TokenStream {
+        let Placed { paths, trees } = placed;
+        match self.splice_in(trees, &paths, 0) {
+            Ok(tokens) => tokens,
+            Err(trees) => trees.into_iter().collect(),
+        }
+    }
+
+    /// `Ok` with the new tokens when a placeholder was replaced, `Err` with the trees as they
+    /// were otherwise. `paths` are those of the placeholders in `trees`, which sit at `depth`.
+    /// Trees between pieces are joined into streams, and the streams into one, so that the
+    /// compiler is asked as few times as it can be.
+    fn splice_in(
+        &self,
+        trees: Vec<TokenTree>,
+        mut paths: &[Path],
+        depth: usize,
+    ) -> std::result::Result<TokenStream, Vec<TokenTree>> {
+        if paths.is_empty() {
+            return Err(trees);
+        }
+        // Until a placeholder is replaced, `run` holds the trees as they were, in order.
         let mut changed = false;
         let mut streams: Vec<TokenStream> = Vec::new();
-        let mut run: Vec<TokenTree> = Vec::new();
-        for tree in &trees {
-            match tree {
-                TokenTree::Ident(ident) => match self.piece_of(ident) {
-                    Some(piece) => {
-                        changed = true;
-                        streams.push(std::mem::take(&mut run).into_iter().collect());
-                        streams.push(piece);
-                    }
-                    None => run.push(tree.clone()),
-                },
-                TokenTree::Group(group) => match self.splice_in(group.stream()) {
-                    Ok(inner) => {
-                        changed = true;
-                        let mut spliced = Group::new(group.delimiter(), inner);
-                        spliced.set_span(group.span());
-                        run.push(TokenTree::Group(spliced));
-                    }
-                    Err(_) => run.push(tree.clone()),
-                },
-                other => run.push(other.clone()),
+        let mut run: Vec<TokenTree> = Vec::with_capacity(trees.len());
+        for (index, tree) in trees.into_iter().enumerate() {
+            let here = paths.iter().take_while(|path| path.path.get(depth) == Some(&(index as u32))).count();
+            let (inside, rest) = paths.split_at(here);
+            paths = rest;
+            if here == 0 {
+                run.push(tree);
+                continue;
+            }
+            let piece = match &tree {
+                TokenTree::Ident(_) if inside[0].path.len() == depth + 1 => self.piece_of(inside[0].number),
+                _ => None,
+            };
+            if let Some(piece) = piece {
+                changed = true;
+                if !run.is_empty() {
+                    streams.push(std::mem::take(&mut run).into_iter().collect());
+                }
+                streams.push(piece);
+                continue;
+            }
+            let TokenTree::Group(group) = &tree else {
+                run.push(tree);
+                continue;
+            };
+            let inner: Vec<TokenTree> = group.stream().into_iter().collect();
+            match self.splice_in(inner, inside, depth + 1) {
+                Ok(inner) => {
+                    changed = true;
+                    let mut spliced = Group::new(group.delimiter(), inner);
+                    spliced.set_span(group.span());
+                    run.push(TokenTree::Group(spliced));
+                }
+                Err(_) => run.push(tree),
             }
         }
         if !changed {
-            return Err(trees.into_iter().collect());
+            return Err(run);
         }
-        streams.push(run.into_iter().collect());
+        if !run.is_empty() || streams.is_empty() {
+            streams.push(run.into_iter().collect());
+        }
         Ok(streams.into_iter().collect())
     }
 
-    fn piece_of(&self, ident: &Ident) -> Option<TokenStream> {
-        let text = ident.to_string();
-        let number: u64 = text.strip_prefix(PIECE)?.parse().ok()?;
+    /// The piece of a placeholder's number, if this generator keeps it (and it was not placed
+    /// yet): the numbers start at a random one, so an identifier of the user's item that reads
+    /// like a placeholder names none.
+    fn piece_of(&self, number: u64) -> Option<TokenStream> {
         let index = usize::try_from(number.checked_sub(self.first_piece)?).ok()?;
         self.pieces.borrow_mut().get_mut(index).map(std::mem::take)
     }
@@ -221,9 +269,9 @@ pub(crate) fn node_tokens(
     let answer = stop(call(Op::DeriveNode, &bytes));
     let spans = cx.spans.borrow();
     let mut r = Reader::new(&answer);
-    let tokens = stop(r.stream(&spans).and_then(|tokens| r.finish().map(|()| tokens)));
+    let placed = stop(Cx::read_placed(&mut r, &spans).and_then(|placed| r.finish().map(|()| placed)));
     drop(spans);
-    cx.splice(tokens)
+    cx.splice(placed)
 }
 
 // --- Callbacks ---------------------------------------------------------------------------
@@ -282,10 +330,10 @@ fn call_back(
     let answer = stop(call(op, &w.into_bytes()));
     let spans = cx.spans.borrow();
     let mut r = Reader::new(&answer);
-    let outcome: Read<Option<Result<TokenStream>>> = (|| {
+    let outcome: Read<Option<Result<Placed>>> = (|| {
         let outcome = match r.u8()? {
             0 => Some(Err(read_diagnostic(&mut r, &spans)?)),
-            1 => Some(Ok(r.stream(&spans)?)),
+            1 => Some(Ok(Cx::read_placed(&mut r, &spans)?)),
             2 => None,
             _ => return Err(morvane_engine::Error::Malformed("outcome".into())),
         };
