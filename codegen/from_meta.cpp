@@ -5,7 +5,7 @@
 // field left without a parameter takes its type's fallback or is reported missing. Tokens of a
 // field's pieces are spanned at the field (its first token, so an attribute's `#`), except the
 // field's name, type and name literal, which keep their own spans; everything else is at the
-// call site. The function's own tokens resolve their names at the mixed site (see below).
+// call site. The function's locals resolve their names at the mixed site (see below).
 #include "codegen/from_meta.hpp"
 
 #include "codegen/naked.hpp"
@@ -22,64 +22,80 @@ using syntax::TokenStream;
 // The function's own names are kept apart from the user's, who may name anything as they
 // like in the module of the struct (a field `__meta`, a type `Spanned`, a glob import of
 // variants `Ok` and `None`, a `macro_rules! format`, a `#[no_implicit_prelude]` module):
-// - its tokens resolve at the mixed site, so its locals are its own and no field of the same
-//   name meets them, while their positions stay where they were;
+// - its locals are holes (`#META` is `__meta`, `#KEY` is `__name`), filled with identifiers
+//   that resolve at the mixed site (`Locals`), so they are its own and no field of the same
+//   name meets them; every other token resolves at the call site, as the user's names do;
 // - it imports its traits as `_`, which names nothing;
-// - the prelude's items and `format!` are named by paths under `::morvane`, which re-exports
-//   them for a crate of any edition.
+// - it imports the prelude's items and `format!` from `::morvane::__private`, which re-exports
+//   them for a crate of any edition, under names of its own (`__morvane_Some`), which take
+//   the place of a glob import's or the module's for the function's body alone.
+// One `use` names them all: rustc resolves a path of a name imported in the block for less than
+// it takes to read and resolve `::morvane::__private::Some` at each use, and one `use` item
+// for less than several.
+//
+// The aliases are the only names of the function that the user's tokens inside it (a field's
+// name, as a local, and its type) could meet: a field or a field's type named `__morvane_Some`,
+// which no Rust naming convention writes.
 const auto function = R"(
-    fn from_meta(__meta: &::morvane::MetaItem) -> ::morvane::Result<Self> {
+    fn from_meta(#META: &::morvane::MetaItem) -> ::morvane::Result<Self> {
         #[allow(unused_imports)]
-        use ::morvane::ext::SpanDiagnosticExt as _;
-        use ::morvane::Spanned as _;
-        #[allow(unused_imports)]
-        use ::morvane::{FromMeta as _, __private::Iterator as _};
-        let __span = __meta.span();
-        let mut __list = __meta.list()?;
+        use ::morvane::{
+            ext::SpanDiagnosticExt as _,
+            Spanned as _,
+            FromMeta as _,
+            __private::{
+                Iterator as _,
+                Ok as __morvane_Ok,
+                Err as __morvane_Err,
+                Some as __morvane_Some,
+                None as __morvane_None,
+                format as __morvane_format
+            }
+        };
+        let #SPAN = #META.span();
+        let mut #LIST = #META.list()?;
         #DECLARATIONS
         #NAKED
-        for __meta in __list {
-            let __span = __meta.span();
-            let __name = match __meta.name() {
-                ::morvane::__private::Some(__ident) => __ident,
-                ::morvane::__private::None => return ::morvane::__private::Err(
-                    __span.error("expected key/value `key = value`")),
+        for #META in #LIST {
+            let #SPAN = #META.span();
+            let #KEY = match #META.name() {
+                __morvane_Some(#IDENT) => #IDENT,
+                __morvane_None => return __morvane_Err(
+                    #SPAN.error("expected key/value `key = value`")),
             };
             #KEYED
-            let __msg = ::morvane::__private::format!("unexpected attribute parameter: `{}`", __name);
-            return ::morvane::__private::Err(__span.error(__msg));
+            let #MSG = __morvane_format!("unexpected attribute parameter: `{}`", #KEY);
+            return __morvane_Err(#SPAN.error(#MSG));
         }
-        ::morvane::__private::Ok(Self { #INITS })
+        __morvane_Ok(Self { #INITS })
     }
 )"_template;
 
 // One per field.
 const auto declaration = R"(
     #[allow(unused_assignments)]
-    let mut #FIELD = ::morvane::__private::None;
+    let mut #FIELD = __morvane_None;
 )"_template;
 
 // One per naked field, in order: it takes the next parameter, which must be bare.
 const auto naked_piece = R"(
-    match __list.next() {
-        ::morvane::__private::Some(__i) if __i.is_bare() => {
-            #FIELD = ::morvane::__private::Some(<#TYPE>::from_meta(__i)?)
-        },
-        ::morvane::__private::Some(__i) => return ::morvane::__private::Err(__i.span().error(
+    match #LIST.next() {
+        __morvane_Some(#I) if #I.is_bare() => { #FIELD = __morvane_Some(<#TYPE>::from_meta(#I)?) },
+        __morvane_Some(#I) => return __morvane_Err(#I.span().error(
             "unexpected keyed parameter: expected literal or identifier")),
-        ::morvane::__private::None => return ::morvane::__private::Err(__span.error(
-            ::morvane::__private::format!("missing expected parameter: `{}`", #NAME))),
+        __morvane_None => return __morvane_Err(#SPAN.error(
+            __morvane_format!("missing expected parameter: `{}`", #NAME))),
     };
 )"_template;
 
 // One per keyed field, in the loop over the keyed parameters.
 const auto keyed_piece = R"(
-    if __name == #NAME {
+    if #KEY == #NAME {
         if #FIELD.is_some() {
-            return ::morvane::__private::Err(__span.error(
-                ::morvane::__private::format!("duplicate attribute parameter: {}", #NAME)));
+            return __morvane_Err(#SPAN.error(
+                __morvane_format!("duplicate attribute parameter: {}", #NAME)));
         }
-        #FIELD = ::morvane::__private::Some(<#TYPE>::from_meta(__meta)?);
+        #FIELD = __morvane_Some(<#TYPE>::from_meta(#META)?);
         continue;
     }
 )"_template;
@@ -88,9 +104,24 @@ const auto keyed_piece = R"(
 const auto initializer = R"(
     #FIELD: #FIELD
         .or_else(::morvane::FromMeta::default)
-        .ok_or_else(|| __span.error(
-            ::morvane::__private::format!("missing required attribute parameter: `{}`", #NAME)))?,
+        .ok_or_else(|| #SPAN.error(
+            __morvane_format!("missing required attribute parameter: `{}`", #NAME)))?,
 )"_template;
+
+// The function's locals, at a position with their names resolved at the mixed site. Only they
+// resolve there: rustc does more for a token that does, so the function's other tokens are at
+// the call site or the field, which resolves the same for every name that is not a local.
+struct Locals {
+  explicit Locals(Span at)
+      : meta("__meta", at),
+        span("__span", at),
+        list("__list", at),
+        key("__name", at),
+        ident("__ident", at),
+        msg("__msg", at),
+        i("__i", at) {}
+  syntax::Ident meta, span, list, key, ident, msg, i;
+};
 
 // The string literal of a field's name, at the call site: the key that sets the field, which
 // is also the name its messages give. A field named with a raw identifier (`r#type`) is set by
@@ -111,22 +142,41 @@ diagnostics::Result<TokenStream> from_meta_function(core::MapperBuild&, core::Fi
       MORVANE_TRY_ASSIGN(const bool naked, is_naked(field.attrs));
       const syntax::Ident& ident = *field.ident;
       const Literal name = name_literal(ident);
-      const Span span = field.span().resolved_at_mixed_site();
+      const Span span = field.span();
+      const Locals local(span.resolved_at_mixed_site());
       declaration.fill_into(declarations, span, {{"FIELD", ident}});
       if (naked) {
         naked_piece.fill_into(naked_pieces, span,
-                              {{"FIELD", ident}, {"TYPE", field.ty}, {"NAME", name}});
+                              {{"LIST", local.list},
+                               {"I", local.i},
+                               {"FIELD", ident},
+                               {"TYPE", field.ty},
+                               {"SPAN", local.span},
+                               {"NAME", name}});
       } else {
         keyed_piece.fill_into(keyed_pieces, span,
-                              {{"NAME", name}, {"FIELD", ident}, {"TYPE", field.ty}});
+                              {{"KEY", local.key},
+                               {"NAME", name},
+                               {"FIELD", ident},
+                               {"SPAN", local.span},
+                               {"TYPE", field.ty},
+                               {"META", local.meta}});
       }
-      initializer.fill_into(initializers, span, {{"FIELD", ident}, {"NAME", name}});
+      initializer.fill_into(initializers, span,
+                            {{"FIELD", ident}, {"SPAN", local.span}, {"NAME", name}});
     }
   }
-  return function.fill(Span::mixed_site(), {{"DECLARATIONS", declarations},
-                                            {"NAKED", naked_pieces},
-                                            {"KEYED", keyed_pieces},
-                                            {"INITS", initializers}});
+  const Locals local(Span::mixed_site());
+  return function.fill(Span::call_site(), {{"META", local.meta},
+                                           {"SPAN", local.span},
+                                           {"LIST", local.list},
+                                           {"DECLARATIONS", declarations},
+                                           {"NAKED", naked_pieces},
+                                           {"KEY", local.key},
+                                           {"IDENT", local.ident},
+                                           {"KEYED", keyed_pieces},
+                                           {"MSG", local.msg},
+                                           {"INITS", initializers}});
 }
 
 }  // namespace morvane::codegen
