@@ -281,9 +281,9 @@ impl<'a> Reader<'a> {
         let mixed_site = Span::mixed_site();
         // Slices, whose indexing is no call even unoptimised.
         let table: &[Entry] = &spans.table;
+        // Grown to the table when a position is first made, not for every stream: an
+        // exchange reads many short streams, and most of them make none.
         let mut located = std::mem::take(&mut self.located);
-        located.resize(2 * (table.len() + 1), None);
-        let located_by_handle: &mut [Option<Span>] = &mut located;
         // A span field: 0 the call site, 2h a handle's span, 2h+1 that span's position
         // resolved at the call site (made once per handle). With `MIXED_SITE` set, the
         // same positions resolved at the mixed site.
@@ -310,7 +310,11 @@ impl<'a> Reader<'a> {
                     if code & 1 == 0 && !mixed {
                         span
                     } else {
-                        let slot = &mut located_by_handle[2 * index + mixed as usize];
+                        let at = 2 * index + mixed as usize;
+                        if at >= located.len() {
+                            located.resize(2 * (table.len() + 1), None);
+                        }
+                        let slot = &mut located[at];
                         match *slot {
                             Some(span) => span,
                             None => {

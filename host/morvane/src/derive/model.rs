@@ -209,8 +209,14 @@ fn optional_tokens(r: &mut Reader<'_>, spans: &Spans) -> Read<TokenStream> {
 }
 
 fn attrs(r: &mut Reader<'_>, spans: &Spans) -> Read<Vec<Attribute>> {
+    // A plain loop: most nodes have no attributes, and in a user's unoptimised build a
+    // collect through `Result` costs more than reading the count.
     let count = r.u32()?;
-    (0..count).map(|_| Ok(Attribute { tokens: r.stream(spans)? })).collect()
+    let mut attrs = Vec::new();
+    for _ in 0..count {
+        attrs.push(Attribute { tokens: r.stream(spans)? });
+    }
+    Ok(attrs)
 }
 
 pub(crate) fn generics(r: &mut Reader<'_>, spans: &Spans) -> Read<Generics> {
