@@ -38,17 +38,18 @@ TraitItem TraitItem::parse(TokenStream trait_template) {
 // --- DeriveGenerator -------------------------------------------------------------------------
 
 DeriveGenerator DeriveGenerator::build_for(TokenStream input, TokenStream trait_template) {
-  auto trait_item = std::make_unique<const TraitItem>(TraitItem::parse(std::move(trait_template)));
+  Owned<const TraitItem> trait_item(
+      new const TraitItem(TraitItem::parse(std::move(trait_template))));
   const TraitItem& borrowed = *trait_item;
   return make(input, borrowed, std::move(trait_item));
 }
 
 DeriveGenerator DeriveGenerator::build_for(TokenStream input, const TraitItem& trait_item) {
-  return make(input, trait_item, nullptr);
+  return make(input, trait_item, Owned<const TraitItem>());
 }
 
 DeriveGenerator DeriveGenerator::make(const TokenStream& input, const TraitItem& trait_item,
-                                      std::unique_ptr<const TraitItem> owned_trait) {
+                                      Owned<const TraitItem> owned_trait) {
   // The item was parsed by the host in its crate's edition, which the tokens do not tell: a
   // name such as `async` is one in an edition-2015 crate.
   syntax::ParseResult<syntax::DeriveInput> parsed =
@@ -65,7 +66,7 @@ DeriveGenerator DeriveGenerator::make(const TokenStream& input, const TraitItem&
 }
 
 DeriveGenerator::DeriveGenerator(syntax::DeriveInput&& input, const TraitItem& trait_item,
-                                 std::unique_ptr<const TraitItem> owned_trait,
+                                 Owned<const TraitItem> owned_trait,
                                  std::optional<Diagnostic> refusal)
     : input_(std::move(input)),
       refusal_(std::move(refusal)),

@@ -20,11 +20,11 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "common/owned.hpp"
 #include "core/derived.hpp"
 #include "core/mapper.hpp"
 #include "diagnostics/diagnostic.hpp"
@@ -125,18 +125,18 @@ class DeriveGenerator {
     return *this;
   }
   // The mapper and validator setters put their argument straight into an owning pointer to the
-  // base (not through `std::make_unique<M>`, which would compile an owning pointer of each type).
+  // base (not through a `new M` owned as `M`, which would compile an owning pointer of each type).
   //
   // Each mapper makes one piece of the impl's body, in order.
   template <std::derived_from<Mapper> M>
   DeriveGenerator& inner_mapper(M mapper) {
-    inner_mappers_.push_back(std::unique_ptr<Mapper>(new M(std::move(mapper))));
+    inner_mappers_.push_back(Owned<Mapper>(new M(std::move(mapper))));
     return *this;
   }
   // Each mapper makes code placed before the impl, inside the constant block.
   template <std::derived_from<Mapper> M>
   DeriveGenerator& outer_mapper(M mapper) {
-    outer_mappers_.push_back(std::unique_ptr<Mapper>(new M(std::move(mapper))));
+    outer_mappers_.push_back(Owned<Mapper>(new M(std::move(mapper))));
     return *this;
   }
   // The mapper's tokens are read as where-clause predicates and added to the impl's.
@@ -170,9 +170,9 @@ class DeriveGenerator {
   // Parses the item (a fatal stop if it fails). `trait_item` is borrowed, and kept alive by
   // `owned_trait` when the generator made it.
   static DeriveGenerator make(const syntax::TokenStream& input, const TraitItem& trait_item,
-                              std::unique_ptr<const TraitItem> owned_trait);
+                              Owned<const TraitItem> owned_trait);
   DeriveGenerator(syntax::DeriveInput&& input, const TraitItem& trait_item,
-                  std::unique_ptr<const TraitItem> owned_trait,
+                  Owned<const TraitItem> owned_trait,
                   std::optional<diagnostics::Diagnostic> refusal = std::nullopt);
 
   // Checks, mapping and assembly, without the note.
@@ -188,12 +188,12 @@ class DeriveGenerator {
   // The error every output is, for an item too deep to parse.
   std::optional<diagnostics::Diagnostic> refusal_;
   // On the heap, so that `trait_item_` stays valid when the generator moves.
-  std::unique_ptr<const TraitItem> owned_trait_;
+  Owned<const TraitItem> owned_trait_;
   const TraitItem* trait_item_;
-  std::unique_ptr<Validator> validator_;
-  std::vector<std::unique_ptr<Mapper>> inner_mappers_;
-  std::vector<std::unique_ptr<Mapper>> outer_mappers_;
-  std::unique_ptr<Mapper> type_bound_mapper_;
+  Owned<Validator> validator_;
+  std::vector<Owned<Mapper>> inner_mappers_;
+  std::vector<Owned<Mapper>> outer_mappers_;
+  Owned<Mapper> type_bound_mapper_;
   std::vector<std::pair<std::size_t, std::size_t>> generic_replacements_;
   Support support_;
 };

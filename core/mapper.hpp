@@ -14,10 +14,10 @@
 // Views are taken by value: they are a few pointers into the one `ItemInput`.
 #pragma once
 
-#include <memory>
 #include <type_traits>
 #include <utility>
 
+#include "common/owned.hpp"
 #include "core/derived.hpp"
 #include "core/field.hpp"
 #include "diagnostics/diagnostic.hpp"
@@ -123,7 +123,7 @@ class Callback {
     }
     F f;
   };
-  std::unique_ptr<ErasedCallable> callable_;
+  Owned<ErasedCallable> callable_;
 };
 
 }  // namespace detail

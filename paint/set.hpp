@@ -8,8 +8,8 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 
 namespace morvane::paint {

@@ -15,7 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -151,7 +150,6 @@ class MetaItem::Items {
     using difference_type = std::ptrdiff_t;
     using reference = const MetaItem&;
     using pointer = const MetaItem*;
-    using iterator_category = std::forward_iterator_tag;
 
     iterator() = default;
     explicit iterator(const Nested* at) : at_(at) {}
