@@ -15,6 +15,7 @@
 #include "syntax/lexer.hpp"
 #include "syntax/quote.hpp"
 #include "tools/readable/printer.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace {
 

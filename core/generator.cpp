@@ -74,7 +74,6 @@ DeriveGenerator::DeriveGenerator(syntax::DeriveInput&& input, const TraitItem& t
       trait_item_(&trait_item) {}
 
 DeriveGenerator::DeriveGenerator(DeriveGenerator&&) noexcept = default;
-DeriveGenerator& DeriveGenerator::operator=(DeriveGenerator&&) noexcept = default;
 DeriveGenerator::~DeriveGenerator() = default;
 
 Result<void> DeriveGenerator::check_shape(Input input) const {

@@ -112,10 +112,10 @@ class DeriveGenerator {
   static DeriveGenerator build_for(syntax::TokenStream input,
                                    const TraitItem&& trait_item) = delete;
 
-  // Out of line, like the destructor: they would make every user compile the destruction of
-  // the whole syntax tree.
+  // Out of line, like the destructor: it would make every user compile the destruction of the
+  // whole syntax tree. A generator is moved, never assigned.
   DeriveGenerator(DeriveGenerator&&) noexcept;
-  DeriveGenerator& operator=(DeriveGenerator&&) noexcept;
+  DeriveGenerator& operator=(DeriveGenerator&&) = delete;
   ~DeriveGenerator();
 
   // Setters take the generator mutably and return it. `support`, `validator` and

@@ -32,7 +32,6 @@ Result<TokenStream> dispatch(MapperBuild& self, Fn& slot, Arg arg, Default run_d
 
 MapperBuild::MapperBuild() = default;
 MapperBuild::MapperBuild(MapperBuild&&) noexcept = default;
-MapperBuild& MapperBuild::operator=(MapperBuild&&) noexcept = default;
 MapperBuild::~MapperBuild() = default;
 
 Result<TokenStream> MapperBuild::map_input(Input input) {

@@ -146,7 +146,7 @@ class MapperBuild final : public Mapper {
 
   MapperBuild();
   MapperBuild(MapperBuild&&) noexcept;
-  MapperBuild& operator=(MapperBuild&&) noexcept;
+  MapperBuild& operator=(MapperBuild&&) = delete;
   ~MapperBuild() override;
   // All seven slots empty.
   static MapperBuild new_() { return MapperBuild(); }

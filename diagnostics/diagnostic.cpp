@@ -42,7 +42,6 @@ Diagnostic::Diagnostic(Level level, std::string message)
 
 Diagnostic::Diagnostic(const Diagnostic& other) = default;
 Diagnostic::Diagnostic(Diagnostic&& other) noexcept = default;
-Diagnostic& Diagnostic::operator=(const Diagnostic& other) = default;
 Diagnostic& Diagnostic::operator=(Diagnostic&& other) noexcept = default;
 Diagnostic::~Diagnostic() = default;
 

@@ -83,7 +83,7 @@ class Diagnostic {
   // Out of line: a diagnostic is a tree of them, and it is moved only on the way to failing.
   Diagnostic(const Diagnostic& other);
   Diagnostic(Diagnostic&& other) noexcept;
-  Diagnostic& operator=(const Diagnostic& other);
+  Diagnostic& operator=(const Diagnostic& other) = delete;
   Diagnostic& operator=(Diagnostic&& other) noexcept;
   ~Diagnostic();
 

@@ -21,6 +21,7 @@
 #include "syntax/symbol.hpp"
 #include "syntax/token.hpp"
 #include "tools/readable/printer.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace morvane::fuzz {
 

@@ -7,6 +7,7 @@
 #include "fuzz/common.hpp"
 #include "tools/readable/dump.hpp"
 #include "tools/readable/print.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace {
 

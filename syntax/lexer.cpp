@@ -61,8 +61,8 @@ std::string show_char(char32_t c) {
 
 class Lexer {
  public:
-  Lexer(std::string_view text, const SourceFile* file, Span fixed)
-      : s_(text), n_(text.size()), file_(file), fixed_(fixed) {}
+  Lexer(std::string_view text, std::uint32_t base, Span fixed)
+      : s_(text), n_(text.size()), base_(base), fixed_(fixed) {}
   Lexer(const Lexer&) = delete;
   Lexer& operator=(const Lexer&) = delete;
 
@@ -82,7 +82,9 @@ class Lexer {
   };
 
   unsigned char at(std::size_t i) const { return i < n_ ? static_cast<unsigned char>(s_[i]) : 0; }
-  Span span(std::size_t offset) const { return file_ ? file_->span_at(offset) : fixed_; }
+  Span span(std::size_t offset) const {
+    return base_ ? Span::from_index(base_ + static_cast<std::uint32_t>(offset)) : fixed_;
+  }
   bool fail(std::size_t offset, std::string message) {
     error_offset_ = offset;
     error_message_ = std::move(message);
@@ -121,7 +123,7 @@ class Lexer {
 
   std::string_view s_;
   std::size_t n_;
-  const SourceFile* file_;
+  std::uint32_t base_;
   Span fixed_;
   std::vector<Frame> stack_;
   // Every tree of every open group, innermost last: a closed group takes its trees out in one
@@ -805,18 +807,21 @@ std::size_t after_shebang(std::string_view s, std::size_t start) {
   return std::min(s.find('\n', start), n);
 }
 
-LexResult lex_text(std::string_view text, const SourceFile* file, Span fixed) {
+// `base` 0: every token at `fixed`.
+LexResult lex_text(std::string_view text, std::uint32_t base, Span fixed) {
   // A file's byte-order mark never reaches here: the source map drops it.
   std::size_t start = 0;
   auto make_error = [&](std::size_t offset, std::string message) {
-    LexError error{std::move(message), file ? file->span_at(offset) : fixed, 0, 0};
+    LexError error{std::move(message),
+                   base ? Span::from_index(base + static_cast<std::uint32_t>(offset)) : fixed, 0,
+                   0};
     locate(text, offset, error.line, error.column);
     return unexpected(std::move(error));
   };
   if (std::size_t valid = unicode::valid_utf8_prefix(text); valid != text.size())
     return make_error(valid, "invalid UTF-8 in source text");
   start = after_shebang(text, start);
-  Lexer lexer(text, file, fixed);
+  Lexer lexer(text, base, fixed);
   std::optional<TokenStream> tokens = lexer.run(start);
   if (!tokens) return make_error(lexer.error_offset(), std::move(lexer.error_message()));
   return std::move(*tokens);
@@ -824,19 +829,19 @@ LexResult lex_text(std::string_view text, const SourceFile* file, Span fixed) {
 
 }  // namespace
 
-LexResult lex_file(const SourceFile& file) {
-  return lex_text(file.text(), &file, Span::call_site());
+LexResult lex_at(std::string_view text, std::uint32_t base) {
+  return lex_text(text, base, Span::call_site());
 }
 
 LexResult lex_str(std::string_view text, Span span) {
-  if (text.find('\r') == std::string_view::npos) return lex_text(text, nullptr, span);
+  if (text.find('\r') == std::string_view::npos) return lex_text(text, 0, span);
   std::string normalized;
   normalized.reserve(text.size());
   for (std::size_t k = 0; k < text.size(); ++k) {
     if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') continue;
     normalized += text[k];
   }
-  return lex_text(normalized, nullptr, span);
+  return lex_text(normalized, 0, span);
 }
 
 }  // namespace morvane::syntax

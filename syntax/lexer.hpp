@@ -13,8 +13,8 @@ namespace morvane::syntax {
 
 struct LexError {
   std::string message;
-  // Where the fault is: the span (a source-map position for `lex_file`, the given span for
-  // `lex_str`), and line and column from 1 within the lexed text, the column in characters.
+  // Where the fault is: the span (the position in the source space for `lex_at`, the given span
+  // for `lex_str`), and line and column from 1 within the lexed text, the column in characters.
   Span span;
   std::uint32_t line = 0;
   std::uint32_t column = 0;
@@ -59,8 +59,10 @@ constexpr bool is_ascii_ident_continue(unsigned char c) {
   return is_ascii_ident_start(c) || (c >= '0' && c <= '9');
 }
 
-// Lexes a file of the source map; every token's span is its position in the file.
-LexResult lex_file(const SourceFile& file);
+// Lexes the text of a file that starts at position `base` (not 0) of the source space; every
+// token's span is `base` plus its offset. The text is as the compiler reads a file: without a
+// leading byte-order mark, CRLF turned into LF.
+LexResult lex_at(std::string_view text, std::uint32_t base);
 // Lexes text that is not in the source map; every token gets `span` (the host gives the
 // tokens of a parsed string the call-site span).
 LexResult lex_str(std::string_view text, Span span = Span::call_site());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -201,20 +200,6 @@ std::string Ident::to_string() const {
 
 // --- Literal ---------------------------------------------------------------------------------
 
-namespace {
-
-template <class Int>
-std::string integer_text(Int value, std::string_view suffix) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  (void)ec;
-  std::string out(buf, end);
-  out += suffix;
-  return out;
-}
-
-}  // namespace
-
 Literal Literal::string(std::string_view value, Span span) {
   // Rust strings are UTF-8 by construction; text that is not is a fault of the caller.
   if (unicode::valid_utf8_prefix(value) != value.size()) fatal("Literal::string of invalid UTF-8");
@@ -226,29 +211,6 @@ Literal Literal::string(std::string_view value, Span span) {
   }
   text += '"';
   return Literal(Symbol::intern(text), span);
-}
-
-Literal Literal::character(char32_t value, Span span) {
-  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-    fatal("Literal::character of a non-scalar value");
-  std::string text = "'";
-  unicode::append_escape_debug(
-      text, value, {.grapheme_extended = true, .single_quote = true, .double_quote = false});
-  text += '\'';
-  return Literal(Symbol::intern(text), span);
-}
-
-Literal Literal::unsuffixed(std::int64_t value, Span span) {
-  return Literal(Symbol::intern(integer_text(value, "")), span);
-}
-Literal Literal::unsuffixed(std::uint64_t value, Span span) {
-  return Literal(Symbol::intern(integer_text(value, "")), span);
-}
-Literal Literal::suffixed(std::int64_t value, std::string_view suffix, Span span) {
-  return Literal(Symbol::intern(integer_text(value, suffix)), span);
-}
-Literal Literal::suffixed(std::uint64_t value, std::string_view suffix, Span span) {
-  return Literal(Symbol::intern(integer_text(value, suffix)), span);
 }
 
 }  // namespace morvane::syntax

@@ -65,7 +65,7 @@ class Ident {
 
  private:
   friend class TokenTree;
-  TreeKind kind_ = TreeKind::Ident;
+  [[maybe_unused]] TreeKind kind_ = TreeKind::Ident;
   bool raw_ = false;
   Span span_;
   Symbol text_;
@@ -94,15 +94,6 @@ class Literal {
  public:
   // A string literal of `value`, escaped as `str::escape_debug` does except that `'` is kept.
   static Literal string(std::string_view value, Span span = Span::call_site());
-  // A character literal of one Unicode scalar value.
-  static Literal character(char32_t value, Span span = Span::call_site());
-  // Integers: `7`, and `7u8` with a suffix such as "u8", "i64", "usize".
-  static Literal unsuffixed(std::int64_t value, Span span = Span::call_site());
-  static Literal unsuffixed(std::uint64_t value, Span span = Span::call_site());
-  static Literal suffixed(std::int64_t value, std::string_view suffix,
-                          Span span = Span::call_site());
-  static Literal suffixed(std::uint64_t value, std::string_view suffix,
-                          Span span = Span::call_site());
   // A literal whose text was read from source by the lexer (or crossed the host bridge): the
   // text is taken as written and must be one valid literal token.
   static Literal from_source(std::string_view text, Span span) {
@@ -118,7 +109,7 @@ class Literal {
  private:
   friend class TokenTree;
   Literal(Symbol text, Span span) : span_(span), text_(text) {}
-  TreeKind kind_ = TreeKind::Literal;
+  [[maybe_unused]] TreeKind kind_ = TreeKind::Literal;
   Span span_;
   Symbol text_;
 };

@@ -7,6 +7,7 @@
 #include "core/from_meta/meta_item.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace morvane::core::from_meta {
 namespace {

@@ -19,6 +19,7 @@
 #include "syntax/parse.hpp"
 #include "syntax/span.hpp"
 #include "syntax/token.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace morvane::test {
 

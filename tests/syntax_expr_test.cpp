@@ -7,6 +7,8 @@
 #include "syntax/expr.hpp"
 #include "syntax/lexer.hpp"
 #include "tools/readable/dump.hpp"
+#include "tools/readable/literal.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace morvane::syntax {
 namespace {
@@ -361,7 +363,7 @@ TEST(Expr, LiteralKindsAsTheCompilerReadsThem) {
     EXPECT_EQ(e.lit->text(), c.input);
   }
   // Negative numbers as the host's constructors write them are one literal token.
-  EXPECT_EQ(classify_literal(Literal::unsuffixed(std::int64_t{-7})), LitKind::Int);
+  EXPECT_EQ(classify_literal(unsuffixed_literal(std::int64_t{-7})), LitKind::Int);
   EXPECT_EQ(classify_literal("-1.5f32"), LitKind::Float);
   EXPECT_EQ(classify_literal("-x"), LitKind::Verbatim);
 

@@ -8,6 +8,7 @@
 #include "syntax/lexer.hpp"
 #include "tests/tool_support.hpp"
 #include "tools/readable/dump.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace morvane::syntax {
 namespace {

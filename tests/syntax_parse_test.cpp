@@ -11,6 +11,7 @@
 #include "syntax/parse.hpp"
 #include "tools/readable/dump.hpp"
 #include "tools/readable/print.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace morvane::syntax {
 namespace {

@@ -13,6 +13,8 @@
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/quote.hpp"
+#include "tools/readable/literal.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace morvane::syntax {
 namespace {
@@ -115,7 +117,7 @@ TEST(Template, IsLexedOnItsFirstFillOnly) {
 TEST(Template, InterpolatedValuesKeepTheirTokensAndSpans) {
   static const auto t = "f(#IDENT, #LIT, #STREAM, #GROUP, #NODE, #NONE, #SOME);"_template;
   TokenStream stream{Ident("a", user(1)), Punct('+', user(2)), Ident("b", user(3))};
-  Group group(Delimiter::Bracket, TokenStream{Literal::unsuffixed(std::int64_t{1}, user(5))},
+  Group group(Delimiter::Bracket, TokenStream{unsuffixed_literal(std::int64_t{1}, user(5))},
               user(4), user(4), user(6));
   std::optional<Ident> none;
   std::optional<Ident> some = Ident("s", user(8));
@@ -239,7 +241,7 @@ TEST(Template, RepetitionWalksParallelSequencesAndRepeatsSingleValues) {
                  }));
 
   static const auto pairs = "#(#KEY = #VALUE);*"_template;
-  std::vector<TokenStream> values{TokenStream{Literal::unsuffixed(std::int64_t{1}, user(3))},
+  std::vector<TokenStream> values{TokenStream{unsuffixed_literal(std::int64_t{1}, user(3))},
                                   TokenStream{Ident("x", user(4)), Punct('?', user(5))}};
   EXPECT_TRUE(
       has_tokens(pairs.fill(AT, {{"KEY", fields}, {"VALUE", values}}),
@@ -249,8 +251,8 @@ TEST(Template, RepetitionWalksParallelSequencesAndRepeatsSingleValues) {
 
 TEST(Template, HolesAndRepetitionsNestInsideGroups) {
   static const auto t = "f(#A, [#B, { #(g(#XS)),* }]);"_template;
-  std::vector<Literal> xs{Literal::unsuffixed(std::int64_t{1}, user(3)),
-                          Literal::unsuffixed(std::int64_t{2}, user(4))};
+  std::vector<Literal> xs{unsuffixed_literal(std::int64_t{1}, user(3)),
+                          unsuffixed_literal(std::int64_t{2}, user(4))};
   EXPECT_TRUE(
       has_tokens(t.fill(AT, {{"A", Ident("a", user(1))}, {"B", Ident("b", user(2))}, {"XS", xs}}),
                  {

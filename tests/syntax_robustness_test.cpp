@@ -13,6 +13,7 @@
 #include "tools/readable/dump.hpp"
 #include "tools/readable/print.hpp"
 #include "tools/readable/printer.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace morvane::syntax {
 namespace {

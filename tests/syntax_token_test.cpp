@@ -7,6 +7,8 @@
 
 #include "syntax/error.hpp"
 #include "syntax/token.hpp"
+#include "tools/readable/literal.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace morvane::syntax {
 namespace {
@@ -158,13 +160,13 @@ TEST(SourceMap, LocatesLinesAndCharacterColumns) {
 }
 
 TEST(Literal, IntegerConstructors) {
-  EXPECT_EQ(Literal::unsuffixed(std::int64_t{-7}).text(), "-7");
-  EXPECT_EQ(Literal::suffixed(std::uint64_t{7}, "u8").text(), "7u8");
+  EXPECT_EQ(unsuffixed_literal(std::int64_t{-7}).text(), "-7");
+  EXPECT_EQ(suffixed_literal(std::uint64_t{7}, "u8").text(), "7u8");
 }
 
 TEST(Literal, StringEscapesLikeEscapeDebug) {
   EXPECT_EQ(Literal::string("a\x1b[1m\"q\"\n\t\xc3\xa9'\\").text(), R"("a\u{1b}[1m\"q\"\n\té'\\")");
-  EXPECT_EQ(Literal::character('\'').text(), R"('\'')");
+  EXPECT_EQ(character_literal('\'').text(), R"('\'')");
 }
 
 // Plain strings of every length, short and long, come out whole between their quotes.

@@ -6,6 +6,7 @@
 #include "common/fatal.hpp"
 #include "syntax/token.hpp"
 #include "syntax/unicode/unicode.hpp"
+#include "tools/readable/literal.hpp"
 
 namespace morvane::syntax {
 namespace {
@@ -60,13 +61,13 @@ TEST(LiteralEscaping, CharacterIsEscapedLikeProcMacroLiteralCharacter) {
       {0x1F600, "'\xF0\x9F\x98\x80'"},
       {0xA0, R"('\u{a0}')"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Literal::character(c.value).text(), c.literal) << c.literal;
+  for (const Case& c : cases) EXPECT_EQ(character_literal(c.value).text(), c.literal) << c.literal;
 }
 
 TEST(LiteralEscaping, InvalidInputIsAFatalStop) {
   EXPECT_THROW(Literal::string("\xff"), morvane::Fatal);
-  EXPECT_THROW(Literal::character(0xD800), morvane::Fatal);
-  EXPECT_THROW(Literal::character(0x110000), morvane::Fatal);
+  EXPECT_THROW(character_literal(0xD800), morvane::Fatal);
+  EXPECT_THROW(character_literal(0x110000), morvane::Fatal);
 }
 
 TEST(Unicode, NfcComposesReordersAndRespectsExclusions) {

@@ -13,6 +13,7 @@
 
 #include "syntax/lexer.hpp"
 #include "syntax/span.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace morvane::tools {
 

@@ -20,6 +20,7 @@
 #include "tools/command.hpp"
 #include "tools/readable/dump.hpp"
 #include "tools/readable/printer.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace morvane::tools {
 namespace {

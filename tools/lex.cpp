@@ -5,6 +5,7 @@
 #include "syntax/lexer.hpp"
 #include "tools/command.hpp"
 #include "tools/readable/dump.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace morvane::tools {
 namespace {

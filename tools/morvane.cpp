@@ -20,6 +20,7 @@
 
 #include "common/fatal.hpp"
 #include "tools/command.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace morvane::tools {
 

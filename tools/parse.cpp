@@ -19,6 +19,7 @@
 #include "syntax/lexer.hpp"
 #include "tools/command.hpp"
 #include "tools/readable/print.hpp"
+#include "tools/readable/source_map.hpp"
 
 namespace morvane::tools {
 namespace {

@@ -59,10 +59,4 @@ std::optional<diagnostics::Diagnostic> duplicate_attribute(
                       [&](const syntax::Attribute& attr) { return name.matches(attr); });
 }
 
-std::optional<diagnostics::Diagnostic> duplicate_attribute(
-    std::string_view name, const syntax::Path& path, std::span<const syntax::Attribute> attrs) {
-  return second_match(name, attrs,
-                      [&](const syntax::Attribute& attr) { return attribute_matches(attr, path); });
-}
-
 }  // namespace morvane::core::from_meta

@@ -109,9 +109,6 @@ diagnostics::Result<std::vector<T>> from_attrs(std::string_view name,
 // at most one.
 std::optional<diagnostics::Diagnostic> duplicate_attribute(
     const AttributeName& name, std::span<const syntax::Attribute> attrs);
-// The same for attributes whose path is `path` (`name`'s path), as the host bridge asks.
-std::optional<diagnostics::Diagnostic> duplicate_attribute(
-    std::string_view name, const syntax::Path& path, std::span<const syntax::Attribute> attrs);
 
 // The one attribute named `name`, converted; the fallback when there is none. A second one is
 // an error even when neither would convert, so nothing is converted before that check.

@@ -78,9 +78,7 @@ MetaItem::MetaItem(syntax::Path path) : kind_(Kind::Path), path_(std::move(path)
 MetaItem::MetaItem(TokenStream tokens) : kind_(Kind::Tokens), tokens_(std::move(tokens)) {}
 MetaItem::MetaItem(KeyValue key_value) : kind_(Kind::KeyValue), key_value_(std::move(key_value)) {}
 MetaItem::MetaItem(List list) : kind_(Kind::List), list_(std::move(list)) {}
-MetaItem::MetaItem(const MetaItem& other) = default;
 MetaItem::MetaItem(MetaItem&& other) noexcept = default;
-MetaItem& MetaItem::operator=(const MetaItem& other) = default;
 MetaItem& MetaItem::operator=(MetaItem&& other) noexcept = default;
 MetaItem::~MetaItem() = default;
 

@@ -63,10 +63,10 @@ class MetaItem {
   explicit MetaItem(syntax::TokenStream tokens);
   explicit MetaItem(KeyValue key_value);
   explicit MetaItem(List list);
-  // Out of line: an item holds whole trees of paths, streams and nested items.
-  MetaItem(const MetaItem& other);
+  // Out of line: an item holds whole trees of paths, streams and nested items. Never copied.
+  MetaItem(const MetaItem& other) = delete;
   MetaItem(MetaItem&& other) noexcept;
-  MetaItem& operator=(const MetaItem& other);
+  MetaItem& operator=(const MetaItem& other) = delete;
   MetaItem& operator=(MetaItem&& other) noexcept;
   ~MetaItem();
 

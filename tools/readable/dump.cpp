@@ -4,6 +4,8 @@
 #include <ostream>
 #include <vector>
 
+#include "tools/readable/source_map.hpp"
+
 namespace morvane::syntax {
 namespace {
 

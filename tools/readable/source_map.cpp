@@ -1,4 +1,4 @@
-#include "syntax/span.hpp"
+#include "tools/readable/source_map.hpp"
 
 #include <algorithm>
 
@@ -86,5 +86,7 @@ std::optional<Location> SourceMap::locate(Span span) const {
   if (!file) return std::nullopt;
   return file->locate(span.position().index() - file->base());
 }
+
+LexResult lex_file(const SourceFile& file) { return lex_at(file.text(), file.base()); }
 
 }  // namespace morvane::syntax
