@@ -345,3 +345,45 @@ fn a_panic_in_a_callback_unwinds_through_the_engine() {
         .contains("impl X for S"));
     }
 }
+
+// A callback that panics is back in its slot once the panic has left it: a callback that
+// catches the panic of a level below it, and a caller that runs the generator again, find
+// the mapper whole and its callbacks called.
+#[test]
+fn a_panicking_callback_stays_in_the_mapper() {
+    let calls = Cell::new(0);
+    let mut generator = DeriveGenerator::build_for(
+        quote!(
+            struct S(u8, u8);
+        ),
+        quote!(impl X),
+    );
+    generator.support(Support::TUPLE_STRUCTS).inner_mapper(
+        MapperBuild::new()
+            .try_field_map(|_, field| {
+                calls.set(calls.get() + 1);
+                if calls.get() == 1 {
+                    panic!("first call");
+                }
+                let name = field.match_ident();
+                Ok(quote!(#name;))
+            })
+            .try_struct_map(|mapper, data| {
+                match catch_unwind(AssertUnwindSafe(|| mapper.map_fields(data.fields()))) {
+                    Ok(tokens) => tokens,
+                    Err(_) => mapper.map_fields(data.fields()),
+                }
+            })
+            .with_output(|_, body| {
+                if calls.get() == 3 {
+                    panic!("first output");
+                }
+                body
+            }),
+    );
+    let payload = catch_unwind(AssertUnwindSafe(|| generator.to_tokens())).unwrap_err();
+    assert_eq!(payload.downcast_ref::<&str>(), Some(&"first output"));
+    let tokens = generator.to_tokens().to_string();
+    assert!(tokens.contains("impl X for S { { __0 ; __1 ; } }"), "{tokens}");
+    assert_eq!(calls.get(), 5);
+}

@@ -1,6 +1,8 @@
 //! Mappers: the interface of the six levels, the callback mapper, and the default mappings,
 //! which run in the engine.
 
+use std::panic::{catch_unwind, resume_unwind, AssertUnwindSafe};
+
 use proc_macro2::TokenStream;
 
 use super::engine::{self, Node};
@@ -242,15 +244,17 @@ impl<'m> MapperBuild<'m> {
 }
 
 // A level's dispatch: the closure is taken out of its slot for the call, or the level's default
-// runs; afterwards it goes back, replacing whatever the slot holds then.
+// runs; afterwards it goes back, replacing whatever the slot holds then. It goes back when the
+// closure panics too, so that a caller that catches the panic (a callback around a default
+// mapping, or whoever called the generator) still has the whole mapper.
 macro_rules! dispatch {
     ($self:ident, $slot:ident, $view:expr, $default:ident) => {
         match $self.$slot.take() {
             None => $default($self, $view),
             Some(mut f) => {
-                let result = f($self, $view);
+                let result = catch_unwind(AssertUnwindSafe(|| f($self, $view)));
                 $self.$slot = Some(f);
-                result
+                result.unwrap_or_else(|payload| resume_unwind(payload))
             }
         }
     };
@@ -262,9 +266,9 @@ impl Mapper for MapperBuild<'_> {
         Ok(match self.output.take() {
             None => tokens,
             Some(mut f) => {
-                let tokens = f(self, tokens);
+                let tokens = catch_unwind(AssertUnwindSafe(|| f(self, tokens)));
                 self.output = Some(f);
-                tokens
+                tokens.unwrap_or_else(|payload| resume_unwind(payload))
             }
         })
     }
