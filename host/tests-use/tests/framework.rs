@@ -45,3 +45,22 @@ fn enums_describe_the_fields_of_their_variant() {
     assert_eq!(Shape::Rect { w: 2, h: 3 }.describe(), ["w: 2", "height: 3"]);
     assert!(Shape::<u8>::Empty.describe().is_empty());
 }
+
+// A field named by the caller of a `macro_rules!` macro whose expansion derives: the pattern
+// of the default enum mapping and the field's `match_ident` are the same name.
+macro_rules! made_enum {
+    ($name:ident, $field:ident, $ty:ty) => {
+        #[derive(Describe)]
+        enum $name {
+            Named { $field: $ty },
+            Unnamed($ty),
+        }
+    };
+}
+made_enum!(Made, side, u8);
+
+#[test]
+fn fields_named_by_a_macro_caller_bind() {
+    assert_eq!(Made::Named { side: 4 }.describe(), ["side: 4"]);
+    assert_eq!(Made::Unnamed(5).describe(), ["0: 5"]);
+}

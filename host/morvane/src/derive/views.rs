@@ -305,8 +305,14 @@ impl<'a> Field<'a> {
     /// The identifier that binds the field in a pattern: `__` and its name (`__x`), or `__`
     /// and its index for an unnamed field (`__0`), at the field's span. A raw name binds
     /// without its `r#`.
+    ///
+    /// It resolves at the derive's call site, as the bindings of [`Fields::match_tokens`] and
+    /// of the default enum mapping do, so that it names them also when the field's tokens come
+    /// from the caller of a `macro_rules!` macro.
     pub fn match_ident(&self) -> Ident {
-        self.node.match_ident.clone()
+        let mut ident = self.node.match_ident.clone();
+        ident.set_span(Span::call_site().located_at(ident.span()));
+        ident
     }
     /// The struct, union or variant the field belongs to.
     pub fn parent(&self) -> FieldParent<'a> {
