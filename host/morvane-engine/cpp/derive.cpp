@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,8 @@ struct Slot {
   // Keeps the thread's interned texts, which the generator's tokens name, alive between the
   // exchanges.
   std::unique_ptr<syntax::Symbol::Scope> texts;
+  // The numbers of the pieces the Rust side keeps, as its answers named them.
+  std::unordered_set<std::uint64_t> pieces;
 };
 
 // A thread's generators. Rust's generator holds tokens of one thread, so its handle is used
@@ -278,46 +281,67 @@ class Nodes {
 // crosses the wire.
 constexpr std::string_view kPiece = "__morvane_piece_";
 
-TokenStream piece(std::uint64_t index) {
+// A placeholder of the piece `index`, which the Rust side keeps; the slot notes the number, so
+// that only its own placeholders are taken for pieces (`write_placed`).
+TokenStream piece(Slot& slot, std::uint64_t index) {
+  slot.pieces.insert(index);
   return TokenStream{syntax::Ident(std::string(kPiece) + std::to_string(index), syntax::Span())};
 }
 
-// `tokens` after where they may hold placeholders of pieces: their count, then for each, in the
-// order of the stream, its number of levels, the index of the tree at each level (the outermost
-// first) and the number it names. The Rust side replaces those it keeps there, with no walk of its
-// own through every group it reads nor the text of any identifier.
-void write_placed(Writer& out, const TokenStream& tokens) {
-  std::uint32_t count = 0;
-  std::vector<std::uint64_t> paths;
-  // Each frame is a stream being walked and the index of its next tree.
-  std::vector<std::pair<const TokenStream*, std::uint32_t>> stack;
-  stack.emplace_back(&tokens, 0);
-  while (!stack.empty()) {
-    auto& [current, index] = stack.back();
-    if (index == current->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const syntax::TokenTree& tree = (*current)[index++];
+// The number of the piece whose placeholder `tree` is, if it is one of the slot's.
+std::optional<std::uint64_t> piece_number(const Slot& slot, const syntax::TokenTree& tree) {
+  const syntax::Ident* ident = tree.ident();
+  if (!ident || ident->is_raw() || !ident->text().starts_with(kPiece)) return std::nullopt;
+  std::string_view digits = ident->text().substr(kPiece.size());
+  std::uint64_t number = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  if (!slot.pieces.contains(number)) return std::nullopt;
+  return number;
+}
+
+bool holds_piece(const Slot& slot, const TokenStream& tokens) {
+  for (const syntax::TokenTree& tree : tokens) {
     if (const syntax::Group* group = tree.group()) {
-      stack.emplace_back(&group->stream(), 0);  // invalidates `current`; not used below
-      continue;
+      if (holds_piece(slot, group->stream())) return true;
+    } else if (piece_number(slot, tree)) {
+      return true;
     }
-    const syntax::Ident* ident = tree.ident();
-    if (!ident || ident->is_raw() || !ident->text().starts_with(kPiece)) continue;
-    std::string_view digits = ident->text().substr(kPiece.size());
-    std::uint64_t number = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    bool names = error == std::errc() && end == digits.data() + digits.size();
-    if (!names) continue;
-    ++count;
-    paths.push_back(stack.size());
-    for (const auto& frame : stack) paths.push_back(frame.second - 1);
-    paths.push_back(number);
   }
-  out.varint(count);
-  for (std::uint64_t value : paths) out.varint(value);
-  out.stream(tokens);
+  return false;
+}
+
+// `tokens` as parts, so that the Rust side puts its pieces in as it reads, with no group to take
+// apart and make again: 1 and a stream of trees that hold no piece; 2 and a piece's number; 3,
+// a group that holds one (its delimiter's code and its span), its parts and 0; 0 at the end.
+// The groups that hold pieces are the engine's own assembly, a few levels deep.
+void write_placed(Writer& out, const Slot& slot, const TokenStream& tokens) {
+  TokenStream run;
+  auto flush = [&]() {
+    if (run.empty()) return;
+    out.u8(1);
+    out.stream(run);
+    run = TokenStream();
+  };
+  for (const syntax::TokenTree& tree : tokens) {
+    const syntax::Group* group = tree.group();
+    if (group && holds_piece(slot, group->stream())) {
+      flush();
+      out.u8(3);
+      out.u8(delimiter_code(group->delimiter()));
+      out.span(group->span());
+      write_placed(out, slot, group->stream());
+    } else if (std::optional<std::uint64_t> number =
+                   group ? std::nullopt : piece_number(slot, tree)) {
+      flush();
+      out.u8(2);
+      out.varint(*number);
+    } else {
+      run.push_back(tree);
+    }
+  }
+  flush();
+  out.u8(0);
 }
 
 // A Rust mapper as the engine walks it: a level in the mapper's mask goes to Rust, any other
@@ -409,7 +433,7 @@ class RustMapper final : public core::Mapper {
     }
     TokenStream tokens;
     if (tag == 2) {
-      tokens = piece(in.varint());
+      tokens = piece(*slot_, in.varint());
     } else if (tag != 1) {
       fatal("malformed callback answer: result tag");
     } else if (level != kCheck) {
@@ -434,11 +458,11 @@ class RustValidator final : public core::Validator {
   RustMapper mapper_;
 };
 
-// u8 1 and the stream with its pieces' places, or u8 0 and the diagnostic.
-void write_result(Writer& out, const Result<TokenStream>& result) {
+// u8 1 and the stream as parts, or u8 0 and the diagnostic.
+void write_result(Writer& out, const Slot& slot, const Result<TokenStream>& result) {
   if (result) {
     out.u8(1);
-    write_placed(out, *result);
+    write_placed(out, slot, *result);
   } else {
     out.u8(0);
     write_diagnostic(out, result.error());
@@ -486,6 +510,7 @@ void derive_free(Reader& in, Writer&) {
   if (slot.holder) fatal("a derive generator freed while it runs");
   slot.generator.reset();
   slot.sent = {};
+  slot.pieces = {};
   ++slot.generation;
   slot.texts.reset();
 }
@@ -555,9 +580,9 @@ void derive_run(Reader& in, Writer& out) {
     if (emit) {
       TokenStream tokens = slot.generator->to_tokens();
       out.u8(1);
-      write_placed(out, tokens);
+      write_placed(out, slot, tokens);
     } else {
-      write_result(out, slot.generator->try_to_tokens());
+      write_result(out, slot, slot.generator->try_to_tokens());
     }
   } catch (const Unwound&) {
     out.buffer().clear();
@@ -597,7 +622,7 @@ void derive_default(Reader& in, Writer& out) {
           fatal("derive node: level");
       }
     }();
-    write_result(out, result);
+    write_result(out, slot, result);
   } catch (const Unwound&) {
     out.buffer().clear();
     out.u8(2);
@@ -645,12 +670,13 @@ void derive_node(Reader& in, Writer& out) {
     tokens = nodes.fields(number).match_tokens();
   } else if (question == 2) {
     std::uint64_t surrounded = in.varint();
-    tokens = nodes.fields(number).surround(surrounded ? piece(surrounded - 1) : TokenStream());
+    tokens =
+        nodes.fields(number).surround(surrounded ? piece(slot, surrounded - 1) : TokenStream());
   } else {
     fatal("derive node: question");
   }
   in.finish();
-  write_placed(out, tokens);
+  write_placed(out, slot, tokens);
 }
 
 // Operations: 0 `add_where_predicates` (stream predicates); 1 `replace` (the identifier and its

@@ -38,7 +38,7 @@ void derive_run(Reader& in, Writer& out);
 // handle, node, u8 mask, callback, context -> u8 outcome and its value: a default mapping.
 void derive_default(Reader& in, Writer& out);
 // handle, u8 question, node, [stream] -> placed stream: a node's tokens, pattern or surround
-// (a placed stream: where its placeholders of pieces are, then the stream; see derive.cpp).
+// (a placed stream: the stream in parts, with the pieces the Rust side keeps; see derive.cpp).
 void derive_node(Reader& in, Writer& out);
 // u8 operation, stream generics, its arguments -> the generics' model, or a diagnostic.
 void derive_generics(Reader& in, Writer& out);

@@ -13,9 +13,9 @@ use std::cell::RefCell;
 use std::ffi::c_void;
 use std::panic::{catch_unwind, resume_unwind, AssertUnwindSafe};
 
-use morvane_engine::wire::{Reader, Spans, Writer};
+use morvane_engine::wire::{delimiter_of, Reader, Spans, Writer};
 use morvane_engine::{call, Op};
-use proc_macro2::{Group, TokenStream, TokenTree};
+use proc_macro2::{Delimiter, Group, Span, TokenStream, TokenTree};
 
 use super::mapper::Mapper;
 use super::model::{self, ItemInput};
@@ -25,17 +25,33 @@ use crate::Result;
 
 use crate::bridge::Read;
 
-/// An answer's stream as trees, with the paths to its placeholders of pieces: the index of
-/// the tree at each level, the outermost first.
-struct Placed {
-    paths: Vec<Path>,
-    trees: Vec<TokenTree>,
+/// The parts of one level of a placed stream: streams made so far and the trees since.
+#[derive(Default)]
+struct Parts {
+    streams: Vec<TokenStream>,
+    run: Vec<TokenTree>,
 }
 
-/// Where a placeholder sits, and the number it names.
-struct Path {
-    path: Vec<u32>,
-    number: u64,
+impl Parts {
+    fn piece(&mut self, piece: TokenStream) {
+        if !self.run.is_empty() {
+            self.streams.push(std::mem::take(&mut self.run).into_iter().collect());
+        }
+        self.streams.push(piece);
+    }
+
+    fn finish(mut self) -> TokenStream {
+        if self.streams.is_empty() {
+            return self.run.into_iter().collect();
+        }
+        if !self.run.is_empty() {
+            self.streams.push(self.run.into_iter().collect());
+        }
+        if self.streams.len() == 1 {
+            return self.streams.pop().unwrap_or_default();
+        }
+        self.streams.into_iter().collect()
+    }
 }
 
 /// A generator in the engine's table, freed when this goes.
@@ -91,96 +107,52 @@ impl Cx {
     }
 
     /// Keeps `tokens` for the engine to place: their number, which the engine writes as a
-    /// placeholder identifier that `splice` replaces by them (derive.cpp, `piece`). The engine
-    /// only places a mapper's tokens (but for the type bound mapper's, which it parses), so most
-    /// of a derive's output never crosses the wire, and keeps its spans as it is.
+    /// placeholder identifier, and answers with as a piece that `read_placed` puts in
+    /// (derive.cpp, `piece` and `write_placed`). The engine only places a mapper's tokens (but
+    /// for the type bound mapper's, which it parses), so most of a derive's output never
+    /// crosses the wire, and keeps its spans as it is.
     fn piece(&self, tokens: TokenStream) -> u64 {
         let mut pieces = self.pieces.borrow_mut();
         pieces.push(tokens);
         self.first_piece + pieces.len() as u64 - 1
     }
 
-    /// Reads a stream after the places of its placeholders (derive.cpp, `write_placed`).
-    fn read_placed(r: &mut Reader<'_>, spans: &Spans) -> Read<Placed> {
-        let count = r.u32()?;
-        let mut paths = Vec::new();
-        for _ in 0..count {
-            let depth = r.u32()?;
-            let path = (0..depth).map(|_| r.u32()).collect::<Read<Vec<u32>>>()?;
-            paths.push(Path { path, number: r.varint()? });
-        }
-        Ok(Placed { paths, trees: r.trees(spans)? })
-    }
-
-    /// The placed stream with each placeholder replaced by its piece (each is placed once).
-    /// Only the groups on the way to a placeholder are taken apart and made again.
-    fn splice(&self, placed: Placed) -> TokenStream {
-        let Placed { paths, trees } = placed;
-        match self.splice_in(trees, &paths, 0) {
-            Ok(tokens) => tokens,
-            Err(trees) => trees.into_iter().collect(),
-        }
-    }
-
-    /// `Ok` with the new tokens when a placeholder was replaced, `Err` with the trees as they
-    /// were otherwise. `paths` are those of the placeholders in `trees`, which sit at `depth`.
-    /// Trees between pieces are joined into streams, and the streams into one, so that the
-    /// compiler is asked as few times as it can be.
-    fn splice_in(
-        &self,
-        trees: Vec<TokenTree>,
-        mut paths: &[Path],
-        depth: usize,
-    ) -> std::result::Result<TokenStream, Vec<TokenTree>> {
-        if paths.is_empty() {
-            return Err(trees);
-        }
-        // Until a placeholder is replaced, `run` holds the trees as they were, in order.
-        let mut changed = false;
-        let mut streams: Vec<TokenStream> = Vec::new();
-        let mut run: Vec<TokenTree> = Vec::with_capacity(trees.len());
-        for (index, tree) in trees.into_iter().enumerate() {
-            let here = paths.iter().take_while(|path| path.path.get(depth) == Some(&(index as u32))).count();
-            let (inside, rest) = paths.split_at(here);
-            paths = rest;
-            if here == 0 {
-                run.push(tree);
-                continue;
-            }
-            let piece = match &tree {
-                TokenTree::Ident(_) if inside[0].path.len() == depth + 1 => self.piece_of(inside[0].number),
-                _ => None,
-            };
-            if let Some(piece) = piece {
-                changed = true;
-                if !run.is_empty() {
-                    streams.push(std::mem::take(&mut run).into_iter().collect());
+    /// Reads a stream as the engine writes it in parts (derive.cpp, `write_placed`), and puts
+    /// the pieces in: trees between pieces are joined into streams and the streams into one,
+    /// so that the compiler is asked as few times as it can be, and a group that holds a piece
+    /// is made of its parts, as the reader makes any group.
+    fn read_placed(&self, r: &mut Reader<'_>, spans: &Spans) -> Read<TokenStream> {
+        let mut parts = Parts::default();
+        // The groups being read, each with its delimiter, span and the parts around it.
+        let mut open: Vec<(Delimiter, Span, Parts)> = Vec::new();
+        loop {
+            match r.u8()? {
+                0 => {
+                    let tokens = parts.finish();
+                    let Some((delimiter, span, outer)) = open.pop() else {
+                        return Ok(tokens);
+                    };
+                    parts = outer;
+                    let mut group = Group::new(delimiter, tokens);
+                    group.set_span(span);
+                    parts.run.push(TokenTree::Group(group));
                 }
-                streams.push(piece);
-                continue;
-            }
-            let TokenTree::Group(group) = &tree else {
-                run.push(tree);
-                continue;
-            };
-            let inner: Vec<TokenTree> = group.stream().into_iter().collect();
-            match self.splice_in(inner, inside, depth + 1) {
-                Ok(inner) => {
-                    changed = true;
-                    let mut spliced = Group::new(group.delimiter(), inner);
-                    spliced.set_span(group.span());
-                    run.push(TokenTree::Group(spliced));
+                1 => parts.run.extend(r.trees(spans)?),
+                2 => {
+                    let piece = self.piece_of(r.varint()?).ok_or_else(|| {
+                        morvane_engine::Error::Malformed("a piece this derive does not keep".into())
+                    })?;
+                    parts.piece(piece);
                 }
-                Err(_) => run.push(tree),
+                3 => {
+                    let delimiter = delimiter_of(r.u8()?)
+                        .ok_or_else(|| morvane_engine::Error::Malformed("delimiter".into()))?;
+                    let span = r.span(spans)?;
+                    open.push((delimiter, span, std::mem::take(&mut parts)));
+                }
+                _ => return Err(morvane_engine::Error::Malformed("part of a placed stream".into())),
             }
         }
-        if !changed {
-            return Err(run);
-        }
-        if !run.is_empty() || streams.is_empty() {
-            streams.push(run.into_iter().collect());
-        }
-        Ok(streams.into_iter().collect())
     }
 
     /// The piece of a placeholder's number, if this generator keeps it (and it was not placed
@@ -269,9 +241,9 @@ pub(crate) fn node_tokens(
     let answer = stop(call(Op::DeriveNode, &bytes));
     let spans = cx.spans.borrow();
     let mut r = Reader::new(&answer);
-    let placed = stop(Cx::read_placed(&mut r, &spans).and_then(|placed| r.finish().map(|()| placed)));
+    let tokens = stop(cx.read_placed(&mut r, &spans).and_then(|tokens| r.finish().map(|()| tokens)));
     drop(spans);
-    cx.splice(placed)
+    tokens
 }
 
 // --- Callbacks ---------------------------------------------------------------------------
@@ -330,10 +302,10 @@ fn call_back(
     let answer = stop(call(op, &w.into_bytes()));
     let spans = cx.spans.borrow();
     let mut r = Reader::new(&answer);
-    let outcome: Read<Option<Result<Placed>>> = (|| {
+    let outcome: Read<Option<Result<TokenStream>>> = (|| {
         let outcome = match r.u8()? {
             0 => Some(Err(read_diagnostic(&mut r, &spans)?)),
-            1 => Some(Ok(Cx::read_placed(&mut r, &spans)?)),
+            1 => Some(Ok(cx.read_placed(&mut r, &spans)?)),
             2 => None,
             _ => return Err(morvane_engine::Error::Malformed("outcome".into())),
         };
@@ -342,7 +314,7 @@ fn call_back(
     })();
     drop(spans);
     match stop(outcome) {
-        Some(result) => result.map(|tokens| cx.splice(tokens)),
+        Some(result) => result,
         None => resume_unwind(callee.panic.take().unwrap_or_else(|| Box::new("a derive mapper panicked"))),
     }
 }
