@@ -121,9 +121,4 @@ Span Cursor::span() const {
   return Span::from_index(p->link);  // the end of the whole stream (or of nothing)
 }
 
-const TokenTree* Cursor::peek_tree() const {
-  const Entry* p = ignore_none();
-  return p == scope_ ? nullptr : p->tree;
-}
-
 }  // namespace morvane::syntax

@@ -152,8 +152,6 @@ class Cursor {
 
   // The span of the next token, or of the end of the scope (see the file comment).
   Span span() const;
-  // The next token tree, looking through none-delimited groups; null at the end.
-  const TokenTree* peek_tree() const;
 
   // Identity of positions: two cursors of one buffer are equal at the same entry.
   friend bool operator==(const Cursor& a, const Cursor& b) { return a.ptr_ == b.ptr_; }

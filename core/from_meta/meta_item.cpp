@@ -79,7 +79,6 @@ MetaItem::MetaItem(TokenStream tokens) : kind_(Kind::Tokens), tokens_(std::move(
 MetaItem::MetaItem(KeyValue key_value) : kind_(Kind::KeyValue), key_value_(std::move(key_value)) {}
 MetaItem::MetaItem(List list) : kind_(Kind::List), list_(std::move(list)) {}
 MetaItem::MetaItem(MetaItem&& other) noexcept = default;
-MetaItem& MetaItem::operator=(MetaItem&& other) noexcept = default;
 MetaItem::~MetaItem() = default;
 
 ParseResult<MetaItem> MetaItem::parse(ParseStream& input) {

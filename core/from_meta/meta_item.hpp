@@ -63,11 +63,12 @@ class MetaItem {
   explicit MetaItem(syntax::TokenStream tokens);
   explicit MetaItem(KeyValue key_value);
   explicit MetaItem(List list);
-  // Out of line: an item holds whole trees of paths, streams and nested items. Never copied.
+  // Out of line: an item holds whole trees of paths, streams and nested items. Moved, never
+  // copied or assigned.
   MetaItem(const MetaItem& other) = delete;
   MetaItem(MetaItem&& other) noexcept;
   MetaItem& operator=(const MetaItem& other) = delete;
-  MetaItem& operator=(MetaItem&& other) noexcept;
+  MetaItem& operator=(MetaItem&& other) = delete;
   ~MetaItem();
 
   // Reads one item as an element of a comma-separated sequence, leaving `input` before the
