@@ -25,33 +25,21 @@ using syntax::TokenStream;
 // - its locals are holes (`#META` is `__meta`, `#KEY` is `__name`), filled with identifiers
 //   that resolve at the mixed site (`Locals`), so they are its own and no field of the same
 //   name meets them; every other token resolves at the call site, as the user's names do;
-// - it imports its traits as `_`, which names nothing;
-// - it imports the prelude's items and `format!` from `::morvane::__private`, which re-exports
-//   them for a crate of any edition, under names of its own (`__morvane_Some`), which take
-//   the place of a glob import's or the module's for the function's body alone.
-// One `use` names them all: rustc resolves a path of a name imported in the block for less than
-// it takes to read and resolve `::morvane::__private::Some` at each use, and one `use` item
-// for less than several.
+// - one glob import of `::morvane::__private` (host/morvane/src/lib.rs) brings it everything
+//   else it names: its traits, imported there as `_`, which names nothing, and the prelude's
+//   items and `format!`, re-exported there for a crate of any edition under names of their own
+//   (`__morvane_Some`), which take the place of a glob import's or the module's for the
+//   function's body alone.
+// rustc resolves the one import for less than a path such as `::morvane::__private::Some` at
+// each use, or an import of each name (every import, and every path of a `format!` call, is
+// work of the expansion itself).
 //
-// The aliases are the only names of the function that the user's tokens inside it (a field's
-// name, as a local, and its type) could meet: a field or a field's type named `__morvane_Some`,
-// which no Rust naming convention writes.
+// The names of `__private` are the only names of the function that the user's tokens inside it
+// (a field's name, as a local, and its type) could meet: a field or a field's type named
+// `__morvane_Some`, which no Rust naming convention writes.
 const auto function = R"(
     fn from_meta(#META: &::morvane::MetaItem) -> ::morvane::Result<Self> {
-        #[allow(unused_imports)]
-        use ::morvane::{
-            ext::SpanDiagnosticExt as _,
-            Spanned as _,
-            FromMeta as _,
-            __private::{
-                Iterator as _,
-                Ok as __morvane_Ok,
-                Err as __morvane_Err,
-                Some as __morvane_Some,
-                None as __morvane_None,
-                format as __morvane_format
-            }
-        };
+        use ::morvane::__private::*;
         let #SPAN = #META.span();
         let mut #LIST = #META.list()?;
         #DECLARATIONS
@@ -111,16 +99,32 @@ const auto initializer = R"(
 // The function's locals, at a position with their names resolved at the mixed site. Only they
 // resolve there: rustc does more for a token that does, so the function's other tokens are at
 // the call site or the field, which resolves the same for every name that is not a local.
+// Their names are interned once, for the process: the derive makes them for every field.
 struct Locals {
   explicit Locals(Span at)
-      : meta("__meta", at),
-        span("__span", at),
-        list("__list", at),
-        key("__name", at),
-        ident("__ident", at),
-        msg("__msg", at),
-        i("__i", at) {}
+      : meta(names().meta, at),
+        span(names().span, at),
+        list(names().list, at),
+        key(names().key, at),
+        ident(names().ident, at),
+        msg(names().msg, at),
+        i(names().i, at) {}
   syntax::Ident meta, span, list, key, ident, msg, i;
+
+ private:
+  struct Names {
+    syntax::Symbol meta = syntax::Symbol::intern_fixed("__meta");
+    syntax::Symbol span = syntax::Symbol::intern_fixed("__span");
+    syntax::Symbol list = syntax::Symbol::intern_fixed("__list");
+    syntax::Symbol key = syntax::Symbol::intern_fixed("__name");
+    syntax::Symbol ident = syntax::Symbol::intern_fixed("__ident");
+    syntax::Symbol msg = syntax::Symbol::intern_fixed("__msg");
+    syntax::Symbol i = syntax::Symbol::intern_fixed("__i");
+  };
+  static const Names& names() {
+    static const Names made;
+    return made;
+  }
 };
 
 // The string literal of a field's name, at the call site: the key that sets the field, which

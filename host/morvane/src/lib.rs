@@ -93,13 +93,18 @@ pub mod ext {
     pub use crate::diagnostic::SpanDiagnosticExt;
 }
 
-/// What the code of `#[derive(FromMeta)]` names by path, so that it means the same in any
-/// module of any crate: one whose names shadow the prelude's (`Ok`, `None`, a `format!` of
-/// its own) or a `#[no_implicit_prelude]` one. Not part of the API.
+/// What the code of `#[derive(FromMeta)]` imports, by one glob, so that it means the same in
+/// any module of any crate: one whose names shadow the prelude's (`Ok`, `None`, a `format!` of
+/// its own) or a `#[no_implicit_prelude]` one. The traits its method calls need are imported
+/// as `_`, and the prelude's names under names of their own, which a user's code does not
+/// write: nothing else the function names can meet them. Not part of the API.
 #[doc(hidden)]
 pub mod __private {
-    pub use ::core::iter::Iterator;
-    pub use ::core::option::Option::{None, Some};
-    pub use ::core::result::Result::{Err, Ok};
-    pub use ::std::format;
+    pub use crate::diagnostic::SpanDiagnosticExt as _;
+    pub use crate::from_meta::FromMeta as _;
+    pub use crate::meta::Spanned as _;
+    pub use ::core::iter::Iterator as _;
+    pub use ::core::option::Option::{None as __morvane_None, Some as __morvane_Some};
+    pub use ::core::result::Result::{Err as __morvane_Err, Ok as __morvane_Ok};
+    pub use ::std::format as __morvane_format;
 }
