@@ -284,6 +284,8 @@ impl<'a> Reader<'a> {
         // Grown to the table when a position is first made, not for every stream: an
         // exchange reads many short streams, and most of them make none.
         let mut located = std::mem::take(&mut self.located);
+        let mut located_len = located.len();
+        let mut located_by_handle: &mut [Option<Span>] = &mut located;
         // A span field: 0 the call site, 2h a handle's span, 2h+1 that span's position
         // resolved at the call site (made once per handle). With `MIXED_SITE` set, the
         // same positions resolved at the mixed site.
@@ -311,10 +313,12 @@ impl<'a> Reader<'a> {
                         span
                     } else {
                         let at = 2 * index + mixed as usize;
-                        if at >= located.len() {
-                            located.resize(2 * (table.len() + 1), None);
+                        if at >= located_len {
+                            located_len = 2 * (table.len() + 1);
+                            located.resize(located_len, None);
+                            located_by_handle = &mut located;
                         }
-                        let slot = &mut located[at];
+                        let slot = &mut located_by_handle[at];
                         match *slot {
                             Some(span) => span,
                             None => {
