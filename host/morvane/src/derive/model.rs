@@ -256,13 +256,25 @@ fn fields(r: &mut Reader<'_>, spans: &Spans) -> Read<FieldList> {
     Ok(FieldList { kind, fields })
 }
 
+/// The item's name. An item too deep for the engine's parser comes as an empty struct with no
+/// name: its generator's only output is the error "nesting is too deep", so no closure ever
+/// sees it, and a placeholder stands in for the name.
+fn item_ident(r: &mut Reader<'_>, spans: &Spans) -> Read<Ident> {
+    let span = r.span(spans)?;
+    let raw = r.u8()? != 0;
+    match r.text()? {
+        "" => Ok(Ident::new("__unparsed", span)),
+        text => morvane_engine::wire::ident(text, raw, span),
+    }
+}
+
 /// The model that the engine writes after a generator's handle (derive.cpp, `write_model`).
 pub(crate) fn item(r: &mut Reader<'_>, spans: &Spans) -> Read<ItemInput> {
     let kind = r.u8()?;
     let header = Header {
         attrs: attrs(r, spans)?,
         vis: optional_tokens(r, spans)?,
-        ident: ident(r, spans)?,
+        ident: item_ident(r, spans)?,
         generics: generics(r, spans)?,
     };
     let data = match kind {
