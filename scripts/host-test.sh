@@ -23,6 +23,9 @@ done
 lints=ok
 (cd host && cargo fmt --check && cargo clippy --quiet --offline --workspace --all-targets -- -D warnings) ||
   lints=failed
+# The workspace turns on the facade's feature `derive`; a crate that only reads attributes
+# builds the facade without it.
+(cd host && cargo clippy --quiet --offline -p morvane --all-targets -- -D warnings) || lints=failed
 (cd host/example && cargo fmt --check &&
   CARGO_TARGET_DIR=../target cargo clippy --quiet --offline -p example-macros -p example-app --all-targets -- -D warnings) ||
   lints=failed

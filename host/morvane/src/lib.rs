@@ -48,9 +48,10 @@
 //! # Ok::<(), morvane::Diagnostic>(())
 //! ```
 //!
-//! A whole derive is written with [`derive`](mod@derive): the generator checks the item's shape, walks it
-//! with closures for the levels a derive cares about (the item, its variants, its fields),
-//! writes the impl with the item's generics, and reports faults at the user's source; no
+//! A whole derive is written with the module `derive`, behind the feature of the same name
+//! (`morvane = { version = "0.1", features = ["derive"] }`): the generator checks the item's
+//! shape, walks it with closures for the levels a derive cares about (the item, its variants, its
+//! fields), writes the impl with the item's generics, and reports faults at the user's source; no
 //! syntax-tree crate is needed.
 //!
 //! A procedural macro crate depends on `morvane`, `proc-macro2` and `quote`, and converts the
@@ -77,6 +78,7 @@
 use morvane_engine_cpp as _;
 
 mod bridge;
+#[cfg(feature = "derive")]
 pub mod derive;
 mod diagnostic;
 mod from_meta;

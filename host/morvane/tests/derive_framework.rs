@@ -1,6 +1,7 @@
 //! `morvane::derive` outside a procedural macro: the mapper's dispatch and defaults, the
 //! generator's failures and notes, fatal stops, and a panicking callback, which unwinds
 //! through the engine and leaves it as it was.
+#![cfg(feature = "derive")]
 
 use std::cell::Cell;
 use std::panic::{catch_unwind, AssertUnwindSafe};
