@@ -260,17 +260,15 @@ macro_rules! dispatch {
     };
 }
 
+// The output level without a closure: the input's tokens as they are.
+fn unchanged_output(_: &mut MapperBuild<'_>, tokens: TokenStream) -> TokenStream {
+    tokens
+}
+
 impl Mapper for MapperBuild<'_> {
     fn map_input(&mut self, input: Input<'_>) -> Result<TokenStream> {
         let tokens = dispatch!(self, input, input, input_default)?;
-        Ok(match self.output.take() {
-            None => tokens,
-            Some(mut f) => {
-                let tokens = catch_unwind(AssertUnwindSafe(|| f(self, tokens)));
-                self.output = Some(f);
-                tokens.unwrap_or_else(|payload| resume_unwind(payload))
-            }
-        })
+        Ok(dispatch!(self, output, tokens, unchanged_output))
     }
     fn map_struct(&mut self, data: Derived<'_, ItemStruct>) -> Result<TokenStream> {
         dispatch!(self, struct_, data, struct_default)
