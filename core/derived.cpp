@@ -24,6 +24,11 @@ Fields VariantDerived::fields() const {
 }
 
 template <>
+Fields UnionDerived::fields() const {
+  return Fields(FieldParent(*this), FieldsKind::from(node->fields));
+}
+
+template <>
 std::vector<VariantDerived> EnumDerived::variants() const {
   std::vector<VariantDerived> out;
   out.reserve(node->variants.size());

@@ -37,7 +37,7 @@ struct Derived {
   const T* operator->() const { return node; }
   void to_tokens(syntax::TokenStream& out) const { node->to_tokens(out); }
 
-  // The fields of a struct or of a variant (defined for those two instances only).
+  // The fields of a struct, a union or a variant (defined for those three instances only).
   Fields fields() const;
   // The variants of an enum in declaration order (defined for the enum instance only).
   std::vector<Derived<syntax::Variant, Derived>> variants() const;
@@ -52,6 +52,8 @@ template <>
 Fields StructDerived::fields() const;
 template <>
 Fields VariantDerived::fields() const;
+template <>
+Fields UnionDerived::fields() const;
 template <>
 std::vector<VariantDerived> EnumDerived::variants() const;
 

@@ -64,10 +64,12 @@ std::vector<Field> Fields::iter() const {
   const auto* list = fields();
   if (!list) return out;
   out.reserve(list->size());
-  for (std::size_t i = 0; i < list->size(); ++i) {
-    out.emplace_back(FieldDerived::from((*list)[i], parent), i);
-  }
+  for (std::size_t i = 0; i < list->size(); ++i) out.push_back(at(i));
   return out;
+}
+
+Field Fields::at(std::size_t index) const {
+  return Field(FieldDerived::from((*fields())[index], parent), index);
 }
 
 void Fields::to_tokens(TokenStream& out) const {

@@ -88,6 +88,8 @@ class Fields {
   const syntax::Punctuated<syntax::Field>* fields() const;
   // Every field in declaration order, `index` from 0; empty for unit fields.
   std::vector<Field> iter() const;
+  // The field at `index`, which is below `size()`.
+  Field at(std::size_t index) const;
   std::size_t size() const;
   // True exactly for fields in braces, an empty brace list included.
   bool are_named() const { return form.kind() == FieldsKind::Kind::Named; }

@@ -189,10 +189,6 @@ void write_fields(Writer& out, const core::Fields& fields) {
   }
 }
 
-core::Fields union_fields(const core::UnionDerived& data) {
-  return core::Fields(core::FieldParent(data), core::FieldsKind::from(data->fields));
-}
-
 // u8 kind (0 struct, 1 enum, 2 union), attributes, visibility (optional tokens), name,
 // generics, then the fields,
 // or the variants (count, each: attributes, name, u8 and the discriminant, fields).
@@ -200,13 +196,7 @@ void write_model(Writer& out, const core::ItemInput& item) {
   const core::Input input(item);
   out.u8(static_cast<std::uint8_t>(item.kind()));
   write_attrs(out, item.attrs());
-  if (const core::StructDerived* data = input.as_struct()) {
-    write_optional_tokens(out, (*data)->vis);
-  } else if (const core::EnumDerived* data = input.as_enum()) {
-    write_optional_tokens(out, (*data)->vis);
-  } else {
-    write_optional_tokens(out, (*input.as_union())->vis);
-  }
+  write_optional_tokens(out, item.vis());
   write_ident(out, item.ident());
   write_generics(out, item.generics());
   if (const core::StructDerived* data = input.as_struct()) {
@@ -222,7 +212,7 @@ void write_model(Writer& out, const core::ItemInput& item) {
       write_fields(out, variant.fields());
     }
   } else {
-    write_fields(out, union_fields(*input.as_union()));
+    write_fields(out, input.as_union()->fields());
   }
 }
 
@@ -259,14 +249,13 @@ class Nodes {
   core::Fields fields(std::uint64_t number) const {
     if (number != 0) return variant(number).fields();
     if (const core::StructDerived* data = input_.as_struct()) return data->fields();
-    if (const core::UnionDerived* data = input_.as_union()) return union_fields(*data);
+    if (const core::UnionDerived* data = input_.as_union()) return data->fields();
     fatal("derive node: an enum has no fields of its own");
   }
   core::Field field(std::uint64_t number, std::uint64_t index) const {
     core::Fields list = fields(number);
     if (index >= list.size()) fatal("derive node: no such field");
-    std::vector<core::Field> all = list.iter();
-    return all[index];
+    return list.at(index);
   }
 
  private:
