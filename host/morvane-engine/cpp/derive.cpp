@@ -687,7 +687,7 @@ void derive_generics(Reader& in, Writer& out) {
       auto predicates = syntax::parse_where_predicates(in.stream());
       in.finish();
       if (!predicates) {
-        out.u8(0);
+        out.u8(kFailure);
         write_diagnostic(out, Diagnostic(std::move(predicates).error()));
         return;
       }
@@ -715,7 +715,7 @@ void derive_generics(Reader& in, Writer& out) {
     default:
       fatal("derive generics: operation");
   }
-  out.u8(1);
+  out.u8(kValue);
   write_generics(out, generics);
 }
 

@@ -26,7 +26,7 @@ pub(crate) fn stop<T>(result: Read<T>) -> T {
 }
 
 /// Runs `op`: writes with a fresh span table, reads with it.
-fn run<T>(
+pub(crate) fn run<T>(
     op: Op,
     write: impl FnOnce(&mut Writer, &mut Spans),
     read: impl FnOnce(&mut Reader<'_>, &Spans) -> Read<T>,
@@ -212,7 +212,7 @@ fn write_item(w: &mut Writer, spans: &mut Spans, item: &MetaItem) {
 }
 
 /// A result: 0 and a diagnostic, or 1 and what `value` reads.
-fn read_result<T>(
+pub(crate) fn read_result<T>(
     r: &mut Reader<'_>,
     spans: &Spans,
     value: impl FnOnce(&mut Reader<'_>) -> Read<T>,

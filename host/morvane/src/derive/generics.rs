@@ -1,11 +1,11 @@
 //! Generic parameters: the item's as written, and the engine's operations on them.
 
-use morvane_engine::wire::{Spans, Writer};
+use morvane_engine::wire::{Reader, Spans, Writer};
 use morvane_engine::Op;
 use proc_macro2::{Ident, TokenStream, TokenTree};
 use quote::ToTokens;
 
-use crate::bridge;
+use crate::bridge::{self, Read};
 use crate::Result;
 
 /// The kind of a generic parameter.
@@ -92,55 +92,39 @@ impl Generics {
     /// the parameters for `impl<...>` (lifetimes first, without defaults), the arguments of
     /// the item's type (`<'a, T, N>`), and the where clause (nothing without a predicate).
     pub fn split_for_impl(&self) -> (TokenStream, TokenStream, TokenStream) {
-        let answer = self.call(2, |_, _| {});
-        bridge::stop((|| {
-            let mut r = answer.reader();
-            let parts = (r.stream(&answer.spans)?, r.stream(&answer.spans)?, r.stream(&answer.spans)?);
-            r.finish()?;
-            Ok(parts)
-        })())
+        self.call(2, |_, _| {}, |r, spans| Ok((r.stream(spans)?, r.stream(spans)?, r.stream(spans)?)))
     }
 
-    fn call(&self, operation: u8, write: impl FnOnce(&mut Writer, &mut Spans)) -> Answer {
-        let mut spans = Spans::new();
-        let mut w = Writer::new();
-        w.u8(operation);
-        let mut all = self.tokens.clone();
-        if let Some(where_clause) = &self.where_clause {
-            all.extend(where_clause.clone());
-        }
-        w.stream(&mut spans, all);
-        write(&mut w, &mut spans);
-        let bytes = bridge::stop(morvane_engine::call(Op::DeriveGenerics, &w.into_bytes()));
-        Answer { bytes, spans }
-    }
-
-    /// Reads the generics (or the diagnostic) the engine answered with.
-    fn replace_with(&mut self, answer: Answer) -> Result<()> {
-        bridge::stop((|| {
-            let mut r = answer.reader();
-            let result = match r.u8()? {
-                0 => Err(bridge::read_diagnostic(&mut r, &answer.spans)?),
-                1 => {
-                    *self = super::model::generics(&mut r, &answer.spans)?;
-                    Ok(())
+    /// One operation of the engine on these generics, which are sent first (`<...>`, then the
+    /// where clause).
+    fn call<T>(
+        &self,
+        operation: u8,
+        write: impl FnOnce(&mut Writer, &mut Spans),
+        read: impl FnOnce(&mut Reader<'_>, &Spans) -> Read<T>,
+    ) -> T {
+        bridge::run(
+            Op::DeriveGenerics,
+            |w, spans| {
+                w.u8(operation);
+                let mut all = self.tokens.clone();
+                if let Some(where_clause) = &self.where_clause {
+                    all.extend(where_clause.clone());
                 }
-                _ => return Err(morvane_engine::Error::Malformed("result tag".into())),
-            };
-            r.finish()?;
-            Ok(result)
-        })())
+                w.stream(spans, all);
+                write(w, spans);
+            },
+            read,
+        )
     }
-}
 
-struct Answer {
-    bytes: Vec<u8>,
-    spans: Spans,
-}
-
-impl Answer {
-    fn reader(&self) -> morvane_engine::wire::Reader<'_> {
-        morvane_engine::wire::Reader::new(&self.bytes)
+    /// An operation that answers with the changed generics, or the diagnostic of the parser.
+    fn change(&mut self, operation: u8, write: impl FnOnce(&mut Writer, &mut Spans)) -> Result<()> {
+        let changed = self.call(operation, write, |r, spans| {
+            bridge::read_result(r, spans, |r| super::model::generics(r, spans))
+        });
+        *self = changed?;
+        Ok(())
     }
 }
 
@@ -165,16 +149,15 @@ pub trait GenericsExt {
 
 impl GenericsExt for Generics {
     fn add_where_predicates(&mut self, predicates: TokenStream) -> Result<()> {
-        let answer = self.call(0, |w, spans| w.stream(spans, predicates));
-        self.replace_with(answer)
+        self.change(0, |w, spans| w.stream(spans, predicates))
     }
 
     fn replace(&mut self, ident: &Ident, with: &Ident) {
         let one = |ident: &Ident| TokenStream::from(TokenTree::Ident(ident.clone()));
-        let answer = self.call(1, |w, spans| {
+        self.change(1, |w, spans| {
             w.stream(spans, one(ident));
             w.stream(spans, one(with));
-        });
-        self.replace_with(answer).expect("replacing an identifier cannot fail");
+        })
+        .expect("replacing an identifier cannot fail");
     }
 }
