@@ -244,12 +244,11 @@ std::optional<std::string> string_literal_value(std::string_view text) {
     std::size_t hashes = 1;
     while (hashes < text.size() && text[hashes] == '#') ++hashes;
     hashes -= 1;
-    std::size_t open = 1 + hashes;
-    if (open >= text.size() || text[open] != '"') return std::nullopt;
-    std::string closing = "\"" + std::string(hashes, '#');
-    std::size_t close = text.find(closing, open + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    return std::string(text.substr(open + 1, close - open - 1));
+    const std::size_t open = 1 + hashes;
+    const std::size_t end = raw_end(text, 1);
+    if (end == 0) return std::nullopt;
+    // `end` is past the closing quote and its hashes.
+    return std::string(text.substr(open + 1, end - hashes - 1 - (open + 1)));
   }
   if (text.empty() || text[0] != '"') return std::nullopt;
   // The closing quote is the first unescaped `"`; anything after it is a suffix.
