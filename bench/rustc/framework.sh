@@ -77,11 +77,10 @@ for d in $derives; do
   (cd "$work/same-$d" && CARGO_TARGET_DIR=$work/target-$d cargo rustc --quiet --lib --profile=check -- \
     -Z unpretty=expanded > "$work/same-$d.rs")
 done
-if ! diff -u "$work/same-morvane.rs" "$work/same-syn.rs" | sed 's/bench_framework_syn/bench_framework/' |
-  grep -q '^[-+][^-+]'; then
+# The syn crate names its own trait crate; that is the one difference allowed.
+if diff -u "$work/same-morvane.rs" <(sed 's/bench_framework_syn/bench_framework/' "$work/same-syn.rs") >&2; then
   echo "the two expansions are the same text" >&2
 else
-  diff -u "$work/same-morvane.rs" "$work/same-syn.rs" >&2 || true
   echo "the two derives expand differently" >&2
   exit 1
 fi
