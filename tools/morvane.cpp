@@ -127,7 +127,7 @@ int run(int argc, char** argv) {
 // why on standard error. A failed write only marks the stream, so a command that printed into
 // a full disk or a closed descriptor learns of it here, once, whatever it printed.
 bool output_written() {
-  if (flush_output() && !std::ferror(stdout) && std::cout.good()) return true;
+  if (flush_output() && !std::ferror(stdout)) return true;
   std::string message = "error: cannot write standard output";
   if (output_errno != 0) message += std::string(": ") + std::strerror(output_errno);
   message += '\n';
