@@ -276,13 +276,12 @@ pub(crate) fn select_attrs(name: &str, one: bool, attrs: Vec<TokenStream>) -> Re
     // With no attribute to look at, the engine's answer is no match, once it has taken the
     // name as a path (a name that is not one stops): a derive asks this for every field, most
     // of which have no attribute, so such a name is not sent again.
-    let checked =
-        |name: &str| CHECKED_NAMES.with(|names| names.borrow().iter().any(|known| **known == *name));
-    if attrs.is_empty() && checked(name) {
+    let checked = CHECKED_NAMES.with(|names| names.borrow().iter().any(|known| **known == *name));
+    if attrs.is_empty() && checked {
         return Ok(Vec::new());
     }
     let selected = select_attrs_in_engine(name, one, attrs);
-    if !checked(name) {
+    if !checked {
         CHECKED_NAMES.with(|names| {
             let mut names = names.borrow_mut();
             if names.len() == CHECKED_NAMES_KEPT {
