@@ -125,36 +125,26 @@ syntax::TokenStream one_token(const syntax::Punct& punct) {
 }
 
 // The head of a node: its kind and what it holds besides a list's items.
-MetaKind kind_code(MetaItem::Kind kind) {
-  switch (kind) {
-    case MetaItem::Kind::Path:
-      return MetaKind::Path;
-    case MetaItem::Kind::Tokens:
-      return MetaKind::Tokens;
-    case MetaItem::Kind::KeyValue:
-      return MetaKind::KeyValue;
-    case MetaItem::Kind::List:
-      return MetaKind::List;
-  }
-  return MetaKind::Tokens;
-}
-
 void write_head(Writer& out, const MetaItem& item) {
-  out.u8(static_cast<std::uint8_t>(kind_code(item.kind())));
+  const auto kind = [&](MetaKind code) { out.u8(static_cast<std::uint8_t>(code)); };
   switch (item.kind()) {
     case MetaItem::Kind::Path:
+      kind(MetaKind::Path);
       write_path(out, *item.as_path());
       break;
     case MetaItem::Kind::Tokens:
+      kind(MetaKind::Tokens);
       out.stream(*item.as_tokens());
       break;
     case MetaItem::Kind::KeyValue:
+      kind(MetaKind::KeyValue);
       write_path(out, item.as_key_value()->path);
       out.stream(one_token(item.as_key_value()->eq));
       out.stream(item.as_key_value()->value);
       break;
     case MetaItem::Kind::List: {
       const MetaItem::List& list = *item.as_list();
+      kind(MetaKind::List);
       write_path(out, list.path);
       out.u8(delimiter_code(list.delimiter));
       out.span(list.span.whole);
