@@ -63,13 +63,6 @@ impl std::fmt::Display for Error {
 
 impl std::error::Error for Error {}
 
-/// The message, for a caller that reports the error as text (a panic inside a macro).
-impl From<Error> for String {
-    fn from(error: Error) -> String {
-        error.to_string()
-    }
-}
-
 /// Runs one operation of the engine on a wire buffer.
 pub fn call(op: Op, input: &[u8]) -> Result<Vec<u8>, Error> {
     let mut output: *mut u8 = std::ptr::null_mut();
